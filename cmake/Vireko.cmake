@@ -1,0 +1,18 @@
+# Helpers shared by the folders' CMakeLists.txt files.
+include(GoogleTest)
+
+# vireko_test(<name> SOURCES <files...> LIBS <libs...> [LABEL <label>])
+# One GoogleTest executable per source folder; every case is registered with CTest.
+# LABEL threads marks suites that the ThreadSanitizer configuration also runs.
+function(vireko_test name)
+  cmake_parse_arguments(VT "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${VT_SOURCES})
+  target_link_libraries(${name} PRIVATE ${VT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${name} PRIVATE VIREKO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                            VIREKO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(label unit)
+  if(VT_LABEL)
+    set(label ${VT_LABEL})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label} TIMEOUT 300)
+endfunction()

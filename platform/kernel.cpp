@@ -1,0 +1,539 @@
+#include "platform/kernel.h"
+
+#include "platform/kernel_objects.h"
+#include "platform/testing.h"
+#include "platform/text.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::mutex g_handleMutex;
+std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> g_handles;
+// Handles are small multiples of 4 so that none collides with INVALID_HANDLE_VALUE,
+// the current-thread pseudo handle or a null handle.
+uintptr_t g_nextHandle = 0x100;
+
+std::mutex g_waitMutex;
+std::condition_variable g_waitCondition;
+
+// Test clock, guarded by g_waitMutex.
+std::atomic<bool> g_fakeClock { false };
+uint64_t g_fakeNow = 0;
+int g_timedWaiters = 0;
+
+HANDLE const CURRENT_THREAD_PSEUDO_HANDLE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+
+thread_local DWORD t_lastError = 0;
+thread_local DWORD t_threadId = 0;
+std::atomic<DWORD> g_nextThreadId { 1 };
+
+DWORD CurrentThreadId()
+{
+    if (t_threadId == 0)
+        t_threadId = g_nextThreadId.fetch_add(1);
+    return t_threadId;
+}
+
+uint64_t RealMilliseconds()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+class EventObject final : public KernelObject {
+public:
+    EventObject(bool manual, bool initial)
+        : m_bManual(manual)
+        , m_bSignalled(initial)
+    {
+    }
+    bool IsWaitable() const override { return true; }
+    bool IsSignalled() const override { return m_bSignalled; }
+    void OnWaitSatisfied() override
+    {
+        if (!m_bManual)
+            m_bSignalled = false;
+    }
+    void Set() { m_bSignalled = true; }
+    void Reset() { m_bSignalled = false; }
+    bool IsManual() const { return m_bManual; }
+
+private:
+    bool m_bManual;
+    bool m_bSignalled;
+};
+
+class ThreadObject final : public KernelObject {
+public:
+    bool IsWaitable() const override { return true; }
+    bool IsSignalled() const override { return m_bFinished; }
+
+    DWORD m_nId { 0 };
+    int m_nPriority { THREAD_PRIORITY_NORMAL };
+    pid_t m_nativeTid { 0 };
+    bool m_bFinished { false };
+    bool m_bSuspended { false };
+    DWORD m_nExitCode { STILL_ACTIVE };
+    LPTHREAD_START_ROUTINE m_pfnStart { nullptr };
+    LPVOID m_pParameter { nullptr };
+};
+
+std::shared_ptr<ThreadObject> CurrentThreadObject();
+thread_local std::weak_ptr<ThreadObject> t_threadObject;
+
+std::shared_ptr<ThreadObject> CurrentThreadObject() { return t_threadObject.lock(); }
+
+// Linux lets an unprivileged process lower its threads' priority but not raise it; the
+// attempt is made and its failure ignored, as the priority is only a hint here.
+void ApplyNativePriority(pid_t tid, int priority)
+{
+    if (tid == 0)
+        return;
+    int nice = 0;
+    if (priority >= THREAD_PRIORITY_TIME_CRITICAL)
+        nice = -10;
+    else if (priority <= THREAD_PRIORITY_IDLE)
+        nice = 19;
+    else
+        nice = -priority * 2;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
+}
+
+} // namespace
+
+HANDLE RegisterHandle(std::shared_ptr<KernelObject> object)
+{
+    std::lock_guard lock(g_handleMutex);
+    uintptr_t value = g_nextHandle;
+    g_nextHandle += 4;
+    g_handles.emplace(value, std::move(object));
+    return reinterpret_cast<HANDLE>(value);
+}
+
+std::shared_ptr<KernelObject> LookupHandle(HANDLE handle)
+{
+    std::lock_guard lock(g_handleMutex);
+    auto it = g_handles.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == g_handles.end())
+        return nullptr;
+    return it->second;
+}
+
+bool ReleaseHandle(HANDLE handle)
+{
+    std::shared_ptr<KernelObject> object;
+    {
+        std::lock_guard lock(g_handleMutex);
+        auto it = g_handles.find(reinterpret_cast<uintptr_t>(handle));
+        if (it == g_handles.end())
+            return false;
+        object = std::move(it->second);
+        g_handles.erase(it);
+    }
+    // The object dies here, outside the table lock, unless a waiter or thread still holds it.
+    return true;
+}
+
+std::mutex& WaitMutex() { return g_waitMutex; }
+
+void NotifyWaiters() { g_waitCondition.notify_all(); }
+
+bool SignalEvent(HANDLE hEvent)
+{
+    auto event = LookupHandleAs<EventObject>(hEvent);
+    if (!event)
+        return false;
+    std::lock_guard lock(g_waitMutex);
+    event->Set();
+    NotifyWaiters();
+    return true;
+}
+
+} // namespace platform
+
+using namespace platform;
+
+HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL bManualReset, BOOL bInitialState, LPCWSTR)
+{
+    return RegisterHandle(std::make_shared<EventObject>(bManualReset != 0, bInitialState != 0));
+}
+
+BOOL SetEvent(HANDLE hEvent)
+{
+    if (!SignalEvent(hEvent)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE hEvent)
+{
+    auto event = LookupHandleAs<EventObject>(hEvent);
+    if (!event) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard lock(g_waitMutex);
+    event->Reset();
+    return TRUE;
+}
+
+BOOL PulseEvent(HANDLE hEvent)
+{
+    // Waiters already blocked get one chance to see the signal; the event ends reset.
+    auto event = LookupHandleAs<EventObject>(hEvent);
+    if (!event) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::unique_lock lock(g_waitMutex);
+    event->Set();
+    NotifyWaiters();
+    lock.unlock();
+    std::this_thread::yield();
+    lock.lock();
+    event->Reset();
+    return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE hObject, DWORD dwMilliseconds)
+{
+    return WaitForMultipleObjects(1, &hObject, FALSE, dwMilliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL bWaitAll, DWORD dwMilliseconds)
+{
+    if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || !pHandles) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<std::shared_ptr<KernelObject>> objects(nCount);
+    for (DWORD i = 0; i < nCount; ++i) {
+        HANDLE handle = pHandles[i];
+        if (handle == CURRENT_THREAD_PSEUDO_HANDLE)
+            objects[i] = CurrentThreadObject();
+        else
+            objects[i] = LookupHandle(handle);
+        if (!objects[i] || !objects[i]->IsWaitable()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+    }
+
+    // Looks once at the objects, in index order; on success consumes what the wait takes.
+    auto satisfied = [&](DWORD& result) {
+        if (bWaitAll) {
+            for (auto& object : objects)
+                if (!object->IsSignalled())
+                    return false;
+            for (auto& object : objects)
+                object->OnWaitSatisfied();
+            result = WAIT_OBJECT_0;
+            return true;
+        }
+        for (DWORD i = 0; i < nCount; ++i) {
+            if (objects[i]->IsSignalled()) {
+                objects[i]->OnWaitSatisfied();
+                result = WAIT_OBJECT_0 + i;
+                return true;
+            }
+        }
+        return false;
+    };
+
+    std::unique_lock lock(g_waitMutex);
+    bool const timed = dwMilliseconds != INFINITE;
+    uint64_t const fakeDeadline = g_fakeNow + dwMilliseconds;
+    auto const realDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timed ? dwMilliseconds : 0);
+    bool counted = false;
+    DWORD result = WAIT_TIMEOUT;
+    while (!satisfied(result)) {
+        if (!timed) {
+            g_waitCondition.wait(lock);
+        } else if (g_fakeClock.load()) {
+            if (g_fakeNow >= fakeDeadline)
+                break;
+            if (!counted) {
+                ++g_timedWaiters;
+                counted = true;
+            }
+            g_waitCondition.wait(lock);
+        } else if (g_waitCondition.wait_until(lock, realDeadline) == std::cv_status::timeout) {
+            // A signal and the deadline may have met: the signal wins.
+            satisfied(result);
+            break;
+        }
+    }
+    if (counted)
+        --g_timedWaiters;
+    return result;
+}
+
+BOOL CloseHandle(HANDLE hObject)
+{
+    if (hObject == CURRENT_THREAD_PSEUDO_HANDLE)
+        return TRUE;
+    if (!ReleaseHandle(hObject)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+namespace {
+
+void RunThread(std::shared_ptr<ThreadObject> self)
+{
+    t_threadId = self->m_nId;
+    t_threadObject = self;
+    {
+        std::unique_lock lock(g_waitMutex);
+        self->m_nativeTid = static_cast<pid_t>(gettid());
+        while (self->m_bSuspended)
+            g_waitCondition.wait(lock);
+    }
+    ApplyNativePriority(self->m_nativeTid, self->m_nPriority);
+    DWORD code = self->m_pfnStart(self->m_pParameter);
+    std::lock_guard lock(g_waitMutex);
+    self->m_nExitCode = code;
+    self->m_bFinished = true;
+    NotifyWaiters();
+}
+
+std::shared_ptr<ThreadObject> ThreadFromHandle(HANDLE hThread)
+{
+    if (hThread == CURRENT_THREAD_PSEUDO_HANDLE)
+        return CurrentThreadObject();
+    return LookupHandleAs<ThreadObject>(hThread);
+}
+
+} // namespace
+
+HANDLE CreateThread(SECURITY_ATTRIBUTES*, DWORD, LPTHREAD_START_ROUTINE pfnStart, LPVOID pParameter, DWORD dwCreationFlags,
+                    DWORD* pThreadId)
+{
+    if (!pfnStart) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto thread = std::make_shared<ThreadObject>();
+    thread->m_nId = g_nextThreadId.fetch_add(1);
+    thread->m_pfnStart = pfnStart;
+    thread->m_pParameter = pParameter;
+    thread->m_bSuspended = (dwCreationFlags & CREATE_SUSPENDED) != 0;
+    HANDLE handle = RegisterHandle(thread);
+    try {
+        std::thread(RunThread, thread).detach();
+    } catch (...) {
+        ReleaseHandle(handle);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    if (pThreadId)
+        *pThreadId = thread->m_nId;
+    return handle;
+}
+
+DWORD ResumeThread(HANDLE hThread)
+{
+    auto thread = ThreadFromHandle(hThread);
+    if (!thread) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0xFFFFFFFFu;
+    }
+    std::lock_guard lock(g_waitMutex);
+    DWORD previous = thread->m_bSuspended ? 1 : 0;
+    thread->m_bSuspended = false;
+    NotifyWaiters();
+    return previous;
+}
+
+BOOL SetThreadPriority(HANDLE hThread, int nPriority)
+{
+    auto thread = ThreadFromHandle(hThread);
+    pid_t tid = 0;
+    if (thread) {
+        std::lock_guard lock(g_waitMutex);
+        thread->m_nPriority = nPriority;
+        tid = thread->m_nativeTid;
+    } else if (hThread == CURRENT_THREAD_PSEUDO_HANDLE) {
+        tid = static_cast<pid_t>(gettid());
+    } else {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    ApplyNativePriority(tid, nPriority);
+    return TRUE;
+}
+
+int GetThreadPriority(HANDLE hThread)
+{
+    auto thread = ThreadFromHandle(hThread);
+    if (!thread)
+        return hThread == CURRENT_THREAD_PSEUDO_HANDLE ? THREAD_PRIORITY_NORMAL : THREAD_PRIORITY_ERROR_RETURN;
+    std::lock_guard lock(g_waitMutex);
+    return thread->m_nPriority;
+}
+
+BOOL GetExitCodeThread(HANDLE hThread, DWORD* pExitCode)
+{
+    auto thread = ThreadFromHandle(hThread);
+    if (!thread || !pExitCode) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard lock(g_waitMutex);
+    *pExitCode = thread->m_nExitCode;
+    return TRUE;
+}
+
+HANDLE GetCurrentThread() { return CURRENT_THREAD_PSEUDO_HANDLE; }
+
+DWORD GetCurrentThreadId() { return CurrentThreadId(); }
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+
+DWORD GetThreadId(HANDLE hThread)
+{
+    if (hThread == CURRENT_THREAD_PSEUDO_HANDLE)
+        return CurrentThreadId();
+    auto thread = LookupHandleAs<ThreadObject>(hThread);
+    return thread ? thread->m_nId : 0;
+}
+
+void Sleep(DWORD dwMilliseconds)
+{
+    if (!g_fakeClock.load()) {
+        if (dwMilliseconds == 0)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+        return;
+    }
+    std::unique_lock lock(g_waitMutex);
+    uint64_t const deadline = g_fakeNow + dwMilliseconds;
+    ++g_timedWaiters;
+    while (g_fakeClock.load() && g_fakeNow < deadline)
+        g_waitCondition.wait(lock);
+    --g_timedWaiters;
+}
+
+DWORD GetTickCount()
+{
+    if (g_fakeClock.load()) {
+        std::lock_guard lock(g_waitMutex);
+        return static_cast<DWORD>(g_fakeNow);
+    }
+    return static_cast<DWORD>(RealMilliseconds());
+}
+
+DWORD GetLastError() { return t_lastError; }
+
+void SetLastError(DWORD dwError) { t_lastError = dwError; }
+
+LONG InterlockedIncrement(LONG volatile* pValue)
+{
+    return __atomic_add_fetch(pValue, 1, __ATOMIC_SEQ_CST);
+}
+
+LONG InterlockedDecrement(LONG volatile* pValue)
+{
+    return __atomic_sub_fetch(pValue, 1, __ATOMIC_SEQ_CST);
+}
+
+LONG InterlockedExchange(LONG volatile* pTarget, LONG nValue)
+{
+    return __atomic_exchange_n(pTarget, nValue, __ATOMIC_SEQ_CST);
+}
+
+LONG InterlockedCompareExchange(LONG volatile* pTarget, LONG nExchange, LONG nComparand)
+{
+    LONG expected = nComparand;
+    __atomic_compare_exchange_n(pTarget, &expected, nExchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+    return expected;
+}
+
+namespace {
+
+std::recursive_mutex* SectionMutex(CRITICAL_SECTION* pSection)
+{
+    // A section used before it was initialised still works rather than crashing.
+    void* impl = __atomic_load_n(&pSection->m_pImpl, __ATOMIC_ACQUIRE);
+    if (impl)
+        return static_cast<std::recursive_mutex*>(impl);
+    auto* fresh = new std::recursive_mutex;
+    void* expected = nullptr;
+    if (__atomic_compare_exchange_n(&pSection->m_pImpl, &expected, static_cast<void*>(fresh), false, __ATOMIC_ACQ_REL,
+                                    __ATOMIC_ACQUIRE))
+        return fresh;
+    delete fresh;
+    return static_cast<std::recursive_mutex*>(expected);
+}
+
+} // namespace
+
+void InitializeCriticalSection(CRITICAL_SECTION* pSection)
+{
+    pSection->m_pImpl = new std::recursive_mutex;
+}
+
+void DeleteCriticalSection(CRITICAL_SECTION* pSection)
+{
+    delete static_cast<std::recursive_mutex*>(pSection->m_pImpl);
+    pSection->m_pImpl = nullptr;
+}
+
+void EnterCriticalSection(CRITICAL_SECTION* pSection) { SectionMutex(pSection)->lock(); }
+
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* pSection) { return SectionMutex(pSection)->try_lock() ? TRUE : FALSE; }
+
+void LeaveCriticalSection(CRITICAL_SECTION* pSection) { SectionMutex(pSection)->unlock(); }
+
+// Test clock.
+
+namespace platform::testing {
+
+void EnableFakeClock(DWORD startTicks)
+{
+    std::lock_guard lock(g_waitMutex);
+    g_fakeNow = startTicks;
+    g_fakeClock = true;
+    NotifyWaiters();
+}
+
+void DisableFakeClock()
+{
+    std::lock_guard lock(g_waitMutex);
+    g_fakeClock = false;
+    NotifyWaiters();
+}
+
+bool IsFakeClock() { return g_fakeClock.load(); }
+
+void AdvanceClock(DWORD milliseconds)
+{
+    std::lock_guard lock(g_waitMutex);
+    g_fakeNow += milliseconds;
+    NotifyWaiters();
+}
+
+int TimedWaiterCount()
+{
+    std::lock_guard lock(g_waitMutex);
+    return g_timedWaiters;
+}
+
+} // namespace platform::testing

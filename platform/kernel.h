@@ -1,0 +1,107 @@
+#pragma once
+// Kernel services of the handset: threads, events, waits, critical sections, ticks,
+// the per-thread last error and the debug output.
+
+#include "platform/types.h"
+
+// Wait results.
+inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
+inline constexpr DWORD WAIT_OBJECT_0 = 0;
+inline constexpr DWORD WAIT_ABANDONED = 0x80;
+inline constexpr DWORD WAIT_TIMEOUT = 258;
+inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+inline constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+
+// Last-error values the program and the layer use.
+inline constexpr DWORD ERROR_SUCCESS = 0;
+inline constexpr DWORD ERROR_INVALID_FUNCTION = 1;
+inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+inline constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
+inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
+inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr DWORD ERROR_INVALID_DATA = 13;
+inline constexpr DWORD ERROR_OUTOFMEMORY = 14;
+inline constexpr DWORD ERROR_NO_MORE_FILES = 18;
+inline constexpr DWORD ERROR_WRITE_FAULT = 29;
+inline constexpr DWORD ERROR_READ_FAULT = 30;
+inline constexpr DWORD ERROR_HANDLE_EOF = 38;
+inline constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+inline constexpr DWORD ERROR_FILE_EXISTS = 80;
+inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+inline constexpr DWORD ERROR_MORE_DATA = 234;
+inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+inline constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
+inline constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
+inline constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+inline constexpr DWORD ERROR_TIMEOUT = 1460;
+
+// Thread priorities; the layer records them and asks Linux for the nearest it allows.
+inline constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
+inline constexpr int THREAD_PRIORITY_HIGHEST = 2;
+inline constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
+inline constexpr int THREAD_PRIORITY_NORMAL = 0;
+inline constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
+inline constexpr int THREAD_PRIORITY_LOWEST = -2;
+inline constexpr int THREAD_PRIORITY_IDLE = -15;
+inline constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
+
+inline constexpr DWORD CREATE_SUSPENDED = 0x4;
+inline constexpr DWORD STILL_ACTIVE = 259;
+
+using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
+
+struct SECURITY_ATTRIBUTES;
+
+HANDLE CreateEventW(SECURITY_ATTRIBUTES* pAttributes, BOOL bManualReset, BOOL bInitialState, LPCWSTR pszName);
+BOOL SetEvent(HANDLE hEvent);
+BOOL ResetEvent(HANDLE hEvent);
+BOOL PulseEvent(HANDLE hEvent);
+
+// Wait-any returns WAIT_OBJECT_0 + the lowest signalled index and consumes only that
+// object when it is an auto-reset event. Wait-all waits until every object is signalled
+// at once and then consumes every auto-reset event among them.
+DWORD WaitForSingleObject(HANDLE hObject, DWORD dwMilliseconds);
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL bWaitAll, DWORD dwMilliseconds);
+
+// Closes any handle the layer hands out: events, threads, files, find handles.
+BOOL CloseHandle(HANDLE hObject);
+
+HANDLE CreateThread(SECURITY_ATTRIBUTES* pAttributes, DWORD dwStackSize, LPTHREAD_START_ROUTINE pfnStart, LPVOID pParameter,
+                    DWORD dwCreationFlags, DWORD* pThreadId);
+DWORD ResumeThread(HANDLE hThread);
+BOOL SetThreadPriority(HANDLE hThread, int nPriority);
+int GetThreadPriority(HANDLE hThread);
+BOOL GetExitCodeThread(HANDLE hThread, DWORD* pExitCode);
+HANDLE GetCurrentThread();
+DWORD GetCurrentThreadId();
+DWORD GetCurrentProcessId();
+DWORD GetThreadId(HANDLE hThread);
+
+void Sleep(DWORD dwMilliseconds);
+// Milliseconds since the layer started; the test clock replaces it when enabled.
+DWORD GetTickCount();
+
+DWORD GetLastError();
+void SetLastError(DWORD dwError);
+
+LONG InterlockedIncrement(LONG volatile* pValue);
+LONG InterlockedDecrement(LONG volatile* pValue);
+LONG InterlockedExchange(LONG volatile* pTarget, LONG nValue);
+LONG InterlockedCompareExchange(LONG volatile* pTarget, LONG nExchange, LONG nComparand);
+
+// Re-entrant critical section. The storage is opaque; Initialize makes it, Delete frees it.
+struct CRITICAL_SECTION {
+    void* m_pImpl { nullptr };
+};
+void InitializeCriticalSection(CRITICAL_SECTION* pSection);
+void DeleteCriticalSection(CRITICAL_SECTION* pSection);
+void EnterCriticalSection(CRITICAL_SECTION* pSection);
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* pSection);
+void LeaveCriticalSection(CRITICAL_SECTION* pSection);
+
+// The platform's debug output. The text goes to the current sink (stderr by default).
+void OutputDebugStringW(LPCWSTR pszText);

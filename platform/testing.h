@@ -1,0 +1,48 @@
+#pragma once
+// The test API of the platform layer: hooks that tests use to observe and drive it.
+// Nothing in the program itself calls these.
+
+#include "platform/types.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::testing {
+
+// Debug output. The sink receives each OutputDebugStringW text as given.
+using DebugSink = std::function<void(std::u16string_view)>;
+DebugSink SetDebugSink(DebugSink sink);
+
+// Collects the debug output while it lives; restores the previous sink after.
+class DebugCapture {
+public:
+    DebugCapture();
+    ~DebugCapture();
+    DebugCapture(const DebugCapture&) = delete;
+    DebugCapture& operator=(const DebugCapture&) = delete;
+
+    std::vector<std::u16string> Lines() const;
+    // Every text written, in UTF-8, joined.
+    std::string Text() const;
+    bool Contains(std::string_view utf8) const;
+    void Clear();
+
+private:
+    struct State;
+    State* m_pState;
+    DebugSink m_previous;
+};
+
+// The test clock. While enabled, GetTickCount, Sleep and every wait time-out follow it:
+// time moves only when a test advances it.
+void EnableFakeClock(DWORD startTicks = 0);
+void DisableFakeClock();
+bool IsFakeClock();
+void AdvanceClock(DWORD milliseconds);
+// Number of threads now blocked in a wait or Sleep with a finite time-out; lets a test
+// advance the clock only once a worker is known to be waiting.
+int TimedWaiterCount();
+
+} // namespace platform::testing
