@@ -1,6 +1,7 @@
 #include "platform/kernel.h"
 #include "shell/AppUi.h"
 #include "shell/Events.h"
+#include "tests/support/TestAppUi.h"
 
 #include <gtest/gtest.h>
 
@@ -12,35 +13,7 @@
 
 namespace {
 
-// The shell without a main window: wake-ups are counted, and can signal an event that a
-// test's UI thread waits on.
-class TestAppUi : public CAppUi {
-public:
-    TestAppUi()
-    {
-        AttachProcessWide();
-        SetInitialised(true);
-        SetRunning(true);
-    }
-    void StopRunning() { SetRunning(false); }
-    void SetWakeEvent(HANDLE h) { m_hWake = h; }
-    std::atomic<int> m_nWakeUps { 0 };
-    bool m_bWakeFails { false };
-
-protected:
-    bool PostWakeUp() override
-    {
-        if (m_bWakeFails)
-            return false;
-        ++m_nWakeUps;
-        if (m_hWake)
-            SetEvent(m_hWake);
-        return true;
-    }
-
-private:
-    HANDLE m_hWake { nullptr };
-};
+using TestAppUi = CTestAppUi;
 
 struct FnListener : CEventListener {
     std::function<void(void*)> fn;
@@ -202,17 +175,17 @@ TEST(DeferredQueue, OneWakeUpForManyPostsAndOneMessagePerRun)
             (new TestMessage(false, &log, name))->Post();
     });
     worker.join();
-    EXPECT_EQ(app.m_nWakeUps.load(), 1);
+    EXPECT_EQ(app.WakeUps(), 1);
     EXPECT_EQ(app.RunQueue(), 0);
     EXPECT_EQ(log, (std::vector<std::string> { "1", "~1" }));
-    EXPECT_EQ(app.m_nWakeUps.load(), 2);
+    EXPECT_EQ(app.WakeUps(), 2);
     app.RunQueue();
     app.RunQueue();
-    EXPECT_EQ(app.m_nWakeUps.load(), 4);
+    EXPECT_EQ(app.WakeUps(), 4);
     EXPECT_EQ(log.size(), 6u);
     // The extra wake-up finds the queue empty and asks for nothing more.
     EXPECT_EQ(app.RunQueue(), 0);
-    EXPECT_EQ(app.m_nWakeUps.load(), 4);
+    EXPECT_EQ(app.WakeUps(), 4);
     EXPECT_FALSE(app.IsWakeUpPending());
 }
 
@@ -300,13 +273,13 @@ TEST(DeferredQueue, FailedWakeUpPostIsTriedAgainByTheNextPost)
 {
     std::vector<std::string> log; // outlives the application, whose end deletes what is left
     TestAppUi app;
-    app.m_bWakeFails = true;
+    app.SetWakeUpFails(true);
     (new TestMessage(false, &log, "a"))->Post();
     EXPECT_FALSE(app.IsWakeUpPending());
-    app.m_bWakeFails = false;
+    app.SetWakeUpFails(false);
     (new TestMessage(false, &log, "b"))->Post();
     EXPECT_TRUE(app.IsWakeUpPending());
-    EXPECT_EQ(app.m_nWakeUps.load(), 1);
+    EXPECT_EQ(app.WakeUps(), 1);
     app.StopRunning();
     app.RunQueue();
 }
@@ -331,8 +304,7 @@ TEST(DeferredQueue, ShutdownDrainsIncludingMessagesPostedByMessages)
 TEST(DeferredQueue, ManyThreadsPostWhileTheUiThreadRuns)
 {
     TestAppUi app;
-    HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    app.SetWakeEvent(wake);
+    HANDLE wake = app.WakeEvent();
     constexpr int THREADS = 6;
     constexpr int PER_THREAD = 400;
     std::atomic<int> executed { 0 };
@@ -375,7 +347,6 @@ TEST(DeferredQueue, ManyThreadsPostWhileTheUiThreadRuns)
     EXPECT_EQ(executed.load(), THREADS * PER_THREAD);
     EXPECT_GE(busy.m_runs.load(), 1);
     EXPECT_FALSE(busy.IsQueued());
-    CloseHandle(wake);
 }
 
 } // namespace

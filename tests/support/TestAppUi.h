@@ -1,0 +1,44 @@
+#pragma once
+// The application shell for tests that have no main window: it counts wake-ups, can
+// signal an event that a test's UI thread waits on, and pumps the deferred queue.
+
+#include "platform/kernel.h"
+#include "shell/AppUi.h"
+
+#include <atomic>
+
+class CTestAppUi : public CAppUi {
+public:
+    CTestAppUi();
+    ~CTestAppUi() override;
+
+    // Runs queued messages until the queue is empty; returns the combined error code.
+    int Pump();
+    // Pumps until pred() holds or the time runs out (real milliseconds); true when it held.
+    template <class Pred>
+    bool PumpUntil(Pred pred, DWORD nTimeoutMs = 10000)
+    {
+        DWORD start = GetTickCount();
+        for (;;) {
+            Pump();
+            if (pred())
+                return true;
+            if (GetTickCount() - start > nTimeoutMs)
+                return false;
+            WaitForSingleObject(m_hWake, 5);
+        }
+    }
+    // Clears running, as the shell does when the loop ends; the queue then drains fully.
+    void StopRunning() { SetRunning(false); }
+    int WakeUps() const { return m_nWakeUps.load(); }
+    void SetWakeUpFails(bool bFails) { m_bWakeFails = bFails; }
+    HANDLE WakeEvent() const { return m_hWake; }
+
+protected:
+    bool PostWakeUp() override;
+
+private:
+    std::atomic<int> m_nWakeUps { 0 };
+    std::atomic<bool> m_bWakeFails { false };
+    HANDLE m_hWake;
+};
