@@ -45,4 +45,8 @@ void AdvanceClock(DWORD milliseconds);
 // advance the clock only once a worker is known to be waiting.
 int TimedWaiterCount();
 
+// Capture devices opened while this is set never send a notice (open, data or close): a
+// driver that never answers.
+void MuteWaveInDrivers(bool bMute);
+
 } // namespace platform::testing

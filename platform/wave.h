@@ -6,6 +6,8 @@
 
 #include "platform/types.h"
 
+#include <atomic>
+
 using MMRESULT = UINT;
 using HWAVEIN = struct WaveInDevice*;
 using HWAVEOUT = struct WaveOutDevice*;
@@ -90,6 +92,14 @@ struct WAVEOUTCAPSW {
     WORD wReserved1;
     DWORD dwSupport;
 };
+
+// A device's driver thread marks a queued header done while the program may be looking at
+// its headers: read the flags through this, so that the look is ordered with the driver's
+// write and with the bytes recorded or played before it.
+inline DWORD GetWaveHeaderFlags(WAVEHDR* pHeader)
+{
+    return std::atomic_ref<DWORD>(pHeader->dwFlags).load(std::memory_order_acquire);
+}
 
 // The callback of CALLBACK_FUNCTION devices: (device, notice, instance, param1, param2).
 using WAVECALLBACK = void (*)(void* hDevice, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1, DWORD_PTR dwParam2);

@@ -1,0 +1,36 @@
+#include "platform/backends/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <mutex>
+
+namespace platform::sdl {
+
+namespace {
+
+// SDL's subsystem calls are not thread-safe; devices open on whatever thread asks.
+std::mutex g_audioMutex;
+int g_nUsers = 0;
+
+} // namespace
+
+bool AcquireAudio(std::string* pError)
+{
+    std::lock_guard lock(g_audioMutex);
+    if (g_nUsers == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (pError)
+            *pError = SDL_GetError();
+        return false;
+    }
+    ++g_nUsers;
+    return true;
+}
+
+void ReleaseAudio()
+{
+    std::lock_guard lock(g_audioMutex);
+    if (g_nUsers > 0 && --g_nUsers == 0)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+} // namespace platform::sdl

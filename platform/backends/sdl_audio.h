@@ -1,0 +1,33 @@
+#pragma once
+// Inside the platform layer: SDL2's audio subsystem, shared by the microphone and the
+// speaker backends. It starts with its first user and stops after the last one.
+
+#include <string>
+
+namespace platform::sdl {
+
+// False when SDL has no usable audio driver here; pError then says why.
+bool AcquireAudio(std::string* pError = nullptr);
+void ReleaseAudio();
+
+// Held for the life of one user.
+class AudioSession {
+public:
+    AudioSession() { m_bOk = AcquireAudio(&m_error); }
+    ~AudioSession()
+    {
+        if (m_bOk)
+            ReleaseAudio();
+    }
+    AudioSession(const AudioSession&) = delete;
+    AudioSession& operator=(const AudioSession&) = delete;
+
+    bool IsOk() const { return m_bOk; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    bool m_bOk { false };
+    std::string m_error;
+};
+
+} // namespace platform::sdl
