@@ -19,7 +19,7 @@ struct Surface {
     uint8_t* m_pPixels { nullptr };
     int m_nWidth { 0 };
     int m_nHeight { 0 };
-    int m_nStride { 0 }; // bytes per row, rows top-down in memory
+    int m_nStride { 0 }; // bytes from a row to the one below it; negative when rows lie bottom-up
     PixelFormat m_format { PixelFormat::RGB565 };
 };
 

@@ -50,3 +50,18 @@ int TimedWaiterCount();
 void MuteWaveInDrivers(bool bMute);
 
 } // namespace platform::testing
+
+namespace platform::testing {
+
+// Drawing. The density every device context reports (LOGPIXELSX, LOGPIXELSY); 192 unless set.
+void SetDisplayDpi(int dpi);
+// While on, every font, whatever its face, is the fixed-metrics test font, so that
+// measured layouts have exact values. For a character height (em) E: advance of every character E / 2 (surrogate pairs
+// count once), ascent E, descent E / 4, internal leading E / 4, no external leading; a
+// positive (cell) height H gives E = H * 4 / 5. A visible character inks the box from
+// the top of the em to the baseline, one pixel narrower than its advance; spaces and
+// control characters ink nothing.
+void SetTestFont(bool on);
+bool IsTestFont();
+
+} // namespace platform::testing

@@ -26,14 +26,16 @@ using LPRECT = RECT*;
 using LPCRECT = const RECT*;
 
 // Handles are pointers to distinct opaque types so that the compiler keeps them apart.
+// Drawing objects share one base, so that any of them passes as an HGDIOBJ (SelectObject,
+// DeleteObject) and an HGDIOBJ casts back to its kind, as callers of these calls expect.
 struct HWND__;
-struct HDC__;
-struct HGDIOBJ__;
-struct HBITMAP__;
-struct HFONT__;
-struct HPEN__;
-struct HBRUSH__;
-struct HRGN__;
+struct HDC__ {};
+struct HGDIOBJ__ {};
+struct HBITMAP__ : HGDIOBJ__ {};
+struct HFONT__ : HGDIOBJ__ {};
+struct HPEN__ : HGDIOBJ__ {};
+struct HBRUSH__ : HGDIOBJ__ {};
+struct HRGN__ : HGDIOBJ__ {};
 struct HMENU__;
 struct HICON__;
 struct HCURSOR__;
