@@ -1,0 +1,111 @@
+// The values a fresh hive starts with: what the handset's own registry holds and the
+// program reads, and the settings its installation writes. The one place for them.
+
+#include "platform/device.h"
+#include "platform/hive.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+
+namespace platform::hive {
+
+namespace {
+
+// The local search service of tools/, unless VIREKO_SERVICE_URL names another.
+constexpr std::string_view DEFAULT_SERVICE_URL = "http://127.0.0.1:8731/";
+
+struct SeedValue {
+    Root root;
+    std::u16string_view key;
+    std::u16string_view name;
+    DWORD type;
+    DWORD number;                 // for REG_DWORD
+    std::u16string_view text;     // for REG_SZ
+    bool bDeviceState;            // reported afresh at every start
+};
+
+constexpr std::u16string_view SETTINGS_KEY = u"SOFTWARE\\Brenvik\\Vireko";
+
+constexpr SeedValue DEVICE_VALUES[] = {
+    // Wi-Fi connected (bit 0x10): a Linux machine reaches the network directly.
+    { Root::LocalMachine, u"System\\State\\Hardware", u"Wifi", REG_DWORD, 0x10, {}, true },
+    { Root::LocalMachine, u"System\\GDI\\ROTATION", u"Angle", REG_DWORD, 0, {}, true },
+    { Root::CurrentUser, u"ControlPanel\\MotionSensor", u"SlideState", REG_DWORD, 0, {}, true },
+    { Root::CurrentUser, u"ControlPanel\\VibeTonz", u"TouchEvent", REG_DWORD, 1, {}, false },
+    { Root::CurrentUser, u"ControlPanel\\VibeTonz", u"TouchVibeOn", REG_DWORD, 1, {}, false },
+    { Root::CurrentUser, u"ControlPanel\\VibeTonz", u"TouchSoundOn", REG_DWORD, 1, {}, false },
+    { Root::LocalMachine, u"Ident", u"OrigName", REG_SZ, 0, u"VirekoLinux", false },
+    { Root::LocalMachine, u"Ident", u"Name", REG_SZ, 0, u"VirekoLinux", false },
+    // The grab limits until the first update check stores the server's.
+    { Root::CurrentUser, SETTINGS_KEY, u"maximum_search_length", REG_DWORD, 20, {}, false },
+    { Root::CurrentUser, SETTINGS_KEY, u"minimum_search_length", REG_DWORD, 5, {}, false },
+};
+
+// Keys that exist on the handset without values the program relies on.
+constexpr std::pair<Root, std::u16string_view> DEVICE_KEYS[] = {
+    { Root::CurrentUser, u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings" },
+};
+
+void Store(Hive& hive, Root root, std::u16string_view key, std::u16string_view name, DWORD type, std::vector<BYTE> data)
+{
+    bool created = false;
+    Key& k = hive.Create(root, key, false, created);
+    Value value;
+    value.name = std::u16string(name);
+    value.type = type;
+    value.data = std::move(data);
+    k.values.insert_or_assign(Fold(name), std::move(value));
+}
+
+std::vector<BYTE> StringBytes(std::u16string_view text)
+{
+    std::vector<BYTE> data;
+    for (char16_t c : text) {
+        data.push_back(static_cast<BYTE>(c & 0xFF));
+        data.push_back(static_cast<BYTE>(c >> 8));
+    }
+    data.push_back(0);
+    data.push_back(0);
+    return data;
+}
+
+std::vector<BYTE> DwordBytes(DWORD v)
+{
+    return { static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 24) };
+}
+
+void StoreSeed(Hive& hive, const SeedValue& seed)
+{
+    Store(hive, seed.root, seed.key, seed.name, seed.type,
+          seed.type == REG_DWORD ? DwordBytes(seed.number) : StringBytes(seed.text));
+}
+
+} // namespace
+
+void Seed(Hive& hive)
+{
+    for (const auto& seed : DEVICE_VALUES)
+        StoreSeed(hive, seed);
+    for (const auto& [root, key] : DEVICE_KEYS) {
+        bool created = false;
+        hive.Create(root, key, false, created);
+    }
+
+    std::string base = device::SettingOr("SERVICE_URL", DEFAULT_SERVICE_URL);
+    if (base.empty())
+        base = DEFAULT_SERVICE_URL;
+    if (base.back() != '/')
+        base += '/';
+    std::u16string url = Utf8ToUtf16(base);
+    for (auto name : { u"url", u"singurl", u"graburl" })
+        Store(hive, Root::CurrentUser, SETTINGS_KEY, name, REG_SZ, StringBytes(url));
+    Store(hive, Root::CurrentUser, SETTINGS_KEY, u"terms_and_conditions_url", REG_SZ, StringBytes(url + u"terms"));
+}
+
+void ResetDeviceState(Hive& hive)
+{
+    for (const auto& seed : DEVICE_VALUES)
+        if (seed.bDeviceState)
+            StoreSeed(hive, seed);
+}
+
+} // namespace platform::hive

@@ -1,0 +1,29 @@
+#pragma once
+// A handset of its own for one test: a fresh device root and configuration folder in a
+// temporary folder, no storage cards, and a registry that starts from a fresh hive.
+// Everything is removed again when it goes.
+
+#include <string>
+#include <string_view>
+
+class CTempDevice {
+public:
+    CTempDevice();
+    ~CTempDevice();
+    CTempDevice(const CTempDevice&) = delete;
+    CTempDevice& operator=(const CTempDevice&) = delete;
+
+    // The temporary folder that holds everything below.
+    const std::string& Folder() const { return m_folder; }
+    std::string DeviceRoot() const { return m_folder + "/device"; }
+    std::string ConfigRoot() const { return m_folder + "/config"; }
+
+    // Sets VIREKO_STORAGE_CARDS (see platform/files.h) for this device.
+    void SetStorageCards(std::string_view cards);
+    // Writes a host file (folders are created), for fixtures.
+    static void WriteHostFile(const std::string& path, std::string_view bytes);
+    static std::string ReadHostFile(const std::string& path);
+
+private:
+    std::string m_folder;
+};
