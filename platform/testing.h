@@ -64,4 +64,33 @@ void SetDisplayDpi(int dpi);
 void SetTestFont(bool on);
 bool IsTestFont();
 
+// Power (platform/power.h). Live requirements for a device, at one state or at any (-1).
+int PowerRequirementCount(std::u16string_view device, int state = -1);
+// Holders of unattended mode (PowerPolicyNotify with PPN_UNATTENDEDMODE).
+int UnattendedModeCount();
+// Every request in order: "require WAV1: D0", "release WAV1:", "unattended on", "unattended off".
+std::vector<std::string> PowerLog();
+// Releases every requirement and clears the log, the count and the failure switch.
+void ResetPower();
+// While set, SetPowerRequirement fails with ERROR_NOT_SUPPORTED.
+void SetPowerRequirementsFail(bool bFail);
+
+// Waveform output (platform/wave.h). The backend itself is chosen by VIREKO_SPEAKER.
+struct WaveOutTestOptions {
+    int nDevices { -1 };        // devices counted; -1 keeps the layer's own count (1)
+    uint32_t nRefuseMask { 0 }; // bit n set: opening device n fails with MMSYSERR_ALLOCATED
+    bool bNoOpenNotice { false };
+    bool bNoDoneNotice { false };
+    bool bNoCloseNotice { false };
+};
+// Applies to devices opened from now on.
+void SetWaveOutTestOptions(const WaveOutTestOptions& options);
+// Default options, full device volumes and an empty journal.
+void ResetWaveOut();
+// Every open, refusal, pause, restart, reset, volume change and close in order:
+// "open 0 22050/1/16", "refused 1", "pause", "restart", "reset", "volume 0 ffffffff", "close 0".
+std::vector<std::string> WaveOutJournal();
+// Output devices open now.
+int OpenWaveOutCount();
+
 } // namespace platform::testing

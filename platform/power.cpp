@@ -1,0 +1,118 @@
+#include "platform/power.h"
+
+#include "platform/kernel.h"
+#include "platform/kernel_objects.h"
+#include "platform/testing.h"
+#include "platform/text.h"
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+class PowerRequirement final : public platform::KernelObject {
+public:
+    std::u16string m_device;
+    CEDEVICE_POWER_STATE m_state { D0 };
+};
+
+std::mutex g_powerMutex;
+std::vector<HANDLE> g_requirements;
+std::vector<std::string> g_powerLog;
+int g_nUnattended = 0;
+bool g_bRequirementsFail = false;
+
+std::string DeviceUtf8(const std::u16string& device) { return platform::Utf16ToUtf8(device); }
+
+} // namespace
+
+HANDLE SetPowerRequirement(LPCWSTR pszDevice, CEDEVICE_POWER_STATE state, ULONG, void*, ULONG)
+{
+    if (!pszDevice || state < D0 || state >= PwrDeviceMaximum) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::lock_guard lock(g_powerMutex);
+    if (g_bRequirementsFail) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    auto requirement = std::make_shared<PowerRequirement>();
+    requirement->m_device = pszDevice;
+    requirement->m_state = state;
+    HANDLE handle = platform::RegisterHandle(requirement);
+    g_requirements.push_back(handle);
+    g_powerLog.push_back("require " + DeviceUtf8(requirement->m_device) + " D" + std::to_string(state));
+    return handle;
+}
+
+DWORD ReleasePowerRequirement(HANDLE hRequirement)
+{
+    std::lock_guard lock(g_powerMutex);
+    auto requirement = platform::LookupHandleAs<PowerRequirement>(hRequirement);
+    if (!requirement)
+        return ERROR_INVALID_HANDLE;
+    std::erase(g_requirements, hRequirement);
+    platform::ReleaseHandle(hRequirement);
+    g_powerLog.push_back("release " + DeviceUtf8(requirement->m_device));
+    return ERROR_SUCCESS;
+}
+
+BOOL PowerPolicyNotify(DWORD nMessage, DWORD nData)
+{
+    std::lock_guard lock(g_powerMutex);
+    if (nMessage == PPN_UNATTENDEDMODE) {
+        if (nData)
+            ++g_nUnattended;
+        else if (g_nUnattended > 0)
+            --g_nUnattended;
+        g_powerLog.push_back(nData ? "unattended on" : "unattended off");
+        return TRUE;
+    }
+    g_powerLog.push_back("notify " + std::to_string(nMessage) + " " + std::to_string(nData));
+    return TRUE;
+}
+
+namespace platform::testing {
+
+int PowerRequirementCount(std::u16string_view device, int state)
+{
+    std::lock_guard lock(g_powerMutex);
+    int count = 0;
+    for (HANDLE handle : g_requirements)
+        if (auto requirement = LookupHandleAs<PowerRequirement>(handle))
+            if (requirement->m_device == device && (state < 0 || requirement->m_state == state))
+                ++count;
+    return count;
+}
+
+int UnattendedModeCount()
+{
+    std::lock_guard lock(g_powerMutex);
+    return g_nUnattended;
+}
+
+std::vector<std::string> PowerLog()
+{
+    std::lock_guard lock(g_powerMutex);
+    return g_powerLog;
+}
+
+void ResetPower()
+{
+    std::lock_guard lock(g_powerMutex);
+    for (HANDLE handle : g_requirements)
+        ReleaseHandle(handle);
+    g_requirements.clear();
+    g_powerLog.clear();
+    g_nUnattended = 0;
+    g_bRequirementsFail = false;
+}
+
+void SetPowerRequirementsFail(bool bFail)
+{
+    std::lock_guard lock(g_powerMutex);
+    g_bRequirementsFail = bFail;
+}
+
+} // namespace platform::testing
