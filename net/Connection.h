@@ -1,0 +1,40 @@
+#pragma once
+// The network connection of the process and its HTTP proxy: the choice of the destination
+// network, the connection manager's connection, and the proxy host and port that every
+// request reads when it starts and connects.
+
+#include "platform/kernel.h"
+
+#include <string>
+
+// The settings the set-up reads ("url", "virekoGUIDType", "proxy"). The settings key
+// installs its reader when it opens (SetConnectionSettings); without one every setting
+// reads as absent.
+class CConnectionSettings {
+public:
+    virtual ~CConnectionSettings() = default;
+    virtual bool HasSetting(const WCHAR* pszName) = 0;
+    virtual DWORD GetSettingDword(const WCHAR* pszName) = 0;
+    virtual void GetSettingString(const WCHAR* pszName, std::u16string& out) = 0;
+};
+void SetConnectionSettings(CConnectionSettings* pSettings);
+
+// Internet, Work, WAP and Secure WAP, in the order of "virekoGUIDType" 1 to 4.
+extern const GUID s_guidDestNets[4];
+
+bool ChooseDestinationNetwork(GUID* pNetwork);
+// On the HTTP worker: releases what there was, chooses, connects and finds the proxy,
+// waiting up to 60000 ms at a time while the connection manager says it is waiting.
+// The cancel event ends the wait at once with *pbCancelled set. True when connected.
+bool EstablishConnection(HANDLE hCancelEvent, bool* pbCancelled);
+bool IsConnectionUp(bool bTakeLock);
+void ReleaseConnection();
+// True when no connection is up or a proxy is set: the upload then sends a counted body.
+// Answers from the state as it stands; an establishment under way counts as no connection.
+bool NeedsBufferedUpload();
+// "host" or "host:port"; the port is 80 unless one is given after the first character.
+void ParseProxy(const WCHAR* pszText);
+
+// The proxy in force: an empty host means a direct connection.
+std::u16string GetProxyHost();
+DWORD GetProxyPort();
