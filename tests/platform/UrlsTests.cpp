@@ -1,0 +1,132 @@
+#include "platform/kernel.h"
+#include "platform/urls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Cracked {
+    BOOL m_bOk { FALSE };
+    DWORD m_dwError { 0 };
+    INTERNET_SCHEME m_nScheme { INTERNET_SCHEME_DEFAULT };
+    std::u16string m_host, m_user, m_password, m_path, m_extra;
+    INTERNET_PORT m_nPort { 0 };
+};
+
+// Pointers into the URL, as the HTTP core asks for them; extra information on request.
+Cracked Crack(const std::u16string& url, bool bSplitExtra)
+{
+    URL_COMPONENTSW parts {};
+    parts.dwStructSize = sizeof(parts);
+    parts.dwHostNameLength = 1;
+    parts.dwUserNameLength = 1;
+    parts.dwPasswordLength = 1;
+    parts.dwUrlPathLength = 1;
+    parts.dwExtraInfoLength = bSplitExtra ? 1 : 0;
+    Cracked result;
+    result.m_bOk = InternetCrackUrlW(url.c_str(), 0, 0, &parts);
+    if (!result.m_bOk) {
+        result.m_dwError = GetLastError();
+        return result;
+    }
+    result.m_nScheme = parts.nScheme;
+    result.m_nPort = parts.nPort;
+    result.m_host.assign(parts.lpszHostName, parts.dwHostNameLength);
+    result.m_user.assign(parts.lpszUserName, parts.dwUserNameLength);
+    result.m_password.assign(parts.lpszPassword, parts.dwPasswordLength);
+    result.m_path.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+    if (bSplitExtra)
+        result.m_extra.assign(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    return result;
+}
+
+TEST(UrlCracking, PartsOfWellFormedUrls)
+{
+    struct Case {
+        const char16_t* m_pszUrl;
+        INTERNET_SCHEME m_nScheme;
+        const char16_t* m_pszHost;
+        INTERNET_PORT m_nPort;
+        const char16_t* m_pszPath; // with the query, as the core takes it
+    } const cases[] = {
+        { u"http://vireko.example/v2/?method=search&type=singing", INTERNET_SCHEME_HTTP, u"vireko.example", 80,
+          u"/v2/?method=search&type=singing" },
+        { u"HTTP://Host:8080", INTERNET_SCHEME_HTTP, u"Host", 8080, u"" },
+        { u"http://h:/a#frag", INTERNET_SCHEME_HTTP, u"h", 80, u"/a#frag" },
+        { u"http://h?x=1", INTERNET_SCHEME_HTTP, u"h", 80, u"?x=1" },
+        { u"https://secure.example/x", INTERNET_SCHEME_HTTPS, u"secure.example", 443, u"/x" },
+        { u"ftp://files.example/pub", INTERNET_SCHEME_FTP, u"files.example", 21, u"/pub" },
+        { u"http:///nohost", INTERNET_SCHEME_HTTP, u"", 80, u"/nohost" },
+        { u"rtsp://media.example:554/s", INTERNET_SCHEME_UNKNOWN, u"media.example", 554, u"/s" },
+        { u"http://h/a b", INTERNET_SCHEME_HTTP, u"h", 80, u"/a b" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.m_pszUrl, c.m_pszUrl + std::u16string(c.m_pszUrl).size()));
+        Cracked r = Crack(c.m_pszUrl, false);
+        ASSERT_TRUE(r.m_bOk) << r.m_dwError;
+        EXPECT_EQ(r.m_nScheme, c.m_nScheme);
+        EXPECT_EQ(r.m_host, c.m_pszHost);
+        EXPECT_EQ(r.m_nPort, c.m_nPort);
+        EXPECT_EQ(r.m_path, c.m_pszPath);
+    }
+}
+
+TEST(UrlCracking, UserInfoAndExtraInformation)
+{
+    Cracked r = Crack(u"http://user:secret@h.example:81/p/q?a=1&b=2", true);
+    ASSERT_TRUE(r.m_bOk);
+    EXPECT_EQ(r.m_user, u"user");
+    EXPECT_EQ(r.m_password, u"secret");
+    EXPECT_EQ(r.m_host, u"h.example");
+    EXPECT_EQ(r.m_nPort, 81);
+    EXPECT_EQ(r.m_path, u"/p/q");
+    EXPECT_EQ(r.m_extra, u"?a=1&b=2");
+}
+
+TEST(UrlCracking, UrlsThatCannotBeSplit)
+{
+    struct Case {
+        const char16_t* m_pszUrl;
+        DWORD m_dwError;
+    } const cases[] = {
+        { u"vireko.example/v2", ERROR_INTERNET_UNRECOGNIZED_SCHEME },
+        { u"", ERROR_INTERNET_UNRECOGNIZED_SCHEME },
+        { u"1http://h/", ERROR_INTERNET_UNRECOGNIZED_SCHEME },
+        { u"http://h:80x/", ERROR_INTERNET_INVALID_URL },
+        { u"http://h:65536/", ERROR_INTERNET_INVALID_URL },
+        { u"http://h:0/", ERROR_INTERNET_INVALID_URL },
+        { u"http://h/a\r\nX-Injected: 1", ERROR_INTERNET_INVALID_URL },
+        { u"http://h\n/", ERROR_INTERNET_INVALID_URL },
+        { u"http://a b/", ERROR_INTERNET_INVALID_URL },
+    };
+    for (const Case& c : cases) {
+        Cracked r = Crack(c.m_pszUrl, false);
+        EXPECT_FALSE(r.m_bOk);
+        EXPECT_EQ(r.m_dwError, c.m_dwError);
+    }
+}
+
+TEST(UrlCracking, CopiesIntoBuffersAndReportsTheRoomNeeded)
+{
+    WCHAR host[6];
+    WCHAR path[64];
+    URL_COMPONENTSW parts {};
+    parts.dwStructSize = sizeof(parts);
+    parts.lpszHostName = host;
+    parts.dwHostNameLength = 6;
+    parts.lpszUrlPath = path;
+    parts.dwUrlPathLength = 64;
+    ASSERT_TRUE(InternetCrackUrlW(u"http://short/x", 0, 0, &parts));
+    EXPECT_EQ(std::u16string(host), u"short");
+    EXPECT_EQ(parts.dwHostNameLength, 5u);
+    EXPECT_EQ(std::u16string(path), u"/x");
+
+    parts.dwHostNameLength = 6;
+    EXPECT_FALSE(InternetCrackUrlW(u"http://toolong/x", 0, 0, &parts));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(parts.dwHostNameLength, 8u);
+}
+
+} // namespace
