@@ -1,0 +1,26 @@
+#pragma once
+// A memory sink that inflates a gzip-encoded body once it is complete.
+
+#include "net/HTTPMemorySink.h"
+
+#include <vector>
+
+class CHTTPGzipSink : public CHTTPMemorySink {
+public:
+    // Limits against hostile bodies: the inflated size, and how often a body that
+    // inflates to gzip again is inflated.
+    static constexpr size_t MAX_INFLATED_LENGTH = 32u << 20;
+    static constexpr int MAX_NESTING = 4;
+
+    BYTE* GetData() override { return m_bCompleted ? m_pData : nullptr; }
+    // Inflates when "Content-Encoding" is exactly "gzip"; -1 when the body is not a sound
+    // gzip stream (header, deflate data, CRC-32 and length), nests too deep or inflates
+    // past the limit, and the undecoded body is then kept.
+    int32_t OnComplete(const CHTTPHeaderMap& headers) override;
+
+    // One gzip stream (one member or several in a row) inflated into out, within nLimit bytes.
+    static bool Inflate(const BYTE* pData, size_t nLength, size_t nLimit, std::vector<BYTE>& out);
+
+private:
+    uint8_t m_bCompleted { 0 };
+};

@@ -1,0 +1,33 @@
+#pragma once
+// The default body sink of every opened slot: the body in one heap block, which always
+// has one byte more than the data it holds (kept 0, so the body reads as a C string too).
+
+#include "net/HTTPBodySink.h"
+
+class CHTTPMemorySink : public CHTTPBodySink {
+public:
+    CHTTPMemorySink() = default;
+    ~CHTTPMemorySink() override;
+
+    int32_t Begin(int32_t nLength, int32_t nStatus) override;
+    int32_t Append(const BYTE* pData, int32_t nCount) override;
+    int32_t GetLength() override { return m_nLength; }
+    int32_t GetExpectedLength() override { return m_nExpected; }
+    void Free() override;
+    BYTE* GetData() override { return m_pData; }
+    int32_t IsCoreOwned() override { return 1; }
+    int32_t OnComplete(const CHTTPHeaderMap&) override { return 0; }
+
+protected:
+    // Makes room for nLength bytes plus the spare one; false when memory runs out.
+    bool Reserve(size_t nLength);
+    // Takes over a block of nLength bytes (with room for the spare byte) in place of the data.
+    void Adopt(BYTE* pData, size_t nLength, size_t nCapacity);
+
+    BYTE* m_pData { nullptr };
+    int32_t m_nLength { 0 };
+    int32_t m_nExpected { -1 };
+
+private:
+    size_t m_nCapacity { 0 };
+};
