@@ -3,6 +3,7 @@
 // Nothing in the program itself calls these.
 
 #include "platform/types.h"
+#include "platform/wintypes.h"
 
 #include <functional>
 #include <string>
@@ -56,13 +57,24 @@ namespace platform::testing {
 // Drawing. The density every device context reports (LOGPIXELSX, LOGPIXELSY); 192 unless set.
 void SetDisplayDpi(int dpi);
 // While on, every font, whatever its face, is the fixed-metrics test font, so that
-// measured layouts have exact values. For a character height (em) E: advance of every character E / 2 (surrogate pairs
-// count once), ascent E, descent E / 4, internal leading E / 4, no external leading; a
-// positive (cell) height H gives E = H * 4 / 5. A visible character inks the box from
-// the top of the em to the baseline, one pixel narrower than its advance; spaces and
-// control characters ink nothing.
+// measured layouts have exact values. For a character height (em) E: advance of every
+// character E / 2 (surrogate pairs count once), ascent E, descent E / 4, internal leading
+// E / 4, no external leading; a positive (cell) height H gives E = H * 4 / 5. A visible
+// character inks the box from the top of the em to the baseline, one pixel narrower than
+// its advance; spaces and control characters ink nothing.
 void SetTestFont(bool on);
 bool IsTestFont();
+
+// The glyphs a line of text shapes to with the font, in visual order: the font file each
+// comes from, its glyph id (0 is the missing-glyph box), the first UTF-16 unit it shows
+// and its position from the start of the line.
+struct ShapedGlyph {
+    std::string file;
+    uint32_t glyph;
+    int cluster;
+    int x;
+};
+std::vector<ShapedGlyph> ShapeText(HFONT font, std::u16string_view text);
 
 // Power (platform/power.h). Live requirements for a device, at one state or at any (-1).
 int PowerRequirementCount(std::u16string_view device, int state = -1);
