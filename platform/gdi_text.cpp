@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -132,6 +133,9 @@ const Glyph& FaceSize::GetGlyph(uint32_t id)
     return g;
 }
 
+class FontLibrary;
+FontLibrary& Library();
+
 class FontLibrary {
 public:
     FontLibrary()
@@ -140,6 +144,16 @@ public:
         m_fc = FcInitLoadConfigAndFonts();
         for (const char* file : kAppFontFiles)
             FcConfigAppFontAddFile(m_fc, reinterpret_cast<const FcChar8*>(file));
+        // fontconfig keeps its data where a leak checker cannot follow it; hand it back at
+        // exit. Faces already open stay usable; a later match finds nothing.
+        std::atexit([] {
+            std::lock_guard lock(Mutex());
+            FontLibrary& library = Library();
+            if (library.m_fc)
+                FcConfigDestroy(library.m_fc);
+            library.m_fc = nullptr;
+            FcFini();
+        });
     }
 
     // The face fontconfig picks for the family, weight and slant; null when none.
@@ -205,6 +219,8 @@ public:
 private:
     FaceFile* FromPattern(FcPattern* pattern, char32_t mustHave)
     {
+        if (!m_fc)
+            return nullptr;
         FcConfigSubstitute(m_fc, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
