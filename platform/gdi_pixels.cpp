@@ -280,6 +280,68 @@ void CopyPixels(const Surface& dst, const std::vector<RECT>& clip, const RECT& d
     }
 }
 
+namespace {
+
+enum class BlendMode { PixelAlpha, PixelAndConstantAlpha, ConstantAlpha };
+
+template <typename D, BlendMode M>
+inline void BlendOne(uint8_t* d, uint32_t s, uint32_t sca)
+{
+    uint32_t sa = s >> 24, sr = (s >> 16) & 0xFF, sg = (s >> 8) & 0xFF, sb = s & 0xFF;
+    if constexpr (M == BlendMode::ConstantAlpha) {
+        uint32_t v = D::Load(d);
+        uint32_t inv = 255 - sca;
+        uint32_t r = Div255(sr * sca + ((v >> 16) & 0xFF) * inv);
+        uint32_t g = Div255(sg * sca + ((v >> 8) & 0xFF) * inv);
+        uint32_t b = Div255(sb * sca + (v & 0xFF) * inv);
+        uint32_t a = Div255(sa * sca + (v >> 24) * inv);
+        D::Store(d, (a << 24) | (r << 16) | (g << 8) | b);
+        return;
+    }
+    if constexpr (M == BlendMode::PixelAlpha) {
+        if (sa == 255) {
+            D::Store(d, s);
+            return;
+        }
+        if (s == 0)
+            return;
+    } else {
+        sr = Div255(sr * sca);
+        sg = Div255(sg * sca);
+        sb = Div255(sb * sca);
+        sa = Div255(sa * sca);
+    }
+    // Premultiplied source over destination; colour bytes above the alpha (not valid
+    // premultiplied data) saturate.
+    uint32_t v = D::Load(d);
+    uint32_t inv = 255 - sa;
+    uint32_t r = std::min<uint32_t>(255, sr + Div255(((v >> 16) & 0xFF) * inv));
+    uint32_t g = std::min<uint32_t>(255, sg + Div255(((v >> 8) & 0xFF) * inv));
+    uint32_t b = std::min<uint32_t>(255, sb + Div255((v & 0xFF) * inv));
+    uint32_t a = std::min<uint32_t>(255, sa + Div255((v >> 24) * inv));
+    D::Store(d, (a << 24) | (r << 16) | (g << 8) | b);
+}
+
+template <typename D, typename S, BlendMode M>
+void BlendRows(const Surface& dst, const Surface& src, const Mapping& m, bool contiguous, uint32_t sca)
+{
+    int width = m.area.right - m.area.left;
+    for (size_t j = 0; j < m.rows.size(); ++j) {
+        uint8_t* d = Row(dst, m.area.top + static_cast<int>(j)) + m.area.left * D::kBytes;
+        const uint8_t* srow = Row(src, m.rows[j]);
+        if (contiguous) {
+            const uint8_t* s = srow + m.columns[0] * S::kBytes;
+            for (int i = 0; i < width; ++i, d += D::kBytes, s += S::kBytes)
+                BlendOne<D, M>(d, S::Load(s), sca);
+        } else {
+            for (int i = 0; i < width; ++i, d += D::kBytes)
+                BlendOne<D, M>(d, S::Load(srow + m.columns[i] * S::kBytes), sca);
+        }
+    }
+}
+
+} // namespace
+
 void BlendPixels(const Surface& dst, const std::vector<RECT>& clip, const RECT& dstRect, const Surface& srcIn,
     const RECT& srcRectIn, BLENDFUNCTION blend)
 {
@@ -294,53 +356,26 @@ void BlendPixels(const Surface& dst, const std::vector<RECT>& clip, const RECT& 
         srcRect = detached.srcRect;
     }
     uint32_t sca = blend.SourceConstantAlpha;
-    bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
+    BlendMode mode = !(blend.AlphaFormat & AC_SRC_ALPHA) ? BlendMode::ConstantAlpha
+        : sca == 255                                      ? BlendMode::PixelAlpha
+                                                          : BlendMode::PixelAndConstantAlpha;
+    bool contiguous = (dstRect.right - dstRect.left) == (srcRect.right - srcRect.left);
     Mapping m;
     for (const RECT& c : clip) {
         if (!BuildMapping(c, dstRect, *src, srcRect, m))
             continue;
-        int width = m.area.right - m.area.left;
         WithFormat(dst.m_format, [&]<typename D>() {
             WithFormat(src->m_format, [&]<typename S>() {
-                for (size_t j = 0; j < m.rows.size(); ++j) {
-                    uint8_t* d = Row(dst, m.area.top + static_cast<int>(j)) + m.area.left * D::kBytes;
-                    const uint8_t* srow = Row(*src, m.rows[j]);
-                    for (int i = 0; i < width; ++i, d += D::kBytes) {
-                        uint32_t s = S::Load(srow + m.columns[i] * S::kBytes);
-                        uint32_t sa = s >> 24, sr = (s >> 16) & 0xFF, sg = (s >> 8) & 0xFF, sb = s & 0xFF;
-                        if (perPixel) {
-                            if (sca == 255) {
-                                if (sa == 255) {
-                                    D::Store(d, s);
-                                    continue;
-                                }
-                                if (s == 0)
-                                    continue;
-                            } else {
-                                sr = Div255(sr * sca);
-                                sg = Div255(sg * sca);
-                                sb = Div255(sb * sca);
-                                sa = Div255(sa * sca);
-                            }
-                            // Premultiplied source over destination; colour bytes above the
-                            // alpha (not valid premultiplied data) saturate.
-                            uint32_t v = D::Load(d);
-                            uint32_t inv = 255 - sa;
-                            uint32_t r = std::min<uint32_t>(255, sr + Div255(((v >> 16) & 0xFF) * inv));
-                            uint32_t g = std::min<uint32_t>(255, sg + Div255(((v >> 8) & 0xFF) * inv));
-                            uint32_t b = std::min<uint32_t>(255, sb + Div255((v & 0xFF) * inv));
-                            uint32_t a = std::min<uint32_t>(255, sa + Div255((v >> 24) * inv));
-                            D::Store(d, (a << 24) | (r << 16) | (g << 8) | b);
-                        } else {
-                            uint32_t v = D::Load(d);
-                            uint32_t inv = 255 - sca;
-                            uint32_t r = Div255(sr * sca + ((v >> 16) & 0xFF) * inv);
-                            uint32_t g = Div255(sg * sca + ((v >> 8) & 0xFF) * inv);
-                            uint32_t b = Div255(sb * sca + (v & 0xFF) * inv);
-                            uint32_t a = Div255(sa * sca + (v >> 24) * inv);
-                            D::Store(d, (a << 24) | (r << 16) | (g << 8) | b);
-                        }
-                    }
+                switch (mode) {
+                case BlendMode::PixelAlpha:
+                    BlendRows<D, S, BlendMode::PixelAlpha>(dst, *src, m, contiguous, sca);
+                    break;
+                case BlendMode::PixelAndConstantAlpha:
+                    BlendRows<D, S, BlendMode::PixelAndConstantAlpha>(dst, *src, m, contiguous, sca);
+                    break;
+                case BlendMode::ConstantAlpha:
+                    BlendRows<D, S, BlendMode::ConstantAlpha>(dst, *src, m, contiguous, sca);
+                    break;
                 }
             });
         });
