@@ -155,8 +155,11 @@ bool SignalEvent(HANDLE hEvent)
     auto event = LookupHandleAs<EventObject>(hEvent);
     if (!event)
         return false;
-    std::lock_guard lock(g_waitMutex);
-    event->Set();
+    {
+        std::lock_guard lock(g_waitMutex);
+        event->Set();
+    }
+    // Woken waiters would only block again on a mutex still held.
     NotifyWaiters();
     return true;
 }

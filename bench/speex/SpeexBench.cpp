@@ -1,0 +1,157 @@
+// CPU time to encode 30 s of speech-like sound through CSpeexEncoder, in the recorder's
+// 2000-byte slices, against Debian's speexenc encoding the same WAV at the same settings
+// (narrowband, quality 8, complexity 1, no VBR) in the same run. Needs sox and speexenc.
+//
+//   build/release/bench/speex/bench_speex
+
+#include "audio/AudioBuffer.h"
+#include "audio/SpeexEncoder.h"
+#include "platform/kernel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr double SECONDS = 30.0;
+
+std::string g_dir;
+std::string g_wav;
+std::vector<unsigned char> g_pcm;
+double g_encoderCpu = 0;
+int64_t g_encoderRuns = 0;
+double g_speexencCpu = 0;
+int64_t g_speexencRuns = 0;
+
+double ProcessCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double ChildrenCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// A voice-like buzz at syllable rate with a breath of noise, normalised to -3 dB.
+bool MakeSpeech()
+{
+    char pattern[] = "/tmp/vireko-bench-speex-XXXXXX";
+    if (!mkdtemp(pattern))
+        return false;
+    g_dir = pattern;
+    g_wav = g_dir + "/speech.wav";
+    std::string voiced = g_dir + "/voiced.wav", noise = g_dir + "/noise.wav", raw = g_dir + "/speech.raw";
+    bool ok = Shell("sox -n -r 8000 -c 1 -b 16 " + voiced + " synth 30 sawtooth 120 sine amod 3.7 70 gain -6 lowpass 2500 tremolo 0.6 60")
+        && Shell("sox -n -r 8000 -c 1 -b 16 " + noise + " synth 30 pinknoise tremolo 5 90 highpass 1500 gain -20")
+        && Shell("sox -m " + voiced + " " + noise + " " + g_wav + " gain -n -3")
+        && Shell("sox " + g_wav + " -e signed -b 16 -L -t raw " + raw);
+    if (!ok)
+        return false;
+    FILE* pFile = std::fopen(raw.c_str(), "rb");
+    if (!pFile)
+        return false;
+    g_pcm.resize(static_cast<size_t>(SECONDS * 16000));
+    bool bRead = std::fread(g_pcm.data(), 1, g_pcm.size(), pFile) == g_pcm.size();
+    std::fclose(pFile);
+    return bRead;
+}
+
+void BM_CSpeexEncoder(benchmark::State& state)
+{
+    CAudioBuffer buffer;
+    buffer.Allocate();
+    for (auto _ : state) {
+        // The encoder works in place: every run starts from fresh samples.
+        state.PauseTiming();
+        std::memcpy(buffer.GetData(), g_pcm.data(), g_pcm.size());
+        state.ResumeTiming();
+        double start = ProcessCpuSeconds();
+        CSpeexEncoder encoder;
+        encoder.Start(buffer.GetData(), buffer.GetSize());
+        for (size_t nFed = 0; nFed < g_pcm.size(); nFed += 2000) {
+            encoder.Feed(2000);
+            WaitForSingleObject(encoder.GetSliceDoneEvent(), INFINITE);
+        }
+        benchmark::DoNotOptimize(encoder.GetEncodedSize());
+        encoder.Stop();
+        g_encoderCpu += ProcessCpuSeconds() - start;
+        ++g_encoderRuns;
+    }
+}
+// The encoding runs on the encoder's own thread: count the whole process.
+BENCHMARK(BM_CSpeexEncoder)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Speexenc(benchmark::State& state)
+{
+    std::string out = g_dir + "/speech.spx";
+    const char* argv[] = { "speexenc", "-n", "--quality", "8", "--comp", "1", g_wav.c_str(), out.c_str(), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        double start = ChildrenCpuSeconds();
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "speexenc", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+            state.SkipWithError("speexenc could not start");
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("speexenc failed");
+            break;
+        }
+        double cpu = ChildrenCpuSeconds() - start;
+        state.SetIterationTime(cpu);
+        g_speexencCpu += cpu;
+        ++g_speexencRuns;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+// speexenc runs in a child process: its CPU time is the iteration's time.
+BENCHMARK(BM_Speexenc)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!MakeSpeech()) {
+        std::fprintf(stderr, "bench_speex: sox could not make the speech sample\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_encoderRuns > 0 && g_speexencRuns > 0) {
+        double encoder = g_encoderCpu / static_cast<double>(g_encoderRuns);
+        double speexenc = g_speexencCpu / static_cast<double>(g_speexencRuns);
+        std::printf("\n30 s of speech, CPU per encoding: CSpeexEncoder %.1f ms, speexenc %.1f ms\n", encoder * 1e3, speexenc * 1e3);
+        std::printf("ratio CSpeexEncoder / speexenc: %.2f (goal: at most 1.00)\n", encoder / speexenc);
+        std::printf("real-time headroom on one core: %.0fx (goal: at least 50x)\n", SECONDS / encoder);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(g_dir, ignored);
+    return 0;
+}
