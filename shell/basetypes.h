@@ -5,6 +5,7 @@
 #include "platform/types.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace Env {
 
@@ -139,6 +140,51 @@ public:
 private:
     T* m_pObject { nullptr };
 };
+
+// An exact rational number: always reduced, the denominator at least 1, the sign on the
+// numerator, zero as 0/1. Every length and position of the layout engine is one.
+// Intermediate products are formed in 64 bits, so a result that fits in 32 bits is exact
+// even where the factors do not; a result that does not fit is an assertion failure.
+struct Fraction {
+    int32_t num { 0 };
+    int32_t den { 1 };
+
+    constexpr Fraction() = default;
+    explicit Fraction(int64_t nNumerator)
+        : Fraction(nNumerator, 1)
+    {
+    }
+    Fraction(int64_t nNumerator, int64_t nDenominator)
+    {
+        if (nDenominator == 1 && nNumerator >= INT32_MIN && nNumerator <= INT32_MAX) {
+            num = static_cast<int32_t>(nNumerator);
+            return;
+        }
+        Reduce(nNumerator, nDenominator);
+    }
+
+    bool operator==(const Fraction&) const = default;
+
+private:
+    void Reduce(int64_t nNumerator, int64_t nDenominator);
+};
+
+// Greatest common divisor of the magnitudes (Gcd(0, x) = |x|) and least common multiple.
+int64_t Gcd(int64_t a, int64_t b);
+int64_t Lcm(int64_t a, int64_t b);
+Fraction AddFractions(const Fraction& x, const Fraction& y);
+Fraction SubtractFractions(const Fraction& x, const Fraction& y);
+Fraction MultiplyFractions(const Fraction& x, const Fraction& y);
+// A zero divisor gives a zero denominator and so the constructor's assertion failure.
+Fraction DivideFractions(const Fraction& x, const Fraction& y);
+bool FractionLessEqual(const Fraction& x, const Fraction& y);
+// Truncates toward zero.
+inline int32_t FractionToInt(const Fraction& x) { return x.num / x.den; }
+
+inline Fraction operator+(const Fraction& x, const Fraction& y) { return AddFractions(x, y); }
+inline Fraction operator-(const Fraction& x, const Fraction& y) { return SubtractFractions(x, y); }
+inline Fraction operator*(const Fraction& x, const Fraction& y) { return MultiplyFractions(x, y); }
+inline Fraction operator/(const Fraction& x, const Fraction& y) { return DivideFractions(x, y); }
 
 // Formats at most 255 wide characters (longer output is cut) and writes them to the
 // platform's debug output. Never fails.

@@ -1,0 +1,85 @@
+#pragma once
+// Helpers for tests of layout trees: a client that records what the engine tells it, and
+// a catcher for assertion failures.
+
+#include "shell/basetypes.h"
+#include "shell/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Records every OnLayout in a shared log; throws nThrow from OnLayout when it is not 0.
+class CRecordingLayoutClient : public CLayoutClient {
+public:
+    explicit CRecordingLayoutClient(std::vector<CLayoutNode*>* pLog = nullptr, int nThrow = 0)
+        : m_pLog(pLog)
+        , m_nThrow(nThrow)
+    {
+    }
+    // Unbinds itself, so that a tree that outlives the client does not call it.
+    virtual ~CRecordingLayoutClient()
+    {
+        if (m_pElement && m_pElement->m_pClient == this)
+            m_pElement->m_pClient = nullptr;
+    }
+
+    void OnLayout(CLayoutNode* pElement) override
+    {
+        ++m_nLayouts;
+        if (m_pLog)
+            m_pLog->push_back(pElement);
+        if (m_nThrow)
+            RaiseError(m_nThrow);
+    }
+    void Detach(CLayoutNode* pElement) override
+    {
+        ++m_nDetaches;
+        if (m_pElement == pElement)
+            m_pElement = nullptr;
+    }
+
+    // Binds this client the way a control does.
+    void Bind(CLayoutNode* pElement)
+    {
+        m_pElement = pElement;
+        SetLayoutClient(pElement, this);
+    }
+
+    std::vector<CLayoutNode*>* m_pLog;
+    int m_nThrow;
+    int m_nLayouts { 0 };
+    int m_nDetaches { 0 };
+    CLayoutNode* m_pElement { nullptr };
+};
+
+struct PanicSite {
+    std::u16string file;
+    int32_t line { 0 };
+    bool operator==(const PanicSite&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const PanicSite& site)
+{
+    std::string file(site.file.begin(), site.file.end());
+    return os << file << ":" << site.line;
+}
+
+// Runs f and returns where it panicked, or an empty site when it did not.
+template <class F>
+PanicSite CatchLayoutPanic(F&& f)
+{
+    try {
+        f();
+    } catch (TPanic const& panic) {
+        return { panic.m_pszFile ? std::u16string(panic.m_pszFile) : std::u16string(), panic.m_nLine };
+    }
+    return {};
+}
+
+// Rectangles compared as {left, top, right, bottom}, which GoogleTest prints.
+using Box = std::array<int32_t, 4>;
+inline Box BoxOf(const RECT& r) { return { r.left, r.top, r.right, r.bottom }; }
