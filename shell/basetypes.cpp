@@ -25,23 +25,27 @@ CRefCounted::~CRefCounted() = default;
 
 int64_t Gcd(int64_t a, int64_t b)
 {
-    // Magnitudes as unsigned values, so that INT64_MIN has one too.
+    // Magnitudes as unsigned values, so that INT64_MIN has one too. Layout numbers are
+    // small and mostly share a factor at once, so Euclid's remainders end quickly.
     uint64_t c = a < 0 ? 0 - static_cast<uint64_t>(a) : static_cast<uint64_t>(a);
     uint64_t d = b < 0 ? 0 - static_cast<uint64_t>(b) : static_cast<uint64_t>(b);
-    if (c == 0 || d == 0)
-        return static_cast<int64_t>(c + d);
-    int nShift = __builtin_ctzll(c | d);
-    c >>= __builtin_ctzll(c);
-    do {
-        d >>= __builtin_ctzll(d);
-        if (c > d) {
-            uint64_t t = c;
-            c = d;
-            d = t;
+    if ((c | d) <= UINT32_MAX) {
+        uint32_t x = static_cast<uint32_t>(c), y = static_cast<uint32_t>(d);
+        while (x != 0 && y != 0) {
+            if (x < y)
+                y %= x;
+            else
+                x %= y;
         }
-        d -= c;
-    } while (d != 0);
-    return static_cast<int64_t>(c << nShift);
+        return static_cast<int64_t>(x) + y;
+    }
+    while (c != 0 && d != 0) {
+        if (c < d)
+            d %= c;
+        else
+            c %= d;
+    }
+    return static_cast<int64_t>(c + d);
 }
 
 int64_t Lcm(int64_t a, int64_t b)
@@ -58,30 +62,41 @@ void Fraction::Reduce(int64_t nNumerator, int64_t nDenominator)
 {
     Assert(nDenominator >= 1, u"basetypes", 38);
     int64_t g = Gcd(nNumerator, nDenominator);
-    nNumerator /= g;
-    nDenominator /= g;
+    if (g > 1) {
+        nNumerator /= g;
+        nDenominator /= g;
+    }
     // Beyond 32 bits the value cannot be kept; the layout never comes near it.
     Assert(nNumerator >= INT32_MIN && nNumerator <= INT32_MAX && nDenominator <= INT32_MAX, u"basetypes", 38);
     num = static_cast<int32_t>(nNumerator);
     den = static_cast<int32_t>(nDenominator);
 }
 
-// Both sums go over the least common multiple of the denominators. Each term is at most
-// 2^31 times 2^31 in magnitude, so the sum of two fits in 64 bits.
+// Both sums go over the least common multiple of the denominators, l = dx / g * dy with g
+// their gcd, so l / dx = dy / g and l / dy = dx / g. Each term is at most 2^31 times 2^31
+// in magnitude, so the sum of two fits in 64 bits.
 Fraction AddFractions(const Fraction& x, const Fraction& y)
 {
+    if (x.num == 0)
+        return y;
+    if (y.num == 0)
+        return x;
     if (x.den == y.den)
         return Fraction(static_cast<int64_t>(x.num) + y.num, x.den);
-    int64_t l = Lcm(x.den, y.den);
-    return Fraction(static_cast<int64_t>(x.num) * (l / x.den) + static_cast<int64_t>(y.num) * (l / y.den), l);
+    int64_t g = Gcd(x.den, y.den);
+    int64_t a = x.den / g, b = y.den / g;
+    return Fraction(static_cast<int64_t>(x.num) * b + static_cast<int64_t>(y.num) * a, a * y.den);
 }
 
 Fraction SubtractFractions(const Fraction& x, const Fraction& y)
 {
+    if (y.num == 0)
+        return x;
     if (x.den == y.den)
         return Fraction(static_cast<int64_t>(x.num) - y.num, x.den);
-    int64_t l = Lcm(x.den, y.den);
-    return Fraction(static_cast<int64_t>(x.num) * (l / x.den) - static_cast<int64_t>(y.num) * (l / y.den), l);
+    int64_t g = Gcd(x.den, y.den);
+    int64_t a = x.den / g, b = y.den / g;
+    return Fraction(static_cast<int64_t>(x.num) * b - static_cast<int64_t>(y.num) * a, a * y.den);
 }
 
 Fraction MultiplyFractions(const Fraction& x, const Fraction& y)

@@ -179,7 +179,7 @@ Fraction MultiplyFractions(const Fraction& x, const Fraction& y);
 Fraction DivideFractions(const Fraction& x, const Fraction& y);
 bool FractionLessEqual(const Fraction& x, const Fraction& y);
 // Truncates toward zero.
-inline int32_t FractionToInt(const Fraction& x) { return x.num / x.den; }
+inline int32_t FractionToInt(const Fraction& x) { return x.den == 1 ? x.num : x.num / x.den; }
 
 inline Fraction operator+(const Fraction& x, const Fraction& y) { return AddFractions(x, y); }
 inline Fraction operator-(const Fraction& x, const Fraction& y) { return SubtractFractions(x, y); }

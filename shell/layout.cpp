@@ -7,26 +7,6 @@ namespace {
 
 std::atomic<int32_t> s_nUnresolvedIds { 0 };
 
-// Origin of the element in the outer frame, scroll offsets not applied: what rules measure.
-void OuterOrigin(const CLayoutNode* pElement, int32_t& nX, int32_t& nY)
-{
-    nX = 0;
-    nY = 0;
-    for (const CLayoutNode* p = pElement; p; p = p->m_pParent) {
-        Assert(p == pElement || p->m_bSolved, u"layout", 817);
-        nX += p->m_rcRect.left;
-        nY += p->m_rcRect.top;
-    }
-}
-
-RECT OuterRect(const CLayoutNode* pElement)
-{
-    int32_t nX, nY;
-    OuterOrigin(pElement, nX, nY);
-    const RECT& r = pElement->m_rcRect;
-    return { nX, nY, nX + (r.right - r.left), nY + (r.bottom - r.top) };
-}
-
 // Where the point (0, 0) of a frame of the element lies in the outer frame.
 bool FrameOrigin(const CLayoutNode* pElement, int32_t nFrame, int32_t& nX, int32_t& nY)
 {
@@ -80,42 +60,204 @@ CLayoutVariant* FirstActiveVariant(const CLayoutNode* pElement)
     return nullptr;
 }
 
-Fraction EdgeTarget(const LayoutEdgeRule& rule, LayoutValueKind pointKind, const RECT& rcPass)
+// The solver's arithmetic: the same exact rationals as Fraction, reduced only when they
+// grow past 32 bits instead of after every step. Truncation of an unreduced value gives
+// the same integer, and a value whose reduced form leaves 32 bits is the same assertion
+// failure, so the results are those of the reduced arithmetic at a fraction of its cost.
+struct Exact {
+    int64_t n;
+    int64_t d; // at least 1
+};
+
+constexpr int64_t kExactBound = INT32_MAX;
+
+[[gnu::noinline]] Exact Reduced(int64_t n, int64_t d)
 {
-    return AddFractions(ResolveLayoutValue(rule.m_value, rule.m_pValueReference, rcPass),
-        ResolveLayoutValue({ pointKind, rule.m_anchorFraction }, rule.m_pAnchor, rcPass));
+    int64_t g = Gcd(n, d);
+    n /= g;
+    d /= g;
+    Assert(n >= INT32_MIN && n <= INT32_MAX && d <= INT32_MAX, u"basetypes", 38);
+    return { n, d };
+}
+
+inline Exact Tidy(int64_t n, int64_t d)
+{
+    if (n > kExactBound || n < -kExactBound || d > kExactBound) [[unlikely]]
+        return Reduced(n, d);
+    return { n, d };
+}
+
+// a * b / d for a coordinate length a, whose product with b may pass 64 bits on an
+// absurd rectangle: then the factors are reduced first.
+[[gnu::always_inline]] inline Exact TidyProduct(int64_t a, int64_t b, int64_t d)
+{
+    int64_t p;
+    if (!__builtin_mul_overflow(a, b, &p)) [[likely]] {
+        // Shares of whole screens mostly come out whole; kept so, later steps stay cheap.
+        if (d == 1 || p % d == 0)
+            return { p / d, 1 };
+        return Tidy(p, d);
+    }
+    int64_t g = Gcd(a, d);
+    a /= g;
+    d /= g;
+    g = Gcd(b, d);
+    b /= g;
+    d /= g;
+    Assert(!__builtin_mul_overflow(a, b, &p), u"basetypes", 38);
+    return Tidy(p, d);
+}
+
+inline Exact ExactOf(const Fraction& f) { return { f.num, f.den }; }
+inline Exact ExactAdd(const Exact& x, const Exact& y)
+{
+    if (x.d == y.d)
+        return Tidy(x.n + y.n, x.d);
+    return Tidy(x.n * y.d + y.n * x.d, x.d * y.d);
+}
+inline Exact ExactSubtract(const Exact& x, const Exact& y)
+{
+    if (x.d == y.d)
+        return Tidy(x.n - y.n, x.d);
+    return Tidy(x.n * y.d - y.n * x.d, x.d * y.d);
+}
+inline Exact ExactMultiply(const Exact& x, const Exact& y) { return Tidy(x.n * y.n, x.d * y.d); }
+inline Exact ExactDivide(const Exact& x, const Exact& y)
+{
+    Assert(y.n != 0, u"basetypes", 38);
+    return y.n > 0 ? Tidy(x.n * y.d, x.d * y.n) : Tidy(-(x.n * y.d), -(x.d * y.n));
+}
+inline int32_t ExactToInt(const Exact& x)
+{
+    if (x.d == 1)
+        return static_cast<int32_t>(x.n);
+    // Both halves are within 32 bits here, and the narrower division is the faster one.
+    return static_cast<int32_t>(x.n) / static_cast<int32_t>(x.d);
+}
+
+// ResolveLayoutValue in the solver's arithmetic.
+[[gnu::always_inline]] inline Exact ResolveExact(const LayoutValue& v, const CLayoutNode* pReference, const RECT& rcPass)
+{
+    if (v.kind == LayoutValueKind::Pixels)
+        return { FractionToInt(v.value), 1 };
+    RECT rc = rcPass;
+    if (pReference) {
+        Assert(pReference->m_bSolved, u"layout", 61);
+        rc = pReference->m_rcOuter;
+    }
+    int64_t w = static_cast<int64_t>(rc.right) - rc.left;
+    int64_t h = static_cast<int64_t>(rc.bottom) - rc.top;
+    switch (v.kind) {
+    case LayoutValueKind::HeightShare:
+        return TidyProduct(h, v.value.num, v.value.den);
+    case LayoutValueKind::WidthShare:
+        return TidyProduct(w, v.value.num, v.value.den);
+    case LayoutValueKind::ShortSideShare:
+        return TidyProduct(h < w ? h : w, v.value.num, v.value.den);
+    case LayoutValueKind::LongSideShare:
+        return TidyProduct(w < h ? h : w, v.value.num, v.value.den);
+    case LayoutValueKind::PointX:
+    case LayoutValueKind::PointY: {
+        bool bX = v.kind == LayoutValueKind::PointX;
+        int64_t nLow = bX ? rc.left : rc.top;
+        int64_t nHigh = bX ? rc.right : rc.bottom;
+        // The two ends, which almost every rule names, need no arithmetic.
+        if (v.value.num == 0)
+            return { nLow, 1 };
+        if (v.value.num == v.value.den)
+            return { nHigh, 1 };
+        // low (1 - v) + high v = low + (high - low) v, in one step unless a rectangle
+        // so large that the products would pass 64 bits asks for the long way.
+        int64_t nScaledLow, nScaledSpan, nSum;
+        if (!__builtin_mul_overflow(nLow, static_cast<int64_t>(v.value.den), &nScaledLow)
+            && !__builtin_mul_overflow(nHigh - nLow, static_cast<int64_t>(v.value.num), &nScaledSpan)
+            && !__builtin_add_overflow(nScaledLow, nScaledSpan, &nSum)) [[likely]]
+            return Tidy(nSum, v.value.den);
+        Exact rest = ExactSubtract({ 1, 1 }, ExactOf(v.value));
+        return ExactAdd(ExactMultiply({ nLow, 1 }, rest), ExactMultiply({ nHigh, 1 }, ExactOf(v.value)));
+    }
+    default:
+        return { FractionToInt(v.value), 1 };
+    }
+}
+
+// The rule's offset plus its point on the anchor, the way ResolveLayoutValue measures
+// both, with the plain cases (no offset, an anchor's edge) taken without arithmetic.
+[[gnu::always_inline]] inline Exact EdgeTarget(const LayoutEdgeRule& rule, LayoutValueKind pointKind, const RECT& rcPass)
+{
+    const RECT* pRect = &rcPass;
+    if (const CLayoutNode* pAnchor = rule.m_pAnchor) {
+        Assert(pAnchor->m_bSolved, u"layout", 61);
+        pRect = &pAnchor->m_rcOuter;
+    }
+    bool bX = pointKind == LayoutValueKind::PointX;
+    const Fraction& at = rule.m_anchorFraction;
+    Exact point;
+    if (at.num == 0)
+        point = { bX ? pRect->left : pRect->top, 1 };
+    else if (at.num == at.den)
+        point = { bX ? pRect->right : pRect->bottom, 1 };
+    else
+        point = ResolveExact({ pointKind, at }, rule.m_pAnchor, rcPass);
+    const LayoutValue& v = rule.m_value;
+    if (v.kind == LayoutValueKind::Pixels) {
+        int32_t nPixels = FractionToInt(v.value);
+        return nPixels == 0 ? point : ExactAdd(point, { nPixels, 1 });
+    }
+    return ExactAdd(ResolveExact(v, rule.m_pValueReference, rcPass), point);
 }
 
 // Low and high coordinate of one axis: two edges, or an edge and a size.
 void SolveAxis(const LayoutAxisRules& axis, LayoutValueKind pointKind, const RECT& rcPass, int32_t nAxisLine,
-    int32_t nEqualLine, Fraction& low, Fraction& high)
+    int32_t nEqualLine, int32_t& nLow, int32_t& nHigh)
 {
     Assert(axis.m_bFirstUsed && axis.m_bSecondUsed != axis.m_bSizeUsed, u"layout", nAxisLine);
-    Fraction t1 = EdgeTarget(axis.m_first, pointKind, rcPass);
+    Exact t1 = EdgeTarget(axis.m_first, pointKind, rcPass);
     const Fraction& s1 = axis.m_first.m_selfFraction;
+    const Fraction kZero(0), kOne(1);
+    Exact low, high;
     if (axis.m_bSecondUsed) {
-        Fraction t2 = EdgeTarget(axis.m_second, pointKind, rcPass);
+        Exact t2 = EdgeTarget(axis.m_second, pointKind, rcPass);
         const Fraction& s2 = axis.m_second.m_selfFraction;
         Assert(!(s1 == s2), u"layout", nEqualLine);
-        Fraction d = SubtractFractions(s1, s2);
-        Fraction n = SubtractFractions(MultiplyFractions(s1, t2), MultiplyFractions(s2, t1));
-        low = DivideFractions(n, d);
-        high = DivideFractions(AddFractions(n, SubtractFractions(t1, t2)), d);
+        if (s1 == kZero && s2 == kOne) {
+            // The two outer edges, as most rules give them: the targets are the coordinates.
+            low = t1;
+            high = t2;
+        } else if (s1 == kOne && s2 == kZero) {
+            low = t2;
+            high = t1;
+        } else {
+            Exact d = ExactSubtract(ExactOf(s1), ExactOf(s2));
+            Exact n = ExactSubtract(ExactMultiply(ExactOf(s1), t2), ExactMultiply(ExactOf(s2), t1));
+            low = ExactDivide(n, d);
+            high = ExactDivide(ExactAdd(n, ExactSubtract(t1, t2)), d);
+        }
     } else {
-        Fraction w = ResolveLayoutValue(axis.m_size.m_value, axis.m_size.m_pReference, rcPass);
-        low = SubtractFractions(t1, MultiplyFractions(s1, w));
-        high = AddFractions(low, w);
+        Exact w = ResolveExact(axis.m_size.m_value, axis.m_size.m_pReference, rcPass);
+        if (s1 == kZero) {
+            low = t1;
+            high = ExactAdd(t1, w);
+        } else if (s1 == kOne) {
+            low = ExactSubtract(t1, w);
+            high = t1;
+        } else {
+            low = ExactSubtract(t1, ExactMultiply(ExactOf(s1), w));
+            high = ExactAdd(low, w);
+        }
     }
+    nLow = ExactToInt(low);
+    nHigh = ExactToInt(high);
 }
 
 void SolveLayoutElement(CLayoutNode* pElement, const RECT& rcPass)
 {
     const CLayoutVariant* v = FirstActiveVariant(pElement);
     Assert(v != nullptr, u"layout", 876);
-    Fraction left, right, top, bottom;
-    SolveAxis(v->m_x, LayoutValueKind::PointX, rcPass, 894, 908, left, right);
-    SolveAxis(v->m_y, LayoutValueKind::PointY, rcPass, 926, 940, top, bottom);
-    RECT r = NormalizeRect({ FractionToInt(left), FractionToInt(top), FractionToInt(right), FractionToInt(bottom) });
+    int32_t nLeft, nRight, nTop, nBottom;
+    SolveAxis(v->m_x, LayoutValueKind::PointX, rcPass, 894, 908, nLeft, nRight);
+    SolveAxis(v->m_y, LayoutValueKind::PointY, rcPass, 926, 940, nTop, nBottom);
+    RECT r = NormalizeRect({ nLeft, nTop, nRight, nBottom });
 
     if (pElement->m_pfnMeasure) {
         pElement->m_rcMeasured = { 0, 0, r.right - r.left, r.bottom - r.top };
@@ -127,11 +269,12 @@ void SolveLayoutElement(CLayoutNode* pElement, const RECT& rcPass)
     }
 
     pElement->m_bSolved = 1;
+    int32_t nParentX = 0, nParentY = 0;
     if (CLayoutNode* pParent = pElement->m_pParent) {
         Assert(pParent->m_bSolved, u"layout", 842);
-        int32_t nX, nY;
-        OuterOrigin(pParent, nX, nY);
-        r = { r.left - nX, r.top - nY, r.right - nX, r.bottom - nY };
+        nParentX = pParent->m_rcOuter.left;
+        nParentY = pParent->m_rcOuter.top;
+        r = { r.left - nParentX, r.top - nParentY, r.right - nParentX, r.bottom - nParentY };
     }
 
     pElement->m_bShown = v->m_bShown;
@@ -148,6 +291,7 @@ void SolveLayoutElement(CLayoutNode* pElement, const RECT& rcPass)
     r.top += pElement->m_nOffsetY;
     r.bottom += pElement->m_nOffsetY;
     pElement->m_rcRect = r;
+    pElement->m_rcOuter = { r.left + nParentX, r.top + nParentY, r.right + nParentX, r.bottom + nParentY };
 }
 
 void ClampLayoutScroll(CLayoutNode* pElement)
@@ -337,46 +481,8 @@ CLayoutNode* FindInChildren(CLayoutNode* pElement, int32_t nId, int32_t nInstanc
 
 Fraction ResolveLayoutValue(const LayoutValue& v, const CLayoutNode* pReference, const RECT& rcPass)
 {
-    if (v.kind == LayoutValueKind::Pixels)
-        return Fraction(FractionToInt(v.value));
-    RECT rc = rcPass;
-    if (pReference) {
-        Assert(pReference->m_bSolved, u"layout", 61);
-        rc = OuterRect(pReference);
-    }
-    int64_t w = static_cast<int64_t>(rc.right) - rc.left;
-    int64_t h = static_cast<int64_t>(rc.bottom) - rc.top;
-    switch (v.kind) {
-    case LayoutValueKind::HeightShare:
-        return Fraction(h * v.value.num, v.value.den);
-    case LayoutValueKind::WidthShare:
-        return Fraction(w * v.value.num, v.value.den);
-    case LayoutValueKind::ShortSideShare:
-        return Fraction((h < w ? h : w) * v.value.num, v.value.den);
-    case LayoutValueKind::LongSideShare:
-        return Fraction((w < h ? h : w) * v.value.num, v.value.den);
-    case LayoutValueKind::PointX:
-    case LayoutValueKind::PointY: {
-        bool bX = v.kind == LayoutValueKind::PointX;
-        int64_t nLow = bX ? rc.left : rc.top;
-        int64_t nHigh = bX ? rc.right : rc.bottom;
-        // The two ends, which almost every rule names, need no arithmetic.
-        if (v.value.num == 0)
-            return Fraction(nLow);
-        if (v.value.num == v.value.den)
-            return Fraction(nHigh);
-        Fraction rest = SubtractFractions(Fraction(1), v.value);
-        return AddFractions(Fraction(nLow * rest.num, rest.den), Fraction(nHigh * v.value.num, v.value.den));
-    }
-    default:
-        return Fraction(FractionToInt(v.value));
-    }
-}
-
-RECT NormalizeRect(const RECT& r)
-{
-    return { std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-        std::max(r.top, r.bottom) };
+    Exact x = ResolveExact(v, pReference, rcPass);
+    return Fraction(x.n, x.d);
 }
 
 RECT IntersectRects(const RECT& a, const RECT& b)

@@ -58,7 +58,11 @@ inline bool RectSizeDiffers(const RECT& a, const RECT& b)
 {
     return a.right - a.left != b.right - b.left || a.bottom - a.top != b.bottom - b.top;
 }
-RECT NormalizeRect(const RECT& r);
+inline RECT NormalizeRect(const RECT& r)
+{
+    return { r.left < r.right ? r.left : r.right, r.top < r.bottom ? r.top : r.bottom,
+        r.left < r.right ? r.right : r.left, r.top < r.bottom ? r.bottom : r.top };
+}
 // {0, 0, 0, 0} unless both are well formed, neither is 0 by 0 and they overlap with
 // positive area (touching edges do not overlap).
 RECT IntersectRects(const RECT& a, const RECT& b);
@@ -293,6 +297,9 @@ public:
     RECT m_rcMeasured {};
     // Relative to the parent's origin; a root's is in the outer frame.
     RECT m_rcRect {};
+    // The same in the outer frame without scroll offsets, as rules measure it; kept by
+    // the solver so that a reference need not walk its ancestors.
+    RECT m_rcOuter {};
     RECT m_rcContent {};
     CDelegate m_measure;
     LayoutMeasureFunction m_pfnMeasure { nullptr };

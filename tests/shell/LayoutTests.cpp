@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -533,6 +536,149 @@ TEST(LayoutSolver, PanicsNameTheLayoutSourceAndLine)
     r.Relative();
     EXPECT_EQ(CatchLayoutPanic([&] { SetXEdgeValue(r, MakePixelValue(1)); }), (PanicSite { u"layout", 515 }));
     EXPECT_EQ(CatchLayoutPanic([&] { SetYEdgeValue(r, MakePixelValue(1)); }), (PanicSite { u"layout", 587 }));
+}
+
+// The solver takes shortcuts through its arithmetic; over many random rules it must land
+// on the coordinates that the reduced fraction arithmetic of the measures gives.
+struct RandomRule {
+    Fraction self, at;
+    LayoutValue value;
+    bool parentAnchor, parentReference;
+};
+
+struct RandomAxis {
+    RandomRule rules[2];
+    bool size;
+    LayoutValue sizeValue;
+    bool sizeParent;
+};
+
+// The measure of a value as the arithmetic of fractions states it.
+Fraction ReferenceResolve(const LayoutValue& v, const RECT& rc)
+{
+    int64_t w = rc.right - rc.left, h = rc.bottom - rc.top;
+    switch (v.kind) {
+    case LayoutValueKind::HeightShare:
+        return Fraction(h * v.value.num, v.value.den);
+    case LayoutValueKind::WidthShare:
+        return Fraction(w * v.value.num, v.value.den);
+    case LayoutValueKind::ShortSideShare:
+        return Fraction((h < w ? h : w) * v.value.num, v.value.den);
+    case LayoutValueKind::LongSideShare:
+        return Fraction((w < h ? h : w) * v.value.num, v.value.den);
+    case LayoutValueKind::PointX:
+    case LayoutValueKind::PointY: {
+        bool bX = v.kind == LayoutValueKind::PointX;
+        Fraction rest = SubtractFractions(Fraction(1), v.value);
+        return AddFractions(Fraction(int64_t(bX ? rc.left : rc.top) * rest.num, rest.den),
+            Fraction(int64_t(bX ? rc.right : rc.bottom) * v.value.num, v.value.den));
+    }
+    default:
+        return Fraction(FractionToInt(v.value));
+    }
+}
+
+// Low and high coordinate of one axis by the solver's formulas in reduced fractions.
+std::pair<int32_t, int32_t> ReferenceAxis(const RandomAxis& axis, bool bX, const RECT& rcPass, const RECT& rcParent)
+{
+    LayoutValueKind pointKind = bX ? LayoutValueKind::PointX : LayoutValueKind::PointY;
+    auto target = [&](const RandomRule& r) {
+        return AddFractions(ReferenceResolve(r.value, r.parentReference ? rcParent : rcPass),
+            ReferenceResolve({ pointKind, r.at }, r.parentAnchor ? rcParent : rcPass));
+    };
+    Fraction t1 = target(axis.rules[0]);
+    const Fraction& s1 = axis.rules[0].self;
+    Fraction low, high;
+    if (!axis.size) {
+        Fraction t2 = target(axis.rules[1]);
+        const Fraction& s2 = axis.rules[1].self;
+        Fraction d = SubtractFractions(s1, s2);
+        Fraction n = SubtractFractions(MultiplyFractions(s1, t2), MultiplyFractions(s2, t1));
+        low = DivideFractions(n, d);
+        high = DivideFractions(AddFractions(n, SubtractFractions(t1, t2)), d);
+    } else {
+        Fraction w = ReferenceResolve(axis.sizeValue, axis.sizeParent ? rcParent : rcPass);
+        low = SubtractFractions(t1, MultiplyFractions(s1, w));
+        high = AddFractions(low, w);
+    }
+    int32_t a = FractionToInt(low), b = FractionToInt(high);
+    return { std::min(a, b), std::max(a, b) };
+}
+
+TEST(LayoutSolver, MatchesTheReducedArithmeticOnRandomRules)
+{
+    uint32_t nSeed = 12345;
+    auto next = [&nSeed](uint32_t n) {
+        nSeed = nSeed * 1103515245u + 12345u;
+        return static_cast<int32_t>((nSeed >> 8) % n);
+    };
+    const Fraction fractions[] = { Fraction(0), Fraction(1), Fraction(1, 2), Fraction(1, 3), Fraction(2, 3),
+        Fraction(3, 7), Fraction(-1, 2), Fraction(5, 4), Fraction(13, 96), Fraction(1, 800) };
+    auto anyFraction = [&] { return fractions[next(std::size(fractions))]; };
+    auto anyValue = [&] {
+        auto kind = static_cast<LayoutValueKind>(next(5));
+        if (kind == LayoutValueKind::Pixels)
+            return LayoutValue { kind, Fraction(next(41) - 20, 1 + next(3)) };
+        return LayoutValue { kind, Fraction(next(25) - 12, 1 + next(40)) };
+    };
+
+    int nBeyond = 0;
+    for (int nCase = 0; nCase < 3000; ++nCase) {
+        int32_t nLeft = next(4001) - 2000, nTop = next(4001) - 2000;
+        RECT rcPass { nLeft, nTop, nLeft + 1 + next(1500), nTop + 1 + next(1500) };
+        CRefPtr<CLayoutNode> root(CreateLayoutRoot());
+        CLayoutNode* ctx = root.Get();
+        // The parent sits inside the pass by a random margin, so that the two differ.
+        AddLayoutEdgeX(ctx, XRule(kZero, MakePixelValue(next(100)), kZero));
+        AddLayoutEdgeX(ctx, XRule(kOne, MakePixelValue(-next(100)), kOne));
+        AddLayoutEdgeY(ctx, YRule(kZero, MakePixelValue(next(100)), kZero));
+        AddLayoutEdgeY(ctx, YRule(kOne, MakePixelValue(-next(100)), kOne));
+        BeginLayoutElement(ctx);
+        RandomAxis axes[2];
+        for (int nAxis = 0; nAxis < 2; ++nAxis) {
+            RandomAxis& axis = axes[nAxis];
+            for (RandomRule& r : axis.rules)
+                r = { anyFraction(), anyFraction(), anyValue(), next(2) == 0, next(2) == 0 };
+            axis.size = next(2) == 0 || axis.rules[0].self == axis.rules[1].self;
+            axis.sizeValue = anyValue();
+            axis.sizeParent = next(2) == 0;
+            for (int i = 0; i < (axis.size ? 1 : 2); ++i) {
+                const RandomRule& r = axis.rules[i];
+                EdgeConstraint e;
+                SetXEdgeValue(e.At(r.self), r.value);
+                if (r.parentReference)
+                    e.AddAnchorId(-2);
+                e.Relative().At(r.at);
+                if (r.parentAnchor)
+                    e.AddAnchorId(-2);
+                nAxis == 0 ? AddLayoutEdgeX(ctx, e) : AddLayoutEdgeY(ctx, e);
+            }
+            if (axis.size) {
+                SizeConstraint sc;
+                axis.sizeParent ? sc.Assign(axis.sizeValue, -2) : sc.Assign(axis.sizeValue);
+                nAxis == 0 ? SetLayoutWidth(ctx, sc) : SetLayoutHeight(ctx, sc);
+            }
+        }
+        ResetLayoutConditions(ctx);
+        PanicSite site = CatchLayoutPanic([&] { SolveLayout(ctx, rcPass); });
+        // The parent has whole-pixel rules, so it always solves; the reference needs it.
+        RECT rcParent = GetLayoutRect(ctx, LayoutFrameOuter);
+        Box expected {};
+        PanicSite referenceSite = CatchLayoutPanic([&] {
+            auto [nX0, nX1] = ReferenceAxis(axes[0], true, rcPass, rcParent);
+            auto [nY0, nY1] = ReferenceAxis(axes[1], false, rcPass, rcParent);
+            expected = { nX0, nY0, nX1, nY1 };
+        });
+        if (referenceSite.line) {
+            ++nBeyond;
+            continue;
+        }
+        ASSERT_EQ(site, PanicSite {}) << "case " << nCase;
+        EXPECT_EQ(BoxOf(GetLayoutRect(ctx->m_pFirstChild, LayoutFrameOuter)), expected) << "case " << nCase;
+    }
+    // Chains of odd denominators can pass 32 bits in the reduced arithmetic as well; those
+    // cases prove nothing, so they must stay few.
+    EXPECT_LT(nBeyond, 150);
 }
 
 // ---------------------------------------------------------------------------------------
