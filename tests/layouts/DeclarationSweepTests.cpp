@@ -1,0 +1,108 @@
+// Every declared tree, built and solved on the reference screen in both orientations and
+// on a small one, under every value of every condition it uses: no declaration may name
+// an id that is not there (which would silently measure from the screen), no variant in
+// force may leave an axis unsolvable, and the elements the program binds must exist.
+// A new builder gets a row in DeclaredTrees().
+
+#include "layouts/RootWindowLayout.h"
+
+#include "tests/support/LayoutTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ScreenCase {
+    RECT pass;
+    RECT window;
+};
+
+const ScreenCase kScreens[] = {
+    { { 0, 0, 480, 800 }, { 0, 52, 480, 736 } },
+    { { 0, 0, 800, 480 }, { 0, 52, 800, 416 } },
+    { { 0, 0, 240, 320 }, { 0, 26, 240, 294 } },
+};
+
+struct Condition {
+    int32_t condition;
+    std::vector<int32_t> values;
+};
+
+struct DeclaredTree {
+    const char* name;
+    // Builds the tree for the screen and returns its root, ready to solve once its
+    // conditions are set.
+    std::function<CLayoutNode*(const ScreenCase&)> build;
+    std::vector<Condition> conditions;
+    // Elements that the program finds by id and instance.
+    std::vector<std::pair<int32_t, int32_t>> bound;
+};
+
+std::vector<DeclaredTree> DeclaredTrees()
+{
+    return {
+        { "root window and overlays",
+            [](const ScreenCase& screen) {
+                CLayoutNode* pRoot = LayoutRootWindow();
+                LayoutAppOverlays(pRoot);
+                PinLayoutElement(FindLayoutElement(pRoot, ROOT_LAYOUT_VIEW_AREA, -1), screen.window);
+                return pRoot;
+            },
+            { { 0, { 0, 1, 2, 3 } } },
+            { { 2, -1 }, { 3, -1 }, { 4, -1 }, { 5, -1 }, { 6, -1 }, { 34, -1 }, { 35, -1 }, { 36, -1 }, { 37, -1 },
+                { 38, -1 }, { 41, -1 }, { 42, -1 }, { 43, -1 }, { 49, -1 }, { 52, -1 }, { 53, -1 } } },
+    };
+}
+
+// Every combination of the conditions' values, applied in the listed order.
+void ForEachCombination(const std::vector<Condition>& conditions, size_t nIndex, std::vector<int32_t>& values,
+    const std::function<void(const std::vector<int32_t>&)>& f)
+{
+    if (nIndex == conditions.size()) {
+        f(values);
+        return;
+    }
+    for (int32_t v : conditions[nIndex].values) {
+        values.push_back(v);
+        ForEachCombination(conditions, nIndex + 1, values, f);
+        values.pop_back();
+    }
+}
+
+TEST(DeclarationSweep, EveryTreeResolvesAndSolvesUnderEveryCondition)
+{
+    for (const DeclaredTree& tree : DeclaredTrees()) {
+        for (const ScreenCase& screen : kScreens) {
+            std::vector<int32_t> values;
+            ForEachCombination(tree.conditions, 0, values, [&](const std::vector<int32_t>& combination) {
+                std::string where = std::string(tree.name) + " on " + std::to_string(screen.pass.right) + "x"
+                    + std::to_string(screen.pass.bottom);
+                for (int32_t v : combination)
+                    where += " " + std::to_string(v);
+                int32_t nUnresolved = GetUnresolvedLayoutIdCount();
+                CRefPtr<CLayoutNode> root;
+                PanicSite site = CatchLayoutPanic([&] {
+                    root = tree.build(screen);
+                    ResetLayoutConditions(root.Get());
+                    for (size_t i = 0; i < combination.size(); ++i)
+                        SetLayoutCondition(root.Get(), tree.conditions[i].condition, combination[i]);
+                    SolveLayout(root.Get(), screen.pass);
+                });
+                EXPECT_EQ(site, PanicSite {}) << where;
+                EXPECT_EQ(GetUnresolvedLayoutIdCount(), nUnresolved) << where;
+                if (!root)
+                    return;
+                for (auto [nId, nInstance] : tree.bound) {
+                    CLayoutNode* p = FindLayoutElement(root.Get(), nId, nInstance);
+                    EXPECT_TRUE(p && IsLayoutSolved(p)) << where << " #" << nId << "/" << nInstance;
+                }
+            });
+        }
+    }
+}
+
+} // namespace
