@@ -66,6 +66,14 @@ DWORD ErrorFromErrno(int error)
 
 void SetErrorFromErrno() { SetLastError(ErrorFromErrno(errno)); }
 
+// TRUE for a call that succeeded; otherwise its errno becomes the last error.
+BOOL ResultOf(bool bSucceeded)
+{
+    if (!bSucceeded)
+        SetErrorFromErrno();
+    return bSucceeded ? TRUE : FALSE;
+}
+
 std::vector<std::u16string> SplitDevicePath(std::u16string_view path, bool& bValid)
 {
     std::vector<std::u16string> parts;
@@ -599,78 +607,59 @@ HANDLE CreateFileW(LPCWSTR pszFileName, DWORD dwDesiredAccess, DWORD dwShareMode
     return handle;
 }
 
-BOOL ReadFile(HANDLE hFile, LPVOID pBuffer, DWORD nNumberOfBytesToRead, LPDWORD pNumberOfBytesRead, OVERLAPPED* pOverlapped)
-{
-    if (pNumberOfBytesRead)
-        *pNumberOfBytesRead = 0;
-    auto file = FileFromHandle(hFile);
-    if (!file)
-        return FALSE;
-    if (pOverlapped || (!pBuffer && nNumberOfBytesToRead)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!(file->m_access & GENERIC_READ)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    std::lock_guard lock(file->m_mutex);
-    DWORD done = 0;
-    auto* bytes = static_cast<char*>(pBuffer);
-    while (done < nNumberOfBytesToRead) {
-        ssize_t n = ::read(file->m_fd, bytes + done, nNumberOfBytesToRead - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            SetErrorFromErrno();
-            if (pNumberOfBytesRead)
-                *pNumberOfBytesRead = done;
-            return FALSE;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<DWORD>(n);
-    }
-    if (pNumberOfBytesRead)
-        *pNumberOfBytesRead = done;
-    return TRUE;
-}
+namespace {
 
-BOOL WriteFile(HANDLE hFile, LPCVOID pBuffer, DWORD nNumberOfBytesToWrite, LPDWORD pNumberOfBytesWritten, OVERLAPPED* pOverlapped)
+// Reads or writes the whole count at the file position; a read stops early at the end.
+BOOL Transfer(HANDLE hFile, bool bWrite, char* pBytes, DWORD nCount, LPDWORD pDone, OVERLAPPED* pOverlapped)
 {
-    if (pNumberOfBytesWritten)
-        *pNumberOfBytesWritten = 0;
+    if (pDone)
+        *pDone = 0;
     auto file = FileFromHandle(hFile);
     if (!file)
         return FALSE;
-    if (pOverlapped || (!pBuffer && nNumberOfBytesToWrite)) {
+    if (pOverlapped || (!pBytes && nCount)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!(file->m_access & GENERIC_WRITE)) {
+    if (!(file->m_access & (bWrite ? GENERIC_WRITE : GENERIC_READ))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     std::lock_guard lock(file->m_mutex);
     DWORD done = 0;
-    const auto* bytes = static_cast<const char*>(pBuffer);
-    while (done < nNumberOfBytesToWrite) {
-        ssize_t n = ::write(file->m_fd, bytes + done, nNumberOfBytesToWrite - done);
+    BOOL ok = TRUE;
+    while (done < nCount) {
+        ssize_t n = bWrite ? ::write(file->m_fd, pBytes + done, nCount - done) : ::read(file->m_fd, pBytes + done, nCount - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0 && !bWrite)
+            break;
         if (n <= 0) {
             if (n == 0)
                 errno = ENOSPC;
             SetErrorFromErrno();
-            if (pNumberOfBytesWritten)
-                *pNumberOfBytesWritten = done;
-            return FALSE;
+            ok = FALSE;
+            break;
         }
         done += static_cast<DWORD>(n);
     }
-    if (pNumberOfBytesWritten)
-        *pNumberOfBytesWritten = done;
-    return TRUE;
+    if (pDone)
+        *pDone = done;
+    return ok;
+}
+
+} // namespace
+
+BOOL ReadFile(HANDLE hFile, LPVOID pBuffer, DWORD nNumberOfBytesToRead, LPDWORD pNumberOfBytesRead, OVERLAPPED* pOverlapped)
+{
+    return Transfer(hFile, false, static_cast<char*>(pBuffer), nNumberOfBytesToRead, pNumberOfBytesRead, pOverlapped);
+}
+
+BOOL WriteFile(HANDLE hFile, LPCVOID pBuffer, DWORD nNumberOfBytesToWrite, LPDWORD pNumberOfBytesWritten, OVERLAPPED* pOverlapped)
+{
+    // Transfer only reads from the buffer when it writes.
+    return Transfer(hFile, true, static_cast<char*>(const_cast<void*>(pBuffer)), nNumberOfBytesToWrite, pNumberOfBytesWritten,
+                    pOverlapped);
 }
 
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* pDistanceToMoveHigh, DWORD dwMoveMethod)
@@ -738,11 +727,7 @@ BOOL SetEndOfFile(HANDLE hFile)
     }
     std::lock_guard lock(file->m_mutex);
     off_t position = ::lseek(file->m_fd, 0, SEEK_CUR);
-    if (position < 0 || ::ftruncate(file->m_fd, position) != 0) {
-        SetErrorFromErrno();
-        return FALSE;
-    }
-    return TRUE;
+    return ResultOf(position >= 0 && ::ftruncate(file->m_fd, position) == 0);
 }
 
 BOOL FlushFileBuffers(HANDLE hFile)
@@ -750,11 +735,7 @@ BOOL FlushFileBuffers(HANDLE hFile)
     auto file = FileFromHandle(hFile);
     if (!file)
         return FALSE;
-    if (::fsync(file->m_fd) != 0) {
-        SetErrorFromErrno();
-        return FALSE;
-    }
-    return TRUE;
+    return ResultOf(::fsync(file->m_fd) == 0);
 }
 
 BOOL GetFileTime(HANDLE hFile, FILETIME* pCreationTime, FILETIME* pLastAccessTime, FILETIME* pLastWriteTime)
@@ -800,24 +781,39 @@ BOOL SetFileTime(HANDLE hFile, const FILETIME*, const FILETIME* pLastAccessTime,
         return spec;
     };
     timespec times[2] = { toSpec(pLastAccessTime), toSpec(pLastWriteTime) };
-    if (futimens(file->m_fd, times) != 0) {
-        SetErrorFromErrno();
-        return FALSE;
-    }
-    return TRUE;
+    return ResultOf(futimens(file->m_fd, times) == 0);
 }
+
+namespace {
+
+// The host path of a device path; nullopt with ERROR_INVALID_NAME for a name the handset
+// could not hold.
+std::optional<std::string> HostOf(LPCWSTR pszPath)
+{
+    auto host = pszPath ? files::DeviceToHost(pszPath) : std::nullopt;
+    if (!host)
+        SetLastError(ERROR_INVALID_NAME);
+    return host;
+}
+
+// The same for an entry that must exist, with the handset's missing-entry error.
+std::optional<std::string> ExistingHostOf(LPCWSTR pszPath)
+{
+    auto host = HostOf(pszPath);
+    if (host && !Exists(*host)) {
+        SetMissingError(*host);
+        return std::nullopt;
+    }
+    return host;
+}
+
+} // namespace
 
 BOOL DeleteFileW(LPCWSTR pszFileName)
 {
-    auto host = pszFileName ? files::DeviceToHost(pszFileName) : std::nullopt;
-    if (!host) {
-        SetLastError(ERROR_INVALID_NAME);
+    auto host = ExistingHostOf(pszFileName);
+    if (!host)
         return FALSE;
-    }
-    if (!Exists(*host)) {
-        SetMissingError(*host);
-        return FALSE;
-    }
     if (IsFolder(*host)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -827,21 +823,15 @@ BOOL DeleteFileW(LPCWSTR pszFileName)
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
-    if (::unlink(host->c_str()) != 0) {
-        SetErrorFromErrno();
-        return FALSE;
-    }
-    return TRUE;
+    return ResultOf(::unlink(host->c_str()) == 0);
 }
 
 BOOL MoveFileW(LPCWSTR pszExistingFileName, LPCWSTR pszNewFileName)
 {
-    auto from = pszExistingFileName ? files::DeviceToHost(pszExistingFileName) : std::nullopt;
-    auto to = pszNewFileName ? files::DeviceToHost(pszNewFileName) : std::nullopt;
-    if (!from || !to) {
-        SetLastError(ERROR_INVALID_NAME);
+    auto from = HostOf(pszExistingFileName);
+    auto to = HostOf(pszNewFileName);
+    if (!from || !to)
         return FALSE;
-    }
     struct stat fromStat;
     if (lstat(from->c_str(), &fromStat) != 0) {
         SetMissingError(*from);
@@ -905,11 +895,9 @@ BOOL MoveFileW(LPCWSTR pszExistingFileName, LPCWSTR pszNewFileName)
 
 BOOL CreateDirectoryW(LPCWSTR pszPathName, SECURITY_ATTRIBUTES*)
 {
-    auto host = pszPathName ? files::DeviceToHost(pszPathName) : std::nullopt;
-    if (!host) {
-        SetLastError(ERROR_INVALID_NAME);
+    auto host = HostOf(pszPathName);
+    if (!host)
         return FALSE;
-    }
     if (Exists(*host)) {
         SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
@@ -918,42 +906,26 @@ BOOL CreateDirectoryW(LPCWSTR pszPathName, SECURITY_ATTRIBUTES*)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (::mkdir(host->c_str(), 0755) != 0) {
-        SetErrorFromErrno();
-        return FALSE;
-    }
-    return TRUE;
+    return ResultOf(::mkdir(host->c_str(), 0755) == 0);
 }
 
 BOOL RemoveDirectoryW(LPCWSTR pszPathName)
 {
-    auto host = pszPathName ? files::DeviceToHost(pszPathName) : std::nullopt;
-    if (!host) {
-        SetLastError(ERROR_INVALID_NAME);
+    auto host = ExistingHostOf(pszPathName);
+    if (!host)
         return FALSE;
-    }
-    if (!Exists(*host)) {
-        SetMissingError(*host);
-        return FALSE;
-    }
     if (!IsFolder(*host)) {
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
     }
-    if (::rmdir(host->c_str()) != 0) {
-        SetErrorFromErrno();
-        return FALSE;
-    }
-    return TRUE;
+    return ResultOf(::rmdir(host->c_str()) == 0);
 }
 
 DWORD GetFileAttributesW(LPCWSTR pszFileName)
 {
-    auto host = pszFileName ? files::DeviceToHost(pszFileName) : std::nullopt;
-    if (!host) {
-        SetLastError(ERROR_INVALID_NAME);
+    auto host = HostOf(pszFileName);
+    if (!host)
         return INVALID_FILE_ATTRIBUTES;
-    }
     struct stat st;
     if (stat(host->c_str(), &st) != 0) {
         SetMissingError(*host);

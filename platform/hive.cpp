@@ -218,13 +218,7 @@ bool ParseValueSpec(std::string_view spec, Value& value)
         if (!Unquote(spec, text) || !spec.empty())
             return false;
         value.type = REG_SZ;
-        value.data.clear();
-        for (char16_t c : text) {
-            value.data.push_back(static_cast<BYTE>(c & 0xFF));
-            value.data.push_back(static_cast<BYTE>(c >> 8));
-        }
-        value.data.push_back(0);
-        value.data.push_back(0);
+        value.data = StringBytes(text);
         return true;
     }
     if (starts("dword:")) {
@@ -238,7 +232,7 @@ bool ParseValueSpec(std::string_view spec, Value& value)
             v = v * 16 + static_cast<DWORD>(d);
         }
         value.type = REG_DWORD;
-        value.data = { static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 24) };
+        value.data = DwordBytes(v);
         return true;
     }
     if (starts("hex:")) {
@@ -289,6 +283,24 @@ bool ParseKeyLine(std::string_view line, Root& root, std::u16string& path)
 } // namespace
 
 std::u16string_view RootName(Root root) { return ROOT_NAMES[static_cast<int>(root)]; }
+
+std::vector<BYTE> StringBytes(std::u16string_view text)
+{
+    std::vector<BYTE> data;
+    data.reserve((text.size() + 1) * 2);
+    for (char16_t c : text) {
+        data.push_back(static_cast<BYTE>(c & 0xFF));
+        data.push_back(static_cast<BYTE>(c >> 8));
+    }
+    data.push_back(0);
+    data.push_back(0);
+    return data;
+}
+
+std::vector<BYTE> DwordBytes(DWORD value)
+{
+    return { static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24) };
+}
 
 std::u16string Fold(std::u16string_view text)
 {

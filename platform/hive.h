@@ -41,6 +41,10 @@ struct Key {
     std::map<std::u16string, Value> values; // by folded name
 };
 
+// The bytes of a REG_SZ with its terminator, and of a REG_DWORD, as the handset stores them.
+std::vector<BYTE> StringBytes(std::u16string_view text);
+std::vector<BYTE> DwordBytes(DWORD value);
+
 // ASCII case folding, as the handset's registry compares names.
 std::u16string Fold(std::u16string_view text);
 // Splits a key path into its components; leading, trailing and doubled '\' are dropped.

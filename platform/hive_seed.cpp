@@ -56,23 +56,6 @@ void Store(Hive& hive, Root root, std::u16string_view key, std::u16string_view n
     k.values.insert_or_assign(Fold(name), std::move(value));
 }
 
-std::vector<BYTE> StringBytes(std::u16string_view text)
-{
-    std::vector<BYTE> data;
-    for (char16_t c : text) {
-        data.push_back(static_cast<BYTE>(c & 0xFF));
-        data.push_back(static_cast<BYTE>(c >> 8));
-    }
-    data.push_back(0);
-    data.push_back(0);
-    return data;
-}
-
-std::vector<BYTE> DwordBytes(DWORD v)
-{
-    return { static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 24) };
-}
-
 void StoreSeed(Hive& hive, const SeedValue& seed)
 {
     Store(hive, seed.root, seed.key, seed.name, seed.type,

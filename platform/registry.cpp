@@ -43,7 +43,7 @@ private:
 };
 
 struct OpenKey {
-    Root root;
+    Root root { Root::CurrentUser };
     std::u16string folded;
 };
 
@@ -126,6 +126,19 @@ public:
     }
 
     bool Exists(const OpenKey& key) const { return key.folded.empty() || m_hive.Find(key.root, key.folded) != nullptr; }
+
+    // The key a handle names, loading the hive first; the caller holds the lock.
+    LONG Lookup(HKEY hKey, OpenKey& key)
+    {
+        EnsureLoaded();
+        auto found = Resolve(hKey);
+        if (!found)
+            return ERROR_INVALID_HANDLE;
+        if (!Exists(*found))
+            return ERROR_KEY_DELETED;
+        key = std::move(*found);
+        return ERROR_SUCCESS;
+    }
 
     hive::Key& Materialise(const OpenKey& key)
     {
@@ -310,13 +323,10 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR pszSubKey, DWORD, REGSAM, PHKEY phkResult)
         return ERROR_INVALID_PARAMETER;
     auto& r = TheRegistry();
     std::lock_guard lock(r.m_mutex);
-    r.EnsureLoaded();
-    auto base = r.Resolve(hKey);
-    if (!base)
-        return ERROR_INVALID_HANDLE;
-    if (!r.Exists(*base))
-        return ERROR_KEY_DELETED;
-    OpenKey key { base->root, Join(base->folded, pszSubKey ? pszSubKey : u"", true) };
+    OpenKey base;
+    if (LONG error = r.Lookup(hKey, base))
+        return error;
+    OpenKey key { base.root, Join(base.folded, pszSubKey ? pszSubKey : u"", true) };
     if (!r.Exists(key))
         return ERROR_FILE_NOT_FOUND;
     *phkResult = r.NewHandle(std::move(key));
@@ -333,19 +343,16 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR pszSubKey, DWORD, LPWSTR, DWORD dwOption
         return ERROR_INVALID_PARAMETER;
     auto& r = TheRegistry();
     std::lock_guard lock(r.m_mutex);
-    r.EnsureLoaded();
-    auto base = r.Resolve(hKey);
-    if (!base)
-        return ERROR_INVALID_HANDLE;
-    if (!r.Exists(*base))
-        return ERROR_KEY_DELETED;
-    OpenKey key { base->root, Join(base->folded, sub, true) };
+    OpenKey base;
+    if (LONG error = r.Lookup(hKey, base))
+        return error;
+    OpenKey key { base.root, Join(base.folded, sub, true) };
     bool bExisted = r.Exists(key);
     LONG result = ERROR_SUCCESS;
     if (!bExisted) {
         bool created = false;
         bool bVolatile = (dwOptions & REG_OPTION_VOLATILE) != 0;
-        r.m_hive.Create(key.root, Join(r.DisplayPath(*base), sub, false), bVolatile, created);
+        r.m_hive.Create(key.root, Join(r.DisplayPath(base), sub, false), bVolatile, created);
         if (!bVolatile && !r.Save())
             result = ERROR_CANTWRITE;
         r.Notify(key.root, Parent(key.folded), REG_NOTIFY_CHANGE_NAME);
@@ -372,13 +379,10 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR pszValueName, DWORD, DWORD dwType, const 
         return ERROR_INVALID_PARAMETER;
     auto& r = TheRegistry();
     std::lock_guard lock(r.m_mutex);
-    r.EnsureLoaded();
-    auto key = r.Resolve(hKey);
-    if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!r.Exists(*key))
-        return ERROR_KEY_DELETED;
-    hive::Key& k = r.Materialise(*key);
+    OpenKey key;
+    if (LONG error = r.Lookup(hKey, key))
+        return error;
+    hive::Key& k = r.Materialise(key);
     hive::Value value;
     value.name = ValueName(pszValueName);
     value.type = dwType;
@@ -388,7 +392,7 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR pszValueName, DWORD, DWORD dwType, const 
         value.name = it->second.name;
     k.values.insert_or_assign(folded, std::move(value));
     LONG result = (k.bVolatile || r.Save()) ? ERROR_SUCCESS : ERROR_CANTWRITE;
-    r.Notify(key->root, key->folded, REG_NOTIFY_CHANGE_LAST_SET);
+    r.Notify(key.root, key.folded, REG_NOTIFY_CHANGE_LAST_SET);
     return result;
 }
 
@@ -398,13 +402,10 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR pszValueName, LPDWORD, LPDWORD pType, L
         return ERROR_INVALID_PARAMETER;
     auto& r = TheRegistry();
     std::lock_guard lock(r.m_mutex);
-    r.EnsureLoaded();
-    auto key = r.Resolve(hKey);
-    if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!r.Exists(*key))
-        return ERROR_KEY_DELETED;
-    const hive::Key* k = r.m_hive.Find(key->root, key->folded);
+    OpenKey key;
+    if (LONG error = r.Lookup(hKey, key))
+        return error;
+    const hive::Key* k = r.m_hive.Find(key.root, key.folded);
     if (!k)
         return ERROR_FILE_NOT_FOUND;
     auto it = k->values.find(Fold(ValueName(pszValueName)));
@@ -430,17 +431,14 @@ LONG RegDeleteValueW(HKEY hKey, LPCWSTR pszValueName)
 {
     auto& r = TheRegistry();
     std::lock_guard lock(r.m_mutex);
-    r.EnsureLoaded();
-    auto key = r.Resolve(hKey);
-    if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!r.Exists(*key))
-        return ERROR_KEY_DELETED;
-    hive::Key* k = r.m_hive.Find(key->root, key->folded);
+    OpenKey key;
+    if (LONG error = r.Lookup(hKey, key))
+        return error;
+    hive::Key* k = r.m_hive.Find(key.root, key.folded);
     if (!k || k->values.erase(Fold(ValueName(pszValueName))) == 0)
         return ERROR_FILE_NOT_FOUND;
     LONG result = (k->bVolatile || r.Save()) ? ERROR_SUCCESS : ERROR_CANTWRITE;
-    r.Notify(key->root, key->folded, REG_NOTIFY_CHANGE_LAST_SET);
+    r.Notify(key.root, key.folded, REG_NOTIFY_CHANGE_LAST_SET);
     return result;
 }
 
@@ -450,18 +448,15 @@ LONG RegDeleteKeyW(HKEY hKey, LPCWSTR pszSubKey)
         return ERROR_INVALID_PARAMETER;
     auto& r = TheRegistry();
     std::lock_guard lock(r.m_mutex);
-    r.EnsureLoaded();
-    auto base = r.Resolve(hKey);
-    if (!base)
-        return ERROR_INVALID_HANDLE;
-    if (!r.Exists(*base))
-        return ERROR_KEY_DELETED;
-    std::u16string folded = Join(base->folded, pszSubKey, true);
-    if (!r.m_hive.Remove(base->root, folded))
+    OpenKey base;
+    if (LONG error = r.Lookup(hKey, base))
+        return error;
+    std::u16string folded = Join(base.folded, pszSubKey, true);
+    if (!r.m_hive.Remove(base.root, folded))
         return ERROR_FILE_NOT_FOUND;
     LONG result = r.Save() ? ERROR_SUCCESS : ERROR_CANTWRITE;
-    r.Notify(base->root, folded, 0, true);
-    r.Notify(base->root, Parent(folded), REG_NOTIFY_CHANGE_NAME);
+    r.Notify(base.root, folded, 0, true);
+    r.Notify(base.root, Parent(folded), REG_NOTIFY_CHANGE_NAME);
     return result;
 }
 
@@ -469,13 +464,12 @@ HANDLE CeFindFirstRegChange(HKEY hKey, BOOL bWatchSubtree, DWORD dwNotifyFilter)
 {
     auto& r = TheRegistry();
     std::lock_guard lock(r.m_mutex);
-    r.EnsureLoaded();
-    auto key = r.Resolve(hKey);
-    if (!key || !r.Exists(*key)) {
-        SetLastError(key ? ERROR_KEY_DELETED : ERROR_INVALID_HANDLE);
+    OpenKey key;
+    if (LONG error = r.Lookup(hKey, key)) {
+        SetLastError(static_cast<DWORD>(error));
         return INVALID_HANDLE_VALUE;
     }
-    return r.AddChangeWatch(*key, bWatchSubtree != 0, dwNotifyFilter);
+    return r.AddChangeWatch(key, bWatchSubtree != 0, dwNotifyFilter);
 }
 
 BOOL CeFindNextRegChange(HANDLE hNotify)
@@ -513,20 +507,44 @@ LONG RegNotifyChangeKeyValue(HKEY hKey, BOOL bWatchSubtree, DWORD dwNotifyFilter
     {
         auto& r = TheRegistry();
         std::lock_guard lock(r.m_mutex);
-        r.EnsureLoaded();
-        auto key = r.Resolve(hKey);
-        if (!key || !r.Exists(*key)) {
+        OpenKey key;
+        if (LONG error = r.Lookup(hKey, key)) {
             if (!fAsynchronous)
                 CloseHandle(hWait);
-            return key ? ERROR_KEY_DELETED : ERROR_INVALID_HANDLE;
+            return error;
         }
-        r.AddEventWatch(*key, bWatchSubtree != 0, dwNotifyFilter, hWait);
+        r.AddEventWatch(key, bWatchSubtree != 0, dwNotifyFilter, hWait);
     }
     if (!fAsynchronous) {
         WaitForSingleObject(hWait, INFINITE);
         CloseHandle(hWait);
     }
     return ERROR_SUCCESS;
+}
+
+HRESULT RegistryGetDWORD(HKEY hKey, LPCWSTR pszSubKey, LPCWSTR pszValueName, DWORD* pdwData)
+{
+    auto failure = [](DWORD error) { return static_cast<HRESULT>(0x80070000u | (error & 0xFFFFu)); };
+    if (!pdwData)
+        return E_INVALIDARG;
+    HKEY hOpened = nullptr;
+    if (pszSubKey && *pszSubKey) {
+        LONG result = RegOpenKeyExW(hKey, pszSubKey, 0, KEY_READ, &hOpened);
+        if (result != ERROR_SUCCESS)
+            return failure(static_cast<DWORD>(result));
+    }
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    LONG result = RegQueryValueExW(hOpened ? hOpened : hKey, pszValueName, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    if (hOpened)
+        RegCloseKey(hOpened);
+    if (result != ERROR_SUCCESS)
+        return failure(static_cast<DWORD>(result));
+    if (type != REG_DWORD || size != sizeof(value))
+        return failure(ERROR_INVALID_DATA);
+    *pdwData = value;
+    return S_OK;
 }
 
 namespace platform::registry {
@@ -546,21 +564,12 @@ LONG SetValue(HKEY hRoot, std::u16string_view key, std::u16string_view name, DWO
 
 LONG SetDword(HKEY hRoot, std::u16string_view key, std::u16string_view name, DWORD dwValue)
 {
-    BYTE bytes[4] = { static_cast<BYTE>(dwValue), static_cast<BYTE>(dwValue >> 8), static_cast<BYTE>(dwValue >> 16),
-                      static_cast<BYTE>(dwValue >> 24) };
-    return SetValue(hRoot, key, name, REG_DWORD, bytes);
+    return SetValue(hRoot, key, name, REG_DWORD, hive::DwordBytes(dwValue));
 }
 
 LONG SetString(HKEY hRoot, std::u16string_view key, std::u16string_view name, std::u16string_view value)
 {
-    std::vector<BYTE> bytes;
-    for (char16_t c : value) {
-        bytes.push_back(static_cast<BYTE>(c & 0xFF));
-        bytes.push_back(static_cast<BYTE>(c >> 8));
-    }
-    bytes.push_back(0);
-    bytes.push_back(0);
-    return SetValue(hRoot, key, name, REG_SZ, bytes);
+    return SetValue(hRoot, key, name, REG_SZ, hive::StringBytes(value));
 }
 
 LONG DeleteValue(HKEY hRoot, std::u16string_view key, std::u16string_view name)
@@ -578,17 +587,10 @@ LONG DeleteValue(HKEY hRoot, std::u16string_view key, std::u16string_view name)
 
 std::optional<DWORD> GetDword(HKEY hRoot, std::u16string_view key, std::u16string_view name)
 {
-    HKEY hKey = nullptr;
     std::u16string keyText(key);
-    if (RegOpenKeyExW(hRoot, keyText.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return std::nullopt;
     std::u16string nameText(name);
-    DWORD type = 0;
     DWORD value = 0;
-    DWORD size = sizeof(value);
-    LONG result = RegQueryValueExW(hKey, nameText.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(hKey);
-    if (result != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(value))
+    if (FAILED(RegistryGetDWORD(hRoot, keyText.c_str(), nameText.c_str(), &value)))
         return std::nullopt;
     return value;
 }

@@ -83,6 +83,10 @@ BOOL CeFindCloseRegChange(HANDLE hNotify);
 // fAsynchronous the call blocks until that change.
 LONG RegNotifyChangeKeyValue(HKEY hKey, BOOL bWatchSubtree, DWORD dwNotifyFilter, HANDLE hEvent, BOOL fAsynchronous);
 
+// The handset's short form for one number: pszSubKey may be null for hKey itself. S_OK, or
+// a failure when the key or value is missing or the value is not a 4-byte REG_DWORD.
+HRESULT RegistryGetDWORD(HKEY hKey, LPCWSTR pszSubKey, LPCWSTR pszValueName, DWORD* pdwData);
+
 namespace platform::registry {
 
 // Short forms for the layer's simulations (slide keyboard, Wi-Fi, rotation) and tests:

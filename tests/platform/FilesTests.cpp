@@ -322,14 +322,12 @@ TEST(ModuleFileName, IsADevicePathOfTheProgramFolder)
     // A program installed on a card is found there.
     std::string card = device.Folder() + "/card2";
     device.SetStorageCards("Storage Card=" + device.Folder() + "/card1;Storage Card2=" + card);
-    std::filesystem::create_directories(card + "/Apps/Vireko");
-    platform::testing::SetDeviceSetting("PROGRAM_DIR", card + "/Apps/Vireko");
+    device.SetProgramDir(card + "/Apps/Vireko");
     n = GetModuleFileNameW(nullptr, path, MAX_PATH);
     EXPECT_EQ(std::u16string(path, n), u"\\Storage Card2\\Apps\\Vireko\\Vireko.exe");
-    platform::testing::SetDeviceSetting("PROGRAM_DIR", device.DeviceRoot() + "/Windows");
+    device.SetProgramDir(device.DeviceRoot() + "/Windows");
     n = GetModuleFileNameW(nullptr, path, MAX_PATH);
     EXPECT_EQ(std::u16string(path, n), u"\\Windows\\Vireko.exe");
-    platform::testing::ClearDeviceSetting("PROGRAM_DIR");
 }
 
 } // namespace

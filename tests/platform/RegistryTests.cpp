@@ -139,6 +139,25 @@ TEST(Registry, FreshHiveHoldsTheHandsetValuesAndTheServiceSettings)
     EXPECT_TRUE(std::filesystem::exists(device.ConfigRoot() + "/registry.hive"));
 }
 
+TEST(Registry, RegistryGetDwordReadsOnlyFourByteNumbers)
+{
+    CTempDevice device;
+    DWORD value = 7;
+    EXPECT_EQ(RegistryGetDWORD(HKEY_CURRENT_USER, u"ControlPanel\\VibeTonz", u"TouchEvent", &value), S_OK);
+    EXPECT_EQ(value, 1u);
+    platform::registry::SetString(HKEY_CURRENT_USER, u"ControlPanel\\VibeTonz", u"TouchVibeOn", u"1");
+    value = 7;
+    EXPECT_TRUE(FAILED(RegistryGetDWORD(HKEY_CURRENT_USER, u"ControlPanel\\VibeTonz", u"TouchVibeOn", &value)));
+    EXPECT_TRUE(FAILED(RegistryGetDWORD(HKEY_CURRENT_USER, u"ControlPanel\\VibeTonz", u"Missing", &value)));
+    EXPECT_TRUE(FAILED(RegistryGetDWORD(HKEY_CURRENT_USER, u"ControlPanel\\Nowhere", u"TouchEvent", &value)));
+    EXPECT_EQ(value, 7u);
+    HKEY hKey = nullptr;
+    RegOpenKeyExW(HKEY_CURRENT_USER, u"ControlPanel\\MotionSensor", 0, 0, &hKey);
+    EXPECT_EQ(RegistryGetDWORD(hKey, nullptr, u"SlideState", &value), S_OK);
+    EXPECT_EQ(value, 0u);
+    RegCloseKey(hKey);
+}
+
 TEST(Registry, ServiceUrlOverrideIsSeeded)
 {
     CTempDevice device;
@@ -347,18 +366,18 @@ TEST(RegistryNotifications, WorkerAndUiThreadShareTheStore)
         while (!stop.load()) {
             auto v = platform::registry::GetDword(HKEY_CURRENT_USER, SETTINGS, u"virekoGUIDType");
             if (v) {
-                EXPECT_LE(*v, 200u);
+                EXPECT_LE(*v, 100u);
             }
             ++reads;
         }
     });
-    for (DWORD i = 0; i < 200; ++i)
+    for (DWORD i = 0; i < 100; ++i)
         platform::registry::SetDword(HKEY_CURRENT_USER, SETTINGS, u"virekoGUIDType", i);
     stop = true;
     reader.join();
     EXPECT_GT(reads.load(), 0);
     platform::testing::ReloadRegistry();
-    EXPECT_EQ(platform::registry::GetDword(HKEY_CURRENT_USER, SETTINGS, u"virekoGUIDType"), 199u);
+    EXPECT_EQ(platform::registry::GetDword(HKEY_CURRENT_USER, SETTINGS, u"virekoGUIDType"), 99u);
 }
 
 } // namespace

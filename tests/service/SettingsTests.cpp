@@ -19,11 +19,7 @@ constexpr const WCHAR* KEY = u"SOFTWARE\\Brenvik\\Vireko";
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override { OpenSettingsKey(); }
-    void TearDown() override
-    {
-        CloseSettingsKey();
-        platform::testing::ClearDeviceSetting("PROGRAM_DIR");
-    }
+    void TearDown() override { CloseSettingsKey(); }
     // The value's registry type and size as stored.
     static std::pair<DWORD, DWORD> Stored(const WCHAR* name)
     {
@@ -175,8 +171,7 @@ TEST_F(Settings, AppFolderEndsInABackslashHoweverLong)
     EXPECT_EQ(folder, u"\\Program Files\\Vireko\\");
 
     std::string deep = m_device.DeviceRoot() + "/" + std::string(150, 'a') + "/" + std::string(150, 'b');
-    std::filesystem::create_directories(deep);
-    platform::testing::SetDeviceSetting("PROGRAM_DIR", deep);
+    m_device.SetProgramDir(deep);
     GetAppFolder(folder);
     EXPECT_EQ(folder, u"\\" + std::u16string(150, u'a') + u"\\" + std::u16string(150, u'b') + u"\\");
 }
@@ -200,16 +195,8 @@ TEST_F(Settings, AppStorageCardComparesWholeNames)
         { "program outside the device", "Storage Card=" + first, "", u"" },
     };
     for (const auto& c : cases) {
-        if (c.cards.empty())
-            platform::testing::SetDeviceSetting("STORAGE_CARDS", std::nullopt);
-        else
-            m_device.SetStorageCards(c.cards);
-        if (c.programDir.empty()) {
-            platform::testing::ClearDeviceSetting("PROGRAM_DIR");
-        } else {
-            std::filesystem::create_directories(c.programDir);
-            platform::testing::SetDeviceSetting("PROGRAM_DIR", c.programDir);
-        }
+        m_device.SetStorageCards(c.cards);
+        m_device.SetProgramDir(c.programDir);
         std::u16string card = u"stale";
         GetAppStorageCard(card);
         EXPECT_EQ(card, c.expected) << c.what;

@@ -31,7 +31,6 @@ CItemRecord Item(int kind, std::u16string trackId, std::u16string recordingId = 
 
 class StorageFolder : public ::testing::Test {
 protected:
-    void TearDown() override { platform::testing::ClearDeviceSetting("PROGRAM_DIR"); }
     std::string Store() const { return m_device.DeviceRoot() + "/virekostore"; }
     // A file of the store of the given size, written age seconds before a fixed moment.
     void Put(const std::string& name, size_t size, int age = 0)
@@ -77,16 +76,8 @@ TEST_F(StorageFolder, ChoosesTheFirstCardThenTheProgramsCardThenTheRoot)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.cards.empty())
-            platform::testing::SetDeviceSetting("STORAGE_CARDS", std::nullopt);
-        else
-            m_device.SetStorageCards(c.cards);
-        if (c.programDir.empty()) {
-            platform::testing::ClearDeviceSetting("PROGRAM_DIR");
-        } else {
-            fs::create_directories(c.programDir);
-            platform::testing::SetDeviceSetting("PROGRAM_DIR", c.programDir);
-        }
+        m_device.SetStorageCards(c.cards);
+        m_device.SetProgramDir(c.programDir);
         platform::testing::DebugCapture capture;
         CStorageFolder folder;
         std::u16string path;

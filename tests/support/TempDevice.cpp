@@ -18,6 +18,7 @@ CTempDevice::CTempDevice()
     platform::testing::SetDeviceSetting("DEVICE_ROOT", DeviceRoot());
     platform::testing::SetDeviceSetting("CONFIG_ROOT", ConfigRoot());
     platform::testing::SetDeviceSetting("STORAGE_CARDS", std::nullopt);
+    platform::testing::ClearDeviceSetting("PROGRAM_DIR");
     platform::testing::ReloadRegistry();
 }
 
@@ -27,13 +28,27 @@ CTempDevice::~CTempDevice()
     platform::testing::ClearDeviceSetting("DEVICE_ROOT");
     platform::testing::ClearDeviceSetting("CONFIG_ROOT");
     platform::testing::ClearDeviceSetting("STORAGE_CARDS");
+    platform::testing::ClearDeviceSetting("PROGRAM_DIR");
     std::error_code ec;
     std::filesystem::remove_all(m_folder, ec);
 }
 
 void CTempDevice::SetStorageCards(std::string_view cards)
 {
-    platform::testing::SetDeviceSetting("STORAGE_CARDS", std::string(cards));
+    if (cards.empty())
+        platform::testing::SetDeviceSetting("STORAGE_CARDS", std::nullopt);
+    else
+        platform::testing::SetDeviceSetting("STORAGE_CARDS", std::string(cards));
+}
+
+void CTempDevice::SetProgramDir(const std::string& folder)
+{
+    if (folder.empty()) {
+        platform::testing::ClearDeviceSetting("PROGRAM_DIR");
+        return;
+    }
+    std::filesystem::create_directories(folder);
+    platform::testing::SetDeviceSetting("PROGRAM_DIR", folder);
 }
 
 void CTempDevice::WriteHostFile(const std::string& path, std::string_view bytes)

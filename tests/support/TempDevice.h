@@ -1,6 +1,6 @@
 #pragma once
 // A handset of its own for one test: a fresh device root and configuration folder in a
-// temporary folder, no storage cards, and a registry that starts from a fresh hive.
+// temporary folder, no storage cards, the program in its own folder, and a registry that starts from a fresh hive.
 // Everything is removed again when it goes.
 
 #include <string>
@@ -18,8 +18,10 @@ public:
     std::string DeviceRoot() const { return m_folder + "/device"; }
     std::string ConfigRoot() const { return m_folder + "/config"; }
 
-    // Sets VIREKO_STORAGE_CARDS (see platform/files.h) for this device.
+    // Sets VIREKO_STORAGE_CARDS (see platform/files.h) for this device; empty: no card.
     void SetStorageCards(std::string_view cards);
+    // Puts the program in that host folder (created); empty: back in its own folder.
+    void SetProgramDir(const std::string& folder);
     // Writes a host file (folders are created), for fixtures.
     static void WriteHostFile(const std::string& path, std::string_view bytes);
     static std::string ReadHostFile(const std::string& path);
