@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -68,10 +69,12 @@ protected:
             m_bDone = true;
         });
     }
+    // Until the worker blocks in its timed wait (a bound on a stuck worker, not a timing).
     void WaitUntilWaiting()
     {
-        for (int i = 0; i < 100000 && TimedWaiterCount() == 0; ++i)
-            std::this_thread::yield();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (TimedWaiterCount() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_GT(TimedWaiterCount(), 0);
     }
     void Join() { m_worker.join(); }

@@ -55,7 +55,7 @@ TEST(HiveCrash, KillDuringWriteLeavesTheOldOrTheNewHive)
             _exit(127);
         }
         // Let it write a while, then kill it wherever it is.
-        for (int i = 0; i < 5000 && !std::filesystem::exists(hive); ++i)
+        for (int i = 0; i < 30000 && !std::filesystem::exists(hive); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
         kill(child, SIGKILL);
