@@ -247,11 +247,6 @@ Region DC::ClipOrBounds() const
     return bounds;
 }
 
-RECT DC::ToDevice(const RECT& logical) const
-{
-    return { logical.left + m_nOriginX, logical.top + m_nOriginY, logical.right + m_nOriginX,
-        logical.bottom + m_nOriginY };
-}
 
 } // namespace platform::gdi
 
@@ -269,7 +264,7 @@ HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, int originX, int originY, 
     dc->m_surface = std::move(surface);
     dc->m_nOriginX = originX;
     dc->m_nOriginY = originY;
-    dc->m_systemClip = Normalized(clip);
+    dc->m_systemClip = Normalized(MakeRect(clip.left, clip.top, clip.right, clip.bottom));
     dc->UpdateClip();
     return dc;
 }
@@ -487,7 +482,7 @@ HPEN CreatePen(int style, int width, COLORREF color)
     std::lock_guard lock(Mutex());
     auto pen = std::make_unique<Pen>();
     pen->m_nStyle = style == PS_NULL ? PS_NULL : PS_SOLID;
-    pen->m_nWidth = std::max(width, 0);
+    pen->m_nWidth = std::clamp(width, 0, 1 << 16);
     pen->m_color = color & 0x00FFFFFF;
     return static_cast<HPEN>(RegisterObject(std::move(pen)));
 }
@@ -506,7 +501,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
     DC* dc = LookupDC(hdc);
     if (!dc || !dc->m_surface)
         return FALSE;
-    RECT r = dc->ToDevice(Normalized(RECT { left, top, right, bottom }));
+    RECT r = dc->ToDevice(Normalized(MakeRect(left, top, right, bottom)));
     const Surface& s = *dc->m_surface;
     bool outline = dc->m_pPen && dc->m_pPen->m_nStyle != PS_NULL;
     bool fill = dc->m_pBrush && !dc->m_pBrush->m_bNull;
@@ -557,11 +552,10 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
     DC* dc = LookupDC(hdc);
     if (!dc || !dc->m_surface)
         return CLR_INVALID;
-    x += dc->m_nOriginX;
-    y += dc->m_nOriginY;
-    if (!InClip(dc, x, y))
+    RECT at = dc->ToDevice(x, y, int64_t(x) + 1, int64_t(y) + 1);
+    if (!InClip(dc, at.left, at.top))
         return CLR_INVALID;
-    FillRects(*dc->m_surface, dc->m_clip, RECT { x, y, x + 1, y + 1 }, color & 0x00FFFFFF);
+    FillRects(*dc->m_surface, dc->m_clip, at, color & 0x00FFFFFF);
     return QuantizeColor(dc->m_surface->m_format, color & 0x00FFFFFF);
 }
 
@@ -571,11 +565,10 @@ COLORREF GetPixel(HDC hdc, int x, int y)
     DC* dc = LookupDC(hdc);
     if (!dc || !dc->m_surface)
         return CLR_INVALID;
-    x += dc->m_nOriginX;
-    y += dc->m_nOriginY;
-    if (!InClip(dc, x, y))
+    RECT at = dc->ToDevice(x, y, int64_t(x) + 1, int64_t(y) + 1);
+    if (!InClip(dc, at.left, at.top))
         return CLR_INVALID;
-    return ArgbToColorRef(LoadPixel(*dc->m_surface, x, y));
+    return ArgbToColorRef(LoadPixel(*dc->m_surface, at.left, at.top));
 }
 
 namespace {
@@ -622,8 +615,8 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
     }
     if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0)
         return TRUE;
-    RECT dst = pair.dst->ToDevice(RECT { xDest, yDest, xDest + wDest, yDest + hDest });
-    RECT src = pair.src->ToDevice(RECT { xSrc, ySrc, xSrc + wSrc, ySrc + hSrc });
+    RECT dst = pair.dst->ToDevice(xDest, yDest, int64_t(xDest) + wDest, int64_t(yDest) + hDest);
+    RECT src = pair.src->ToDevice(xSrc, ySrc, int64_t(xSrc) + wSrc, int64_t(ySrc) + hSrc);
     CopyPixels(*pair.dst->m_surface, pair.dst->m_clip, dst, *pair.src->m_surface, src);
     return TRUE;
 }
@@ -637,7 +630,7 @@ BOOL AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    RECT src = pair.src->ToDevice(RECT { xSrc, ySrc, xSrc + wSrc, ySrc + hSrc });
+    RECT src = pair.src->ToDevice(xSrc, ySrc, int64_t(xSrc) + wSrc, int64_t(ySrc) + hSrc);
     const Surface& s = *pair.src->m_surface;
     if (src.left < 0 || src.top < 0 || src.right > s.m_nWidth || src.bottom > s.m_nHeight) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -645,7 +638,7 @@ BOOL AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
     }
     if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0)
         return TRUE;
-    RECT dst = pair.dst->ToDevice(RECT { xDest, yDest, xDest + wDest, yDest + hDest });
+    RECT dst = pair.dst->ToDevice(xDest, yDest, int64_t(xDest) + wDest, int64_t(yDest) + hDest);
     BlendPixels(*pair.dst->m_surface, pair.dst->m_clip, dst, s, src, blend);
     return TRUE;
 }
@@ -654,7 +647,7 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom)
 {
     std::lock_guard lock(Mutex());
     auto region = std::make_unique<RegionObject>();
-    region->m_region = Region(RECT { left, top, right, bottom });
+    region->m_region = Region(MakeRect(left, top, right, bottom));
     return static_cast<HRGN>(RegisterObject(std::move(region)));
 }
 
@@ -721,7 +714,7 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
     DC* dc = LookupDC(hdc);
     if (!dc)
         return ERROR;
-    Region rect(RECT { left, top, right, bottom });
+    Region rect(MakeRect(left, top, right, bottom));
     dc->m_userClip = dc->m_userClip ? Region::Combine(*dc->m_userClip, rect, RGN_AND) : rect;
     dc->UpdateClip();
     return ComplexityOf(dc->m_clip);
@@ -733,7 +726,7 @@ int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom)
     DC* dc = LookupDC(hdc);
     if (!dc)
         return ERROR;
-    dc->m_userClip = Region::Combine(dc->ClipOrBounds(), Region(RECT { left, top, right, bottom }), RGN_DIFF);
+    dc->m_userClip = Region::Combine(dc->ClipOrBounds(), Region(MakeRect(left, top, right, bottom)), RGN_DIFF);
     dc->UpdateClip();
     return ComplexityOf(dc->m_clip);
 }

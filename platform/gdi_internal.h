@@ -36,6 +36,18 @@ private:
     std::vector<RECT> m_rects;
 };
 
+// Coordinates are held to +-2^28, as the handset's drawing calls hold them to 27 bits, so
+// that no sum of coordinates overflows.
+inline constexpr int64_t kCoordinateLimit = int64_t(1) << 28;
+inline LONG ClampCoordinate(int64_t v)
+{
+    return static_cast<LONG>(v < -kCoordinateLimit ? -kCoordinateLimit : v > kCoordinateLimit ? kCoordinateLimit : v);
+}
+inline RECT MakeRect(int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    return { ClampCoordinate(left), ClampCoordinate(top), ClampCoordinate(right), ClampCoordinate(bottom) };
+}
+
 RECT Normalized(const RECT& rect);
 RECT Intersect(const RECT& a, const RECT& b);
 bool IsEmptyRect(const RECT& rect);
@@ -100,7 +112,14 @@ struct DC final : HDC__ {
     void UpdateClip();
     // The user clip as it stands, or the whole surface in logical coordinates.
     Region ClipOrBounds() const;
-    RECT ToDevice(const RECT& logical) const;
+    RECT ToDevice(const RECT& logical) const
+    {
+        return ToDevice(logical.left, logical.top, logical.right, logical.bottom);
+    }
+    RECT ToDevice(int64_t left, int64_t top, int64_t right, int64_t bottom) const
+    {
+        return MakeRect(left + m_nOriginX, top + m_nOriginY, right + m_nOriginX, bottom + m_nOriginY);
+    }
 };
 
 // Takes ownership and returns the handle; null when the object cannot be kept.

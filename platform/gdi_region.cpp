@@ -26,7 +26,7 @@ bool IsEmptyRect(const RECT& rect)
 
 Region::Region(const RECT& rect)
 {
-    RECT r = Normalized(rect);
+    RECT r = Normalized(MakeRect(rect.left, rect.top, rect.right, rect.bottom));
     if (!IsEmptyRect(r))
         m_rects.push_back(r);
 }
@@ -120,12 +120,10 @@ Region Region::Combine(const Region& a, const Region& b, int mode)
 
 void Region::Offset(int dx, int dy)
 {
-    for (RECT& r : m_rects) {
-        r.left += dx;
-        r.right += dx;
-        r.top += dy;
-        r.bottom += dy;
-    }
+    for (RECT& r : m_rects)
+        r = MakeRect(int64_t(r.left) + dx, int64_t(r.top) + dy, int64_t(r.right) + dx, int64_t(r.bottom) + dy);
+    // Rectangles pressed together at the limit may have lost their area.
+    std::erase_if(m_rects, IsEmptyRect);
 }
 
 RECT Region::Box() const

@@ -901,6 +901,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format)
     DC* dc = LookupDC(hdc);
     if (!dc || !rect || !text)
         return 0;
+    RECT box = MakeRect(rect->left, rect->top, rect->right, rect->bottom);
     size_t length = count < 0 ? wcslen(text) : static_cast<size_t>(count);
     std::u16string s(text, length);
     auto font = Resolve(SelectedFont(dc));
@@ -913,13 +914,13 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format)
     if (s.empty()) {
         int height = single ? lineHeight : 0;
         if (calc) {
-            rect->right = rect->left;
-            rect->bottom = rect->top + height;
+            rect->right = box.left;
+            rect->bottom = box.top + height;
         }
         return height;
     }
 
-    int width = rect->right - rect->left;
+    int width = box.right - box.left;
     std::vector<std::u16string> lines;
     std::vector<BaseDirection> directions; // of each line's paragraph
     if (single) {
@@ -983,27 +984,27 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format)
         int widest = 0;
         for (const LineLayout* layout : layouts)
             widest = std::max(widest, layout->width);
-        rect->right = rect->left + widest;
-        rect->bottom = rect->top + total;
+        rect->right = ClampCoordinate(int64_t(box.left) + widest);
+        rect->bottom = ClampCoordinate(int64_t(box.top) + total);
         return total;
     }
     if (!dc->m_surface)
         return total;
 
-    int top = rect->top;
+    int top = box.top;
     if (single && (format & DT_VCENTER))
-        top = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+        top = box.top + (box.bottom - box.top - lineHeight) / 2;
     else if (single && (format & DT_BOTTOM))
-        top = rect->bottom - lineHeight;
-    std::vector<RECT> clip = (format & DT_NOCLIP) ? dc->m_clip : ClipTo(dc->m_clip, dc->ToDevice(*rect));
+        top = box.bottom - lineHeight;
+    std::vector<RECT> clip = (format & DT_NOCLIP) ? dc->m_clip : ClipTo(dc->m_clip, dc->ToDevice(box));
     int y = top;
     for (const LineLayout* layout : layouts) {
-        int x = rect->left;
+        int64_t x = box.left;
         if (format & DT_CENTER)
-            x = rect->left + (width - layout->width) / 2;
+            x = box.left + (int64_t(width) - layout->width) / 2;
         else if (format & DT_RIGHT)
-            x = rect->right - layout->width;
-        RECT cell = dc->ToDevice(RECT { x, y, x + layout->width, y + lineHeight });
+            x = int64_t(box.right) - layout->width;
+        RECT cell = dc->ToDevice(x, y, x + layout->width, int64_t(y) + lineHeight);
         if (dc->m_nBkMode == OPAQUE)
             FillRects(*dc->m_surface, clip, cell, dc->m_bkColor);
         DrawLine(dc, clip, *font, *layout, cell.left, cell.top);
@@ -1019,7 +1020,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format)
         }
         y += lineHeight;
     }
-    return (single && (format & (DT_VCENTER | DT_BOTTOM))) ? (top - rect->top) + total : total;
+    return (single && (format & (DT_VCENTER | DT_BOTTOM))) ? (top - box.top) + total : total;
 }
 
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx)
@@ -1050,7 +1051,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
             g.x = starts[static_cast<size_t>(g.cluster)] + (g.x - own[static_cast<size_t>(g.cluster)]);
         line.width = starts[count];
     }
-    RECT cell = dc->ToDevice(RECT { x, y, x + line.width, y + font->m_tm.tmHeight });
+    RECT cell = dc->ToDevice(x, y, int64_t(x) + line.width, int64_t(y) + font->m_tm.tmHeight);
     if (dc->m_nBkMode == OPAQUE)
         FillRects(*dc->m_surface, clip, cell, dc->m_bkColor);
     DrawLine(dc, clip, *font, line, cell.left, cell.top);

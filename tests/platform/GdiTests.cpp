@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -273,6 +274,40 @@ TEST(GdiClipping, BlitsAtEachEdgeTakeTheMatchingPartOfTheSource)
     EXPECT_EQ(dst.Get16(2, 0), 0x7777);
 }
 
+TEST(GdiClipping, ExtremeCoordinatesNeitherOverflowNorWriteOutside)
+{
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    Dib d(Kind::Rgb565, 4, 4);
+    Dib src(Kind::Bgra, 2, 2);
+    src.Set32(0, 0, { 1, 2, 3, 255 });
+    HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
+    RECT huge { kMin, kMin, kMax, kMax };
+    EXPECT_TRUE(FillRect(d.dc, &huge, brush));
+    EXPECT_EQ(d.Get16(0, 0), 0xFFFF);
+    EXPECT_EQ(d.Get16(3, 3), 0xFFFF);
+    EXPECT_TRUE(BitBlt(d.dc, kMax - 1, kMax - 1, kMax, kMax, src.dc, 0, 0, SRCCOPY));
+    EXPECT_TRUE(StretchBlt(d.dc, kMin, kMin, kMax, kMax, src.dc, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_TRUE(AlphaBlend(d.dc, kMin, 0, kMax, kMax, src.dc, 0, 0, 2, 2, BLENDFUNCTION { AC_SRC_OVER, 0, 255, AC_SRC_ALPHA }));
+    EXPECT_FALSE(AlphaBlend(d.dc, 0, 0, 1, 1, src.dc, kMax, kMax, kMax, kMax, BLENDFUNCTION { AC_SRC_OVER, 0, 255, AC_SRC_ALPHA }));
+    HPEN pen = CreatePen(PS_SOLID, kMax, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(d.dc, pen);
+    EXPECT_TRUE(Rectangle(d.dc, kMin, kMin, kMax, kMax));
+    SelectObject(d.dc, old);
+    EXPECT_EQ(SetPixel(d.dc, kMax, kMax, 0), CLR_INVALID);
+    EXPECT_EQ(GetPixel(d.dc, kMin, kMin), CLR_INVALID);
+    RECT text { kMin, kMin, kMax, kMax };
+    DrawTextW(d.dc, u"wide", -1, &text, DT_CENTER | DT_WORDBREAK);
+    DrawTextW(d.dc, u"wide", -1, &text, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_TRUE(ExtTextOutW(d.dc, kMax, kMax, 0, nullptr, u"x", 1, nullptr));
+    EXPECT_NE(IntersectClipRect(d.dc, kMin, kMin, kMax, kMax), ERROR);
+    HRGN rgn = CreateRectRgn(kMin, kMin, kMax, kMax);
+    EXPECT_NE(OffsetRgn(rgn, kMax, kMax), ERROR);
+    EXPECT_NE(SelectClipRgn(d.dc, rgn), ERROR);
+    DeleteObject(rgn);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
 TEST(GdiClipping, SurfaceContextsDrawAtTheirOriginInsideTheirClip)
 {
     std::vector<uint16_t> pixels(6 * 4, 0);
@@ -405,6 +440,24 @@ TEST(GdiObjects, SelectionDeletionAndStaleHandles)
     surface->m_nStride = 4;
     HDC screen = platform::CreateSurfaceDC(surface, 0, 0, RECT { 0, 0, 2, 2 });
     HBITMAP compatible = CreateCompatibleBitmap(screen, 3, 2);
+    // Device-dependent bitmaps take their rows top-down; a 32-bit one keeps its fourth byte.
+    const uint16_t rows16[] = { 0xF800, 0x07E0, 0x001F, 0xFFFF };
+    HBITMAP ddb16 = CreateBitmap(2, 2, 1, 16, rows16);
+    const uint8_t rows32[] = { 1, 2, 3, 4 };
+    HBITMAP ddb32 = CreateBitmap(1, 1, 1, 32, rows32);
+    EXPECT_EQ(CreateBitmap(2, 2, 1, 24, nullptr), nullptr);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ memOld = SelectObject(mem, ddb16);
+    EXPECT_EQ(GetPixel(mem, 1, 0), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(mem, 0, 1), RGB(0, 0, 255));
+    Dib copy(Kind::Bgra, 1, 1);
+    SelectObject(mem, ddb32);
+    BitBlt(copy.dc, 0, 0, 1, 1, mem, 0, 0, SRCCOPY);
+    EXPECT_EQ(copy.Get32(0, 0), (Bytes { 1, 2, 3, 4 }));
+    SelectObject(mem, memOld);
+    DeleteDC(mem);
+    DeleteObject(ddb16);
+    DeleteObject(ddb32);
     EXPECT_EQ(SelectObject(screen, compatible), nullptr);
     BITMAP bm {};
     GetObjectW(compatible, sizeof bm, &bm);
