@@ -144,11 +144,17 @@ void Drop(GdiObject* object)
         --object->m_nSelected;
 }
 
-void SetBitmap(DC* dc, Bitmap* bitmap)
+void ReleaseBitmap(DC* dc)
 {
     if (dc->m_pBitmap && dc->m_pBitmap->m_pSelectedInto == dc)
         dc->m_pBitmap->m_pSelectedInto = nullptr;
     Drop(dc->m_pBitmap);
+    dc->m_pBitmap = nullptr;
+}
+
+void SetBitmap(DC* dc, Bitmap* bitmap)
+{
+    ReleaseBitmap(dc);
     dc->m_pBitmap = bitmap;
     Hold(bitmap);
     if (!bitmap->m_bStock)
@@ -304,9 +310,7 @@ BOOL DeleteDC(HDC hdc)
     DC* dc = LookupDC(hdc);
     if (!dc)
         return FALSE;
-    if (dc->m_pBitmap && dc->m_pBitmap->m_pSelectedInto == dc)
-        dc->m_pBitmap->m_pSelectedInto = nullptr;
-    Drop(dc->m_pBitmap);
+    ReleaseBitmap(dc);
     Drop(dc->m_pPen);
     Drop(dc->m_pBrush);
     Drop(dc->m_pFont);
@@ -593,16 +597,6 @@ BOOL BitBlt(HDC hdcDest, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y
     return StretchBlt(hdcDest, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop);
 }
 
-int SetStretchBltMode(HDC hdc, int mode)
-{
-    std::lock_guard lock(Mutex());
-    DC* dc = LookupDC(hdc);
-    if (!dc || mode < 1 || mode > 4)
-        return 0;
-    int previous = dc->m_nStretchMode;
-    dc->m_nStretchMode = mode;
-    return previous;
-}
 
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
     int hSrc, DWORD rop)
@@ -690,45 +684,52 @@ int GetRgnBox(HRGN rgn, RECT* rect)
     return r->m_region.Complexity();
 }
 
-int SelectClipRgn(HDC hdc, HRGN rgn)
+namespace {
+
+// Applies a change to the context's clip; the complexity of what may then be drawn.
+template <typename Change>
+int ChangeClip(HDC hdc, Change change)
 {
     std::lock_guard lock(Mutex());
     DC* dc = LookupDC(hdc);
-    if (!dc)
+    if (!dc || !change(dc))
         return ERROR;
-    if (!rgn) {
-        dc->m_userClip.reset();
-    } else {
-        auto* r = Lookup<RegionObject>(rgn);
-        if (!r)
-            return ERROR;
-        dc->m_userClip = r->m_region;
-    }
     dc->UpdateClip();
     return ComplexityOf(dc->m_clip);
+}
+
+} // namespace
+
+int SelectClipRgn(HDC hdc, HRGN rgn)
+{
+    return ChangeClip(hdc, [rgn](DC* dc) {
+        if (!rgn) {
+            dc->m_userClip.reset();
+            return true;
+        }
+        auto* r = Lookup<RegionObject>(rgn);
+        if (r)
+            dc->m_userClip = r->m_region;
+        return r != nullptr;
+    });
 }
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
 {
-    std::lock_guard lock(Mutex());
-    DC* dc = LookupDC(hdc);
-    if (!dc)
-        return ERROR;
-    Region rect(MakeRect(left, top, right, bottom));
-    dc->m_userClip = dc->m_userClip ? Region::Combine(*dc->m_userClip, rect, RGN_AND) : rect;
-    dc->UpdateClip();
-    return ComplexityOf(dc->m_clip);
+    return ChangeClip(hdc, [&](DC* dc) {
+        Region rect(MakeRect(left, top, right, bottom));
+        dc->m_userClip = dc->m_userClip ? Region::Combine(*dc->m_userClip, rect, RGN_AND) : rect;
+        return true;
+    });
 }
 
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom)
 {
-    std::lock_guard lock(Mutex());
-    DC* dc = LookupDC(hdc);
-    if (!dc)
-        return ERROR;
-    dc->m_userClip = Region::Combine(dc->ClipOrBounds(), Region(MakeRect(left, top, right, bottom)), RGN_DIFF);
-    dc->UpdateClip();
-    return ComplexityOf(dc->m_clip);
+    return ChangeClip(hdc, [&](DC* dc) {
+        dc->m_userClip
+            = Region::Combine(dc->ClipOrBounds(), Region(MakeRect(left, top, right, bottom)), RGN_DIFF);
+        return true;
+    });
 }
 
 int GetClipBox(HDC hdc, RECT* rect)
@@ -737,51 +738,51 @@ int GetClipBox(HDC hdc, RECT* rect)
     DC* dc = LookupDC(hdc);
     if (!dc || !rect)
         return ERROR;
-    RECT box { 0, 0, 0, 0 };
-    if (!dc->m_clip.empty()) {
-        box = dc->m_clip.front();
-        for (const RECT& r : dc->m_clip) {
-            box.left = std::min(box.left, r.left);
-            box.top = std::min(box.top, r.top);
-            box.right = std::max(box.right, r.right);
-            box.bottom = std::max(box.bottom, r.bottom);
-        }
+    RECT box = BoundingBox(dc->m_clip);
+    if (!IsEmptyRect(box))
         box = { box.left - dc->m_nOriginX, box.top - dc->m_nOriginY, box.right - dc->m_nOriginX,
             box.bottom - dc->m_nOriginY };
-    }
     *rect = box;
     return ComplexityOf(dc->m_clip);
 }
 
-COLORREF SetTextColor(HDC hdc, COLORREF color)
+namespace {
+
+// Sets one value of the context's state and returns the one it replaces, or failed.
+template <typename T>
+T SwapState(HDC hdc, T DC::*member, T value, T failed)
 {
     std::lock_guard lock(Mutex());
     DC* dc = LookupDC(hdc);
     if (!dc)
-        return CLR_INVALID;
-    COLORREF previous = dc->m_textColor;
-    dc->m_textColor = color & 0x00FFFFFF;
+        return failed;
+    T previous = dc->*member;
+    dc->*member = value;
     return previous;
+}
+
+} // namespace
+
+COLORREF SetTextColor(HDC hdc, COLORREF color)
+{
+    return SwapState(hdc, &DC::m_textColor, color & 0x00FFFFFF, CLR_INVALID);
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
-    std::lock_guard lock(Mutex());
-    DC* dc = LookupDC(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    COLORREF previous = dc->m_bkColor;
-    dc->m_bkColor = color & 0x00FFFFFF;
-    return previous;
+    return SwapState(hdc, &DC::m_bkColor, color & 0x00FFFFFF, CLR_INVALID);
 }
 
 int SetBkMode(HDC hdc, int mode)
 {
-    std::lock_guard lock(Mutex());
-    DC* dc = LookupDC(hdc);
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
+    if (mode != TRANSPARENT && mode != OPAQUE)
         return 0;
-    int previous = dc->m_nBkMode;
-    dc->m_nBkMode = mode;
-    return previous;
+    return SwapState(hdc, &DC::m_nBkMode, mode, 0);
+}
+
+int SetStretchBltMode(HDC hdc, int mode)
+{
+    if (mode < 1 || mode > 4)
+        return 0;
+    return SwapState(hdc, &DC::m_nStretchMode, mode, 0);
 }

@@ -51,6 +51,7 @@ inline RECT MakeRect(int64_t left, int64_t top, int64_t right, int64_t bottom)
 RECT Normalized(const RECT& rect);
 RECT Intersect(const RECT& a, const RECT& b);
 bool IsEmptyRect(const RECT& rect);
+RECT BoundingBox(const std::vector<RECT>& rects);
 
 struct DC;
 

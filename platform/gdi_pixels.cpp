@@ -113,47 +113,41 @@ struct Mapping {
     std::vector<int> rows;
 };
 
+// Along one axis: the source pixel of each destination position in [from, to) whose
+// source lies inside [0, srcLimit); from and to shrink to the positions that have one.
+bool MapAxis(LONG& from, LONG& to, int dstStart, int dstLength, int srcStart, int srcLength, int srcLimit,
+    std::vector<int>& out)
+{
+    out.clear();
+    int first = -1, last = -1;
+    for (int p = from; p < to; ++p) {
+        int s = MapCoordinate(p, dstStart, dstLength, srcStart, srcLength);
+        if (s >= 0 && s < srcLimit) {
+            if (first < 0)
+                first = p;
+            last = p;
+        }
+    }
+    if (first < 0)
+        return false;
+    from = first;
+    to = last + 1;
+    for (int p = from; p < to; ++p)
+        out.push_back(MapCoordinate(p, dstStart, dstLength, srcStart, srcLength));
+    return true;
+}
+
 // The destination pixels inside clip whose source pixel exists.
 bool BuildMapping(const RECT& clipRect, const RECT& dstRect, const Surface& src, const RECT& srcRect, Mapping& m)
 {
     RECT area = Intersect(clipRect, dstRect);
     if (IsEmptyRect(area))
         return false;
-    int dw = dstRect.right - dstRect.left, dh = dstRect.bottom - dstRect.top;
-    int sw = srcRect.right - srcRect.left, sh = srcRect.bottom - srcRect.top;
-    m.columns.clear();
-    m.rows.clear();
-    // Trim destination columns and rows whose source lies outside the source surface.
-    int first = -1, last = -1;
-    for (int x = area.left; x < area.right; ++x) {
-        int sx = MapCoordinate(x, dstRect.left, dw, srcRect.left, sw);
-        if (sx >= 0 && sx < src.m_nWidth) {
-            if (first < 0)
-                first = x;
-            last = x;
-        }
-    }
-    if (first < 0)
+    if (!MapAxis(area.left, area.right, dstRect.left, dstRect.right - dstRect.left, srcRect.left,
+            srcRect.right - srcRect.left, src.m_nWidth, m.columns)
+        || !MapAxis(area.top, area.bottom, dstRect.top, dstRect.bottom - dstRect.top, srcRect.top,
+            srcRect.bottom - srcRect.top, src.m_nHeight, m.rows))
         return false;
-    area.left = first;
-    area.right = last + 1;
-    for (int x = area.left; x < area.right; ++x)
-        m.columns.push_back(MapCoordinate(x, dstRect.left, dw, srcRect.left, sw));
-    first = -1;
-    for (int y = area.top; y < area.bottom; ++y) {
-        int sy = MapCoordinate(y, dstRect.top, dh, srcRect.top, sh);
-        if (sy >= 0 && sy < src.m_nHeight) {
-            if (first < 0)
-                first = y;
-            last = y;
-        }
-    }
-    if (first < 0)
-        return false;
-    area.top = first;
-    area.bottom = last + 1;
-    for (int y = area.top; y < area.bottom; ++y)
-        m.rows.push_back(MapCoordinate(y, dstRect.top, dh, srcRect.top, sh));
     m.area = area;
     return true;
 }
@@ -165,11 +159,6 @@ struct Detached {
     Surface surface;
     RECT srcRect {};
 };
-
-bool SharesPixels(const Surface& a, const Surface& b)
-{
-    return a.m_pPixels == b.m_pPixels;
-}
 
 void Detach(const Surface& src, const RECT& srcRect, Detached& out)
 {
@@ -187,6 +176,16 @@ void Detach(const Surface& src, const RECT& srcRect, Detached& out)
             Row(src, bounds.top + y) + static_cast<size_t>(bounds.left) * bpp, static_cast<size_t>(w) * bpp);
     out.srcRect = { srcRect.left - bounds.left, srcRect.top - bounds.top, srcRect.right - bounds.left,
         srcRect.bottom - bounds.top };
+}
+
+// Points src and srcRect at a copy when the source shares its pixels with the destination.
+void DetachIfShared(const Surface& dst, const Surface*& src, RECT& srcRect, Detached& detached)
+{
+    if (src->m_pPixels != dst.m_pPixels)
+        return;
+    Detach(*src, srcRect, detached);
+    src = &detached.surface;
+    srcRect = detached.srcRect;
 }
 
 } // namespace
@@ -245,11 +244,7 @@ void CopyPixels(const Surface& dst, const std::vector<RECT>& clip, const RECT& d
     Detached detached;
     const Surface* src = &srcIn;
     RECT srcRect = srcRectIn;
-    if (SharesPixels(dst, srcIn)) {
-        Detach(srcIn, srcRectIn, detached);
-        src = &detached.surface;
-        srcRect = detached.srcRect;
-    }
+    DetachIfShared(dst, src, srcRect, detached);
     bool sameFormat = src->m_format == dst.m_format;
     bool unscaled = (dstRect.right - dstRect.left) == (srcRect.right - srcRect.left)
         && (dstRect.bottom - dstRect.top) == (srcRect.bottom - srcRect.top);
@@ -350,11 +345,7 @@ void BlendPixels(const Surface& dst, const std::vector<RECT>& clip, const RECT& 
     Detached detached;
     const Surface* src = &srcIn;
     RECT srcRect = srcRectIn;
-    if (SharesPixels(dst, srcIn)) {
-        Detach(srcIn, srcRectIn, detached);
-        src = &detached.surface;
-        srcRect = detached.srcRect;
-    }
+    DetachIfShared(dst, src, srcRect, detached);
     uint32_t sca = blend.SourceConstantAlpha;
     BlendMode mode = !(blend.AlphaFormat & AC_SRC_ALPHA) ? BlendMode::ConstantAlpha
         : sca == 255                                      ? BlendMode::PixelAlpha

@@ -126,18 +126,23 @@ void Region::Offset(int dx, int dy)
     std::erase_if(m_rects, IsEmptyRect);
 }
 
-RECT Region::Box() const
+RECT BoundingBox(const std::vector<RECT>& rects)
 {
-    if (m_rects.empty())
+    if (rects.empty())
         return { 0, 0, 0, 0 };
-    RECT box = m_rects.front();
-    for (const RECT& r : m_rects) {
+    RECT box = rects.front();
+    for (const RECT& r : rects) {
         box.left = std::min(box.left, r.left);
         box.top = std::min(box.top, r.top);
         box.right = std::max(box.right, r.right);
         box.bottom = std::max(box.bottom, r.bottom);
     }
     return box;
+}
+
+RECT Region::Box() const
+{
+    return BoundingBox(m_rects);
 }
 
 int Region::Complexity() const
