@@ -69,43 +69,40 @@ Builder& Builder::Variant(int32_t nCondition, int32_t nValue, int32_t nMask)
     return *this;
 }
 
-Builder& Builder::EdgeX(const Fraction& own, const XPoint& at)
+template <int Axis>
+Builder& Builder::Edge(const Fraction& own, const Point<Axis>& at)
 {
     EdgeConstraint rule;
-    SetXEdgeValue(rule.At(own), at.m_offset.m_value);
+    if constexpr (Axis == 0)
+        SetXEdgeValue(rule.At(own), at.m_offset.m_value);
+    else
+        SetYEdgeValue(rule.At(own), at.m_offset.m_value);
     at.m_offset.m_reference.AddTo(rule);
     rule.Relative().At(at.m_at);
     at.m_anchor.AddTo(rule);
-    AddLayoutEdgeX(m_pContext, rule);
+    if constexpr (Axis == 0)
+        AddLayoutEdgeX(m_pContext, rule);
+    else
+        AddLayoutEdgeY(m_pContext, rule);
     return *this;
 }
 
-Builder& Builder::EdgeY(const Fraction& own, const YPoint& at)
-{
-    EdgeConstraint rule;
-    SetYEdgeValue(rule.At(own), at.m_offset.m_value);
-    at.m_offset.m_reference.AddTo(rule);
-    rule.Relative().At(at.m_at);
-    at.m_anchor.AddTo(rule);
-    AddLayoutEdgeY(m_pContext, rule);
-    return *this;
-}
+Builder& Builder::EdgeX(const Fraction& own, const XPoint& at) { return Edge(own, at); }
+Builder& Builder::EdgeY(const Fraction& own, const YPoint& at) { return Edge(own, at); }
 
-Builder& Builder::Width(const Value& v)
+Builder& Builder::Size(const Value& v, bool bWidth)
 {
     SizeConstraint rule;
     v.m_reference.AssignTo(rule, v.m_value);
-    SetLayoutWidth(m_pContext, rule);
+    if (bWidth)
+        SetLayoutWidth(m_pContext, rule);
+    else
+        SetLayoutHeight(m_pContext, rule);
     return *this;
 }
 
-Builder& Builder::Height(const Value& v)
-{
-    SizeConstraint rule;
-    v.m_reference.AssignTo(rule, v.m_value);
-    SetLayoutHeight(m_pContext, rule);
-    return *this;
-}
+Builder& Builder::Width(const Value& v) { return Size(v, true); }
+Builder& Builder::Height(const Value& v) { return Size(v, false); }
 
 Builder& Builder::Shown()
 {

@@ -23,8 +23,11 @@
 
 namespace LayoutNotation {
 
-class XPoint;
-class YPoint;
+template <int Axis>
+class Point;
+// A point on the horizontal or the vertical axis; the two never mix.
+using XPoint = Point<0>;
+using YPoint = Point<1>;
 
 class Ref {
 public:
@@ -99,21 +102,10 @@ inline Value operator-(const Value& v) { return { NegateLayoutValue(v.m_value), 
 inline Value operator*(const Value& v, const Fraction& f) { return { v.m_value * f, v.m_reference }; }
 
 // A point of an anchor on one axis, with the offset added to it.
-class XPoint {
+template <int Axis>
+class Point {
 public:
-    XPoint(Ref anchor, Fraction at)
-        : m_anchor(anchor)
-        , m_at(at)
-    {
-    }
-    Ref m_anchor;
-    Fraction m_at;
-    Value m_offset { Px(0) };
-};
-
-class YPoint {
-public:
-    YPoint(Ref anchor, Fraction at)
+    Point(Ref anchor, Fraction at)
         : m_anchor(anchor)
         , m_at(at)
     {
@@ -124,18 +116,17 @@ public:
 };
 
 // One offset per point: a second + replaces the first, as the tables never write two.
-inline XPoint operator+(XPoint p, const Value& v)
+template <int Axis>
+Point<Axis> operator+(Point<Axis> p, const Value& v)
 {
     p.m_offset = v;
     return p;
 }
-inline XPoint operator-(XPoint p, const Value& v) { return p + -v; }
-inline YPoint operator+(YPoint p, const Value& v)
+template <int Axis>
+Point<Axis> operator-(Point<Axis> p, const Value& v)
 {
-    p.m_offset = v;
-    return p;
+    return p + -v;
 }
-inline YPoint operator-(YPoint p, const Value& v) { return p + -v; }
 
 inline XPoint Ref::Left() const { return { *this, Fraction(0) }; }
 inline XPoint Ref::Centre() const { return { *this, Fraction(1, 2) }; }
@@ -181,6 +172,10 @@ public:
     Builder& DepthFirst();
 
 private:
+    template <int Axis>
+    Builder& Edge(const Fraction& own, const Point<Axis>& at);
+    Builder& Size(const Value& v, bool bWidth);
+
     CLayoutNode* m_pContext;
 };
 
