@@ -75,7 +75,7 @@ inline constexpr int WHITE_BRUSH = 0;
 inline constexpr int NULL_BRUSH = 5;
 inline constexpr int BLACK_PEN = 7;
 inline constexpr int NULL_PEN = 8;
-inline constexpr int SYSTEM_FONT = 13;
+inline constexpr int SYSTEM_FONT = 13; // Tahoma, 12 pixels to the em
 HGDIOBJ GetStockObject(int object);
 
 inline constexpr int LOGPIXELSX = 88;
@@ -211,8 +211,13 @@ inline constexpr UINT DT_CALCRECT = 0x00000400;
 inline constexpr UINT DT_NOPREFIX = 0x00000800;
 inline constexpr UINT DT_END_ELLIPSIS = 0x00008000;
 inline constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
-// count -1: up to the terminator. Returns the height of the text (from rect->top to its
-// bottom when vertically centred or bottom-aligned), 0 on failure.
+// count -1: up to the terminator. Lines break at line feeds (unless DT_SINGLELINE) and,
+// with DT_WORDBREAK, after spaces and between CJK characters; a word wider than the line
+// stays whole. DT_VCENTER and DT_BOTTOM apply to single lines. A line too wide for the
+// rectangle ends in "..." with either ellipsis flag. Right-to-left text is ordered and
+// shaped. DT_CALCRECT keeps left and top and sets right and bottom to the text's extent.
+// Returns the height of the text (from rect->top to its bottom when vertically centred or
+// bottom-aligned), 0 on failure.
 int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format);
 
 inline constexpr UINT ETO_OPAQUE = 0x0002;
