@@ -78,8 +78,11 @@ bool MakeSpeech()
     return bRead;
 }
 
+// Slices of nSlice bytes, one in flight, as the recorder hands them over.
 void BM_CSpeexEncoder(benchmark::State& state)
 {
+    const DWORD nSlice = static_cast<DWORD>(state.range(0));
+    const bool bRecorderSlices = nSlice == 2000;
     CAudioBuffer buffer;
     buffer.Allocate();
     for (auto _ : state) {
@@ -90,18 +93,21 @@ void BM_CSpeexEncoder(benchmark::State& state)
         double start = ProcessCpuSeconds();
         CSpeexEncoder encoder;
         encoder.Start(buffer.GetData(), buffer.GetSize());
-        for (size_t nFed = 0; nFed < g_pcm.size(); nFed += 2000) {
-            encoder.Feed(2000);
+        for (size_t nFed = 0; nFed < g_pcm.size(); nFed += nSlice) {
+            encoder.Feed(nSlice);
             WaitForSingleObject(encoder.GetSliceDoneEvent(), INFINITE);
         }
         benchmark::DoNotOptimize(encoder.GetEncodedSize());
         encoder.Stop();
-        g_encoderCpu += ProcessCpuSeconds() - start;
-        ++g_encoderRuns;
+        if (bRecorderSlices) {
+            g_encoderCpu += ProcessCpuSeconds() - start;
+            ++g_encoderRuns;
+        }
     }
 }
-// The encoding runs on the encoder's own thread: count the whole process.
-BENCHMARK(BM_CSpeexEncoder)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The encoding runs on the encoder's own thread: count the whole process. The recording in
+// one slice shows what the codec alone costs, without the hand-overs between threads.
+BENCHMARK(BM_CSpeexEncoder)->Arg(2000)->Arg(480000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_Speexenc(benchmark::State& state)
 {
