@@ -307,128 +307,132 @@ MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pFormat, 
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInPrepareHeader(HWAVEIN hwi, WAVEHDR* pHeader, UINT cbHeader)
+namespace {
+
+// Runs a call on an open device under its lock: the handle must name a device that is not
+// closing.
+template <class Action>
+MMRESULT OnDevice(const std::shared_ptr<WaveInDevice>& device, Action action)
 {
-    auto device = FindDevice(hwi);
     if (!device)
         return MMSYSERR_INVALHANDLE;
-    if (!pHeader || cbHeader < sizeof(WAVEHDR) || !pHeader->lpData)
-        return MMSYSERR_INVALPARAM;
     std::lock_guard lock(device->mutex);
     if (device->bClosing)
         return MMSYSERR_INVALHANDLE;
-    StoreFlags(pHeader, LoadFlags(pHeader) | WHDR_PREPARED);
-    return MMSYSERR_NOERROR;
+    return action(*device);
+}
+
+template <class Action>
+MMRESULT OnDevice(HWAVEIN hwi, Action action)
+{
+    return OnDevice(FindDevice(hwi), action);
+}
+
+template <class Action>
+MMRESULT OnHeader(HWAVEIN hwi, WAVEHDR* pHeader, UINT cbHeader, bool bNeedsData, Action action)
+{
+    if (!FindDevice(hwi))
+        return MMSYSERR_INVALHANDLE;
+    if (!pHeader || cbHeader < sizeof(WAVEHDR) || (bNeedsData && !pHeader->lpData))
+        return MMSYSERR_INVALPARAM;
+    return OnDevice(hwi, [&](WaveInDevice& device) { return action(device, LoadFlags(pHeader)); });
+}
+
+// Under the device's lock: hands queued buffers back done, the first one only or all.
+void ReturnQueued(WaveInDevice& device, bool bAll)
+{
+    while (!device.queue.empty()) {
+        WAVEHDR* pHeader = device.queue.front();
+        device.queue.pop_front();
+        Finish(device, pHeader);
+        if (!bAll)
+            break;
+    }
+    SetEvent(device.hWake);
+}
+
+} // namespace
+
+MMRESULT waveInPrepareHeader(HWAVEIN hwi, WAVEHDR* pHeader, UINT cbHeader)
+{
+    return OnHeader(hwi, pHeader, cbHeader, true, [&](WaveInDevice&, DWORD nFlags) {
+        StoreFlags(pHeader, nFlags | WHDR_PREPARED);
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT waveInUnprepareHeader(HWAVEIN hwi, WAVEHDR* pHeader, UINT cbHeader)
 {
-    auto device = FindDevice(hwi);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    if (!pHeader || cbHeader < sizeof(WAVEHDR))
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard lock(device->mutex);
-    if (device->bClosing)
-        return MMSYSERR_INVALHANDLE;
-    DWORD nFlags = LoadFlags(pHeader);
-    if (nFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    StoreFlags(pHeader, nFlags & ~WHDR_PREPARED);
-    return MMSYSERR_NOERROR;
+    return OnHeader(hwi, pHeader, cbHeader, false, [&](WaveInDevice&, DWORD nFlags) {
+        if (nFlags & WHDR_INQUEUE)
+            return WAVERR_STILLPLAYING;
+        StoreFlags(pHeader, nFlags & ~WHDR_PREPARED);
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN hwi, WAVEHDR* pHeader, UINT cbHeader)
 {
-    auto device = FindDevice(hwi);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    if (!pHeader || cbHeader < sizeof(WAVEHDR) || !pHeader->lpData)
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard lock(device->mutex);
-    if (device->bClosing)
-        return MMSYSERR_INVALHANDLE;
-    DWORD nFlags = LoadFlags(pHeader);
-    if (!(nFlags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (nFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    if (Capacity(*device, pHeader) == 0)
-        return MMSYSERR_INVALPARAM;
-    pHeader->dwBytesRecorded = 0;
-    StoreFlags(pHeader, (nFlags & ~WHDR_DONE) | WHDR_INQUEUE);
-    device->queue.push_back(pHeader);
-    SetEvent(device->hWake);
-    return MMSYSERR_NOERROR;
+    return OnHeader(hwi, pHeader, cbHeader, true, [&](WaveInDevice& device, DWORD nFlags) {
+        if (!(nFlags & WHDR_PREPARED))
+            return WAVERR_UNPREPARED;
+        if (nFlags & WHDR_INQUEUE)
+            return WAVERR_STILLPLAYING;
+        if (Capacity(device, pHeader) == 0)
+            return MMSYSERR_INVALPARAM;
+        pHeader->dwBytesRecorded = 0;
+        StoreFlags(pHeader, (nFlags & ~WHDR_DONE) | WHDR_INQUEUE);
+        device.queue.push_back(pHeader);
+        SetEvent(device.hWake);
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT waveInStart(HWAVEIN hwi)
 {
-    auto device = FindDevice(hwi);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    std::lock_guard lock(device->mutex);
-    if (device->bClosing)
-        return MMSYSERR_INVALHANDLE;
-    if (!device->bStarted) {
-        device->bStarted = true;
-        device->stream->Start();
-        SetEvent(device->hWake);
-    }
-    return MMSYSERR_NOERROR;
+    return OnDevice(hwi, [](WaveInDevice& device) {
+        if (!device.bStarted) {
+            device.bStarted = true;
+            device.stream->Start();
+            SetEvent(device.hWake);
+        }
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT waveInStop(HWAVEIN hwi)
 {
-    auto device = FindDevice(hwi);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    std::lock_guard lock(device->mutex);
-    if (device->bClosing)
-        return MMSYSERR_INVALHANDLE;
-    StopCapture(*device);
-    // The buffer being filled comes back with what it holds; empty ones stay queued.
-    if (!device->queue.empty() && device->queue.front()->dwBytesRecorded > 0) {
-        WAVEHDR* pHeader = device->queue.front();
-        device->queue.pop_front();
-        Finish(*device, pHeader);
-    }
-    SetEvent(device->hWake);
-    return MMSYSERR_NOERROR;
+    return OnDevice(hwi, [](WaveInDevice& device) {
+        StopCapture(device);
+        // The buffer being filled comes back with what it holds; empty ones stay queued.
+        bool bPartial = !device.queue.empty() && device.queue.front()->dwBytesRecorded > 0;
+        if (bPartial)
+            ReturnQueued(device, false);
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT waveInReset(HWAVEIN hwi)
 {
-    auto device = FindDevice(hwi);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    std::lock_guard lock(device->mutex);
-    if (device->bClosing)
-        return MMSYSERR_INVALHANDLE;
-    StopCapture(*device);
-    // Every buffer comes back done at once, so the device can be closed right after.
-    while (!device->queue.empty()) {
-        WAVEHDR* pHeader = device->queue.front();
-        device->queue.pop_front();
-        Finish(*device, pHeader);
-    }
-    SetEvent(device->hWake);
-    return MMSYSERR_NOERROR;
+    return OnDevice(hwi, [](WaveInDevice& device) {
+        StopCapture(device);
+        // Every buffer comes back done at once, so the device can be closed right after.
+        ReturnQueued(device, true);
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT waveInClose(HWAVEIN hwi)
 {
     auto device = FindDevice(hwi);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    {
-        std::lock_guard lock(device->mutex);
-        if (device->bClosing)
-            return MMSYSERR_INVALHANDLE;
-        if (!device->queue.empty())
+    MMRESULT nResult = OnDevice(device, [](WaveInDevice& open) {
+        if (!open.queue.empty())
             return WAVERR_STILLPLAYING;
-        device->bClosing = true;
-    }
+        open.bClosing = true;
+        return MMSYSERR_NOERROR;
+    });
+    if (nResult != MMSYSERR_NOERROR)
+        return nResult;
     {
         std::lock_guard lock(g_devicesMutex);
         g_devices.erase(device.get());

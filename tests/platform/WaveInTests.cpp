@@ -99,6 +99,14 @@ struct Buffers {
             headers[i].dwBufferLength = nLength;
         }
     }
+    // Prepares every header and hands it to the device, in order.
+    void QueueAll(HWAVEIN hwi)
+    {
+        for (WAVEHDR& header : headers) {
+            ASSERT_EQ(waveInPrepareHeader(hwi, &header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+            ASSERT_EQ(waveInAddBuffer(hwi, &header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        }
+    }
     std::vector<unsigned char> Bytes(size_t i, size_t n) const
     {
         return std::vector<unsigned char>(storage[i].begin(), storage[i].begin() + static_cast<long>(n));
@@ -247,8 +255,7 @@ TEST_F(WaveIn, DevicesRefuseFormatsTheyDoNotRecordAndTheMapperFindsOne)
     // The mapper passes over the stereo device and records the mono file.
     ASSERT_EQ(log.Open(&hwi, WAVE_MAPPER), MMSYSERR_NOERROR);
     Buffers buffers(1);
-    ASSERT_EQ(waveInPrepareHeader(hwi, &buffers.headers[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInAddBuffer(hwi, &buffers.headers[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(buffers.QueueAll(hwi));
     ASSERT_EQ(waveInStart(hwi), MMSYSERR_NOERROR);
     ASSERT_TRUE(log.WaitFor(2));
     EXPECT_EQ(buffers.Bytes(0, 4000), Slice(RawSamples(mono), 0, 4000));
@@ -297,10 +304,7 @@ TEST_F(WaveIn, FileMicrophoneIsPacedByTheClock)
     HWAVEIN hwi = nullptr;
     ASSERT_EQ(log.Open(&hwi), MMSYSERR_NOERROR);
     Buffers buffers(2);
-    for (WAVEHDR& header : buffers.headers) {
-        ASSERT_EQ(waveInPrepareHeader(hwi, &header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-        ASSERT_EQ(waveInAddBuffer(hwi, &header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-    }
+    ASSERT_NO_FATAL_FAILURE(buffers.QueueAll(hwi));
     ASSERT_EQ(waveInStart(hwi), MMSYSERR_NOERROR);
     ASSERT_TRUE(log.WaitFor(1));
 
@@ -355,8 +359,7 @@ TEST_F(WaveIn, SpeedFactorShortensThePacing)
     HWAVEIN hwi = nullptr;
     ASSERT_EQ(log.Open(&hwi), MMSYSERR_NOERROR);
     Buffers buffers(1);
-    ASSERT_EQ(waveInPrepareHeader(hwi, &buffers.headers[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInAddBuffer(hwi, &buffers.headers[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(buffers.QueueAll(hwi));
     ASSERT_EQ(waveInStart(hwi), MMSYSERR_NOERROR);
     // 250 ms of sound at four times real time: 62.5 ms.
     ASSERT_TRUE(DriverWaiting());
@@ -379,8 +382,7 @@ TEST_F(WaveIn, MutedDriverNeverAnswersAndEventCallbacksAreSet)
     HWAVEIN hwi = nullptr;
     ASSERT_EQ(log.Open(&hwi), MMSYSERR_NOERROR);
     Buffers buffers(1);
-    ASSERT_EQ(waveInPrepareHeader(hwi, &buffers.headers[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInAddBuffer(hwi, &buffers.headers[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(buffers.QueueAll(hwi));
     ASSERT_EQ(waveInStart(hwi), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInReset(hwi), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInClose(hwi), MMSYSERR_NOERROR);
@@ -458,10 +460,7 @@ TEST_F(WaveIn, RealDeviceBackendCapturesThroughSdl)
     HWAVEIN hwi = nullptr;
     ASSERT_EQ(log.Open(&hwi), MMSYSERR_NOERROR);
     Buffers buffers(2);
-    for (WAVEHDR& header : buffers.headers) {
-        ASSERT_EQ(waveInPrepareHeader(hwi, &header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-        ASSERT_EQ(waveInAddBuffer(hwi, &header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-    }
+    ASSERT_NO_FATAL_FAILURE(buffers.QueueAll(hwi));
     ASSERT_EQ(waveInStart(hwi), MMSYSERR_NOERROR);
     ASSERT_TRUE(log.WaitFor(3));
     EXPECT_EQ(buffers.Bytes(0, 4000), Slice(samples, 0, 4000));
