@@ -155,11 +155,8 @@ bool SignalEvent(HANDLE hEvent)
     auto event = LookupHandleAs<EventObject>(hEvent);
     if (!event)
         return false;
-    {
-        std::lock_guard lock(g_waitMutex);
-        event->Set();
-    }
-    // Woken waiters would only block again on a mutex still held.
+    std::lock_guard lock(g_waitMutex);
+    event->Set();
     NotifyWaiters();
     return true;
 }
