@@ -148,7 +148,11 @@ void RunDriver(std::shared_ptr<WaveInDevice> self)
     }
     StopCapture(device);
     device.stream.reset();
+    CloseHandle(device.hWake);
+    device.hWake = nullptr;
     lock.unlock();
+    // The last word: after a close from inside the callback nothing waits for this thread,
+    // and the program may be gone on to its exit.
     Notify(device, WIM_CLOSE, 0);
 }
 
@@ -429,6 +433,7 @@ MMRESULT waveInClose(HWAVEIN hwi)
         if (!open.queue.empty())
             return WAVERR_STILLPLAYING;
         open.bClosing = true;
+        SetEvent(open.hWake);
         return MMSYSERR_NOERROR;
     });
     if (nResult != MMSYSERR_NOERROR)
@@ -437,7 +442,6 @@ MMRESULT waveInClose(HWAVEIN hwi)
         std::lock_guard lock(g_devicesMutex);
         g_devices.erase(device.get());
     }
-    SetEvent(device->hWake);
     // The driver sends the remaining notices and the close notice, then ends. A close from
     // inside the callback cannot wait for its own thread.
     if (device->driver.get_id() == std::this_thread::get_id())
