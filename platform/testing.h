@@ -105,4 +105,8 @@ std::vector<std::string> WaveOutJournal();
 // Output devices open now.
 int OpenWaveOutCount();
 
+// Resource modules loaded through LoadLibraryW and not yet freed (the program's own
+// resources are not counted).
+int LoadedModuleCount();
+
 } // namespace platform::testing
