@@ -16,3 +16,7 @@ function(vireko_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label} TIMEOUT 300)
 endfunction()
+
+# Where the program and the files that lie beside it (its resources, the language modules)
+# are written.
+set(VIREKO_PROGRAM_OUTPUT_DIR ${CMAKE_BINARY_DIR}/bin)
