@@ -1,5 +1,6 @@
 // The 22 language modules as the build writes them from resources/strings/.
 
+#include "platform/gdi.h"
 #include "tests/catalogue/CatalogueFixture.h"
 
 #include <set>
@@ -121,6 +122,36 @@ TEST_F(BuiltModules, LanguageNamesAreDistinctInEveryLanguage)
                                                   "Chinese (Traditional)", "Korean", "Turkish", "Arabic", "Catalan" };
     for (uint32_t row = 0; row < LANGUAGE_COUNT; ++row)
         EXPECT_EQ(platform::Utf16ToUtf8(GetResourceString(UI_LANGUAGE_NAME_IDS[row])), english[row]) << "row " << row;
+}
+
+TEST_F(BuiltModules, EveryTextHasItsGlyphsInTheHandsetsFonts)
+{
+    for (LONG weight : { 400, 700 }) {
+        LOGFONTW lf {};
+        lf.lfHeight = -20;
+        lf.lfWeight = weight;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        lf.lfQuality = ANTIALIASED_QUALITY;
+        CopyWide(lf.lfFaceName, LF_FACESIZE, u"Tahoma");
+        HFONT hFont = CreateFontIndirectW(&lf);
+        ASSERT_NE(hFont, nullptr);
+        for (uint32_t row = 0; row < LANGUAGE_COUNT; ++row) {
+            SetLanguage(row);
+            for (int32_t id = 0; id <= 230; ++id) {
+                std::u16string text = GetResourceString(id);
+                // Line by line, as the labels draw them.
+                for (size_t start = 0; start <= text.size();) {
+                    size_t end = std::min(text.find(u'\n', start), text.size());
+                    for (const auto& glyph : platform::testing::ShapeText(hFont, std::u16string_view(text).substr(start, end - start)))
+                        EXPECT_NE(glyph.glyph, 0u) << platform::Utf16ToUtf8(GetLanguageCode()) << " application id " << id
+                                                   << " at " << start + static_cast<size_t>(glyph.cluster) << " in "
+                                                   << platform::Utf16ToUtf8(text);
+                    start = end + 1;
+                }
+            }
+        }
+        DeleteObject(hFont);
+    }
 }
 
 } // namespace
