@@ -11,7 +11,8 @@ namespace {
 
 std::mutex& SinkMutex()
 {
-    static std::mutex mutex;
+    // Never destroyed: worker threads may log while the process exits.
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
@@ -36,7 +37,7 @@ void WriteToStderr(std::u16string_view text)
 
 platform::testing::DebugSink& CurrentSink()
 {
-    static platform::testing::DebugSink sink = WriteToStderr;
+    static platform::testing::DebugSink& sink = *new platform::testing::DebugSink(WriteToStderr);
     return sink;
 }
 

@@ -19,14 +19,16 @@ namespace platform {
 
 namespace {
 
-std::mutex g_handleMutex;
-std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> g_handles;
+// The kernel's globals are never destroyed: detached worker and driver threads may still
+// signal and wait while the process runs its exit-time destructors.
+std::mutex& g_handleMutex = *new std::mutex;
+auto& g_handles = *new std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>>;
 // Handles are small multiples of 4 so that none collides with INVALID_HANDLE_VALUE,
 // the current-thread pseudo handle or a null handle.
 uintptr_t g_nextHandle = 0x100;
 
-std::mutex g_waitMutex;
-std::condition_variable g_waitCondition;
+std::mutex& g_waitMutex = *new std::mutex;
+std::condition_variable& g_waitCondition = *new std::condition_variable;
 
 // Test clock, guarded by g_waitMutex.
 std::atomic<bool> g_fakeClock { false };
