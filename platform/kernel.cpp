@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -28,12 +29,22 @@ auto& g_handles = *new std::unordered_map<uintptr_t, std::shared_ptr<KernelObjec
 uintptr_t g_nextHandle = 0x100;
 
 std::mutex& g_waitMutex = *new std::mutex;
+// Sleeps, suspended threads and the test clock wait here.
 std::condition_variable& g_waitCondition = *new std::condition_variable;
+
+// A thread blocked in WaitForMultipleObjects. Each has its own condition, so that a
+// signalled event wakes only the threads that wait for it. Guarded by g_waitMutex.
+struct Waiter {
+    std::condition_variable m_condition;
+    const std::vector<std::shared_ptr<KernelObject>>* m_pObjects;
+};
+std::vector<Waiter*>& g_waiters = *new std::vector<Waiter*>;
 
 // Test clock, guarded by g_waitMutex.
 std::atomic<bool> g_fakeClock { false };
 uint64_t g_fakeNow = 0;
 int g_timedWaiters = 0;
+uint64_t g_timedWaitsBegun = 0;
 
 HANDLE const CURRENT_THREAD_PSEUDO_HANDLE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
 
@@ -150,7 +161,29 @@ bool ReleaseHandle(HANDLE handle)
 
 std::mutex& WaitMutex() { return g_waitMutex; }
 
-void NotifyWaiters() { g_waitCondition.notify_all(); }
+void NotifyWaiters()
+{
+    g_waitCondition.notify_all();
+    for (Waiter* pWaiter : g_waiters)
+        pWaiter->m_condition.notify_one();
+}
+
+namespace {
+
+// Wakes the threads whose wait includes the object; the caller holds g_waitMutex.
+void NotifyWaitersOf(const KernelObject* pObject)
+{
+    for (Waiter* pWaiter : g_waiters) {
+        for (const auto& object : *pWaiter->m_pObjects) {
+            if (object.get() == pObject) {
+                pWaiter->m_condition.notify_one();
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
 
 bool SignalEvent(HANDLE hEvent)
 {
@@ -158,8 +191,11 @@ bool SignalEvent(HANDLE hEvent)
     if (!event)
         return false;
     std::lock_guard lock(g_waitMutex);
+    // An event that is signalled already satisfies no wait it did not satisfy before.
+    if (event->IsSignalled())
+        return true;
     event->Set();
-    NotifyWaiters();
+    NotifyWaitersOf(event.get());
     return true;
 }
 
@@ -262,18 +298,33 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL bWaitAll
     auto const realDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timed ? dwMilliseconds : 0);
     bool counted = false;
     DWORD result = WAIT_TIMEOUT;
+    Waiter waiter;
+    waiter.m_pObjects = &objects;
+    struct Registration {
+        Waiter* m_pWaiter;
+        Registration(Waiter* pWaiter)
+            : m_pWaiter(pWaiter)
+        {
+            g_waiters.push_back(pWaiter);
+        }
+        ~Registration() { std::erase(g_waiters, m_pWaiter); }
+    };
+    std::optional<Registration> registration;
     while (!satisfied(result)) {
+        if (!registration)
+            registration.emplace(&waiter);
         if (!timed) {
-            g_waitCondition.wait(lock);
+            waiter.m_condition.wait(lock);
         } else if (g_fakeClock.load()) {
             if (g_fakeNow >= fakeDeadline)
                 break;
             if (!counted) {
                 ++g_timedWaiters;
+                ++g_timedWaitsBegun;
                 counted = true;
             }
-            g_waitCondition.wait(lock);
-        } else if (g_waitCondition.wait_until(lock, realDeadline) == std::cv_status::timeout) {
+            waiter.m_condition.wait(lock);
+        } else if (waiter.m_condition.wait_until(lock, realDeadline) == std::cv_status::timeout) {
             // A signal and the deadline may have met: the signal wins.
             satisfied(result);
             break;
@@ -428,6 +479,7 @@ void Sleep(DWORD dwMilliseconds)
     std::unique_lock lock(g_waitMutex);
     uint64_t const deadline = g_fakeNow + dwMilliseconds;
     ++g_timedWaiters;
+    ++g_timedWaitsBegun;
     while (g_fakeClock.load() && g_fakeNow < deadline)
         g_waitCondition.wait(lock);
     --g_timedWaiters;
@@ -536,6 +588,12 @@ int TimedWaiterCount()
 {
     std::lock_guard lock(g_waitMutex);
     return g_timedWaiters;
+}
+
+uint64_t TimedWaitsBegun()
+{
+    std::lock_guard lock(g_waitMutex);
+    return g_timedWaitsBegun;
 }
 
 } // namespace platform::testing

@@ -45,6 +45,9 @@ void AdvanceClock(DWORD milliseconds);
 // Number of threads now blocked in a wait or Sleep with a finite time-out; lets a test
 // advance the clock only once a worker is known to be waiting.
 int TimedWaiterCount();
+// Timed waits and sleeps begun under the test clock so far: a test that advanced the clock
+// sees the count grow once the waiter has handled its time-out and waits again.
+uint64_t TimedWaitsBegun();
 
 // Capture devices opened while this is set never send a notice (open, data or close): a
 // driver that never answers.
