@@ -1,0 +1,402 @@
+#include "tests/net/HTTPCoreFixture.h"
+#include "tests/support/ScriptedServer.h"
+
+#include "net/HTTPMemorySink.h"
+#include "platform/registry.h"
+#include "platform/urls.h"
+
+#include <atomic>
+#include <thread>
+
+using testsupport::CBlackHoleListener;
+using testsupport::CScriptedServer;
+using testsupport::CServerScript;
+using namespace platform::testing;
+
+namespace {
+
+std::string const OK_REPLY = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
+// A sink that its owner keeps, as a file sink is; it tells when it is deleted.
+class COwnedSink : public CHTTPMemorySink {
+public:
+    explicit COwnedSink(std::atomic<int>& deleted)
+        : m_deleted(deleted)
+    {
+    }
+    ~COwnedSink() override { ++m_deleted; }
+    int32_t IsCoreOwned() override { return 0; }
+
+private:
+    std::atomic<int>& m_deleted;
+};
+
+// Moves the test clock by the time-out the worker waits with, once it waits, and returns
+// when it has handled the time-out and waits again.
+void AdvanceWhenWaiting(DWORD milliseconds)
+{
+    for (int i = 0; i < 5000 && TimedWaiterCount() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    uint64_t nBegun = TimedWaitsBegun();
+    AdvanceClock(milliseconds);
+    for (int i = 0; i < 5000 && TimedWaitsBegun() == nBegun; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void SetWifi(DWORD dwValue) { platform::registry::SetDword(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Wifi", dwValue); }
+
+// Changes the Wi-Fi state under the test clock and returns once the worker, idle in its
+// wait before, handled the change and waits again.
+void SetWifiAndWait(DWORD dwValue)
+{
+    for (int i = 0; i < 5000 && TimedWaiterCount() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    uint64_t nBegun = TimedWaitsBegun();
+    SetWifi(dwValue);
+    for (int i = 0; i < 5000 && TimedWaitsBegun() == nBegun; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+class HTTPCore : public HTTPCoreTest {
+};
+
+TEST_F(HTTPCore, OpenTakesOnlyHttpUrlsWithAHost)
+{
+    struct Case {
+        const char16_t* m_pszUrl;
+        int32_t m_nResult;
+    } const cases[] = {
+        { u"https://vireko.example/", -1 },
+        { u"ftp://vireko.example/", -1 },
+        { u"http:///no-host", -1 },
+        { u"vireko.example/v2", -static_cast<int32_t>(ERROR_INTERNET_UNRECOGNIZED_SCHEME) },
+        { u"http://vireko.example:99999/", -static_cast<int32_t>(ERROR_INTERNET_INVALID_URL) },
+        { u"http://vireko.example/a b", -static_cast<int32_t>(ERROR_INTERNET_INVALID_URL) },
+        { u"http://vireko.example/a\r\nX: y", -static_cast<int32_t>(ERROR_INTERNET_INVALID_URL) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Core().Open(0, c.m_pszUrl), c.m_nResult);
+    EXPECT_EQ(Core().Open(2, u"http://vireko.example/"), -1);
+    // Ids start at 1 and are never given twice.
+    EXPECT_EQ(Core().Open(0, u"http://vireko.example"), 1);
+    EXPECT_EQ(Core().Close(1, nullptr), 0);
+    EXPECT_EQ(Core().Open(0, u"http://vireko.example"), 2);
+}
+
+TEST_F(HTTPCore, AUrlWithoutAPathRequestsTheRoot)
+{
+    CScriptedServer server(CServerScript().ReadRequest().Send(OK_REPLY));
+    Response response = Get("http://127.0.0.1:" + std::to_string(server.Port()));
+    EXPECT_EQ(response.m_body, "ok");
+    EXPECT_EQ(server.Request().substr(0, 16), "GET / HTTP/1.1\r\n");
+}
+
+TEST_F(HTTPCore, AnEleventhOpenFindsNoSlot)
+{
+    std::vector<int32_t> ids;
+    for (int i = 0; i < CHTTPCore::SLOT_COUNT; ++i)
+        ids.push_back(Core().Open(0, u"http://vireko.example/"));
+    EXPECT_EQ(ids.back(), CHTTPCore::SLOT_COUNT);
+    EXPECT_EQ(Core().Open(0, u"http://vireko.example/"), -1);
+    ASSERT_EQ(Core().Close(ids[3], nullptr), 0);
+    EXPECT_EQ(Core().Open(0, u"http://vireko.example/"), CHTTPCore::SLOT_COUNT + 1);
+}
+
+TEST_F(HTTPCore, CommandsOnAClosedOrUnknownSlotAnswerMinusOne)
+{
+    int32_t nId = Core().Open(0, u"http://vireko.example/");
+    ASSERT_EQ(Core().Close(nId, nullptr), 0);
+    for (int32_t nBad : { nId, 0, 77, -1 }) {
+        SCOPED_TRACE(nBad);
+        EXPECT_EQ(Core().SetHeader(nBad, u"A", u"b"), -1);
+        EXPECT_EQ(Core().SetListener(nBad, nullptr), -1);
+        EXPECT_EQ(Core().Start(nBad), -1);
+        EXPECT_EQ(Core().SetBodyLength(nBad, 5), -1);
+        EXPECT_EQ(Core().SendBody(nBad, reinterpret_cast<const BYTE*>("x"), 1), -1);
+        EXPECT_EQ(Core().GetStatus(nBad), -1);
+        EXPECT_EQ(Core().AcceptGzip(nBad), -1);
+        CHTTPBodySink* pSink = reinterpret_cast<CHTTPBodySink*>(1);
+        EXPECT_EQ(Core().Close(nBad, &pSink), -1);
+        EXPECT_EQ(pSink, nullptr);
+    }
+    // The refused sink stays with the caller.
+    auto* pSink = new CHTTPMemorySink;
+    EXPECT_EQ(Core().SetSink(nId, pSink), -1);
+    delete pSink;
+}
+
+TEST_F(HTTPCore, OnlySinksTheCoreOwnsAreDeletedBehindTheirOwner)
+{
+    std::atomic<int> deleted { 0 };
+    COwnedSink kept(deleted);
+    kept.AddRef(); // the test's own object; nobody may delete it
+    int32_t nId = Core().Open(0, u"http://vireko.example/");
+    ASSERT_EQ(Core().SetSink(nId, &kept), 0);
+    // Asking for gzip replaces the sink, but the owner's one survives.
+    ASSERT_EQ(Core().AcceptGzip(nId), 0);
+    ASSERT_EQ(Core().SetSink(nId, &kept), 0);
+    EXPECT_EQ(Core().Close(nId, nullptr), 0);
+    EXPECT_EQ(deleted.load(), 0);
+
+    int32_t nOther = Core().Open(0, u"http://vireko.example/");
+    ASSERT_EQ(Core().SetSink(nOther, &kept), 0);
+    m_pCore->StopThread();
+    m_pCore.reset();
+    EXPECT_EQ(deleted.load(), 0);
+}
+
+TEST_F(HTTPCore, CloseHandsTheSinkBackOrDeletesTheCoresOwn)
+{
+    CScriptedServer server(CServerScript().ReadRequest().Send(OK_REPLY));
+    CRecordingListener listener;
+    int32_t nId = OpenWith(listener, 0, server.Url("/"));
+    ASSERT_EQ(Core().Start(nId), 0);
+    ASSERT_TRUE(listener.WaitForEnd());
+    CHTTPBodySink* pSink = nullptr;
+    ASSERT_EQ(Core().Close(nId, &pSink), 0);
+    ASSERT_NE(pSink, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(pSink->GetData()), 2), "ok");
+    EXPECT_EQ(pSink->GetData()[2], 0);
+    delete pSink;
+}
+
+TEST_F(HTTPCore, DefaultListenerPostsToTheNotificationChannel)
+{
+    struct Channel : CEventListener {
+        void OnEvent(void* pPayload) override
+        {
+            auto* p = static_cast<SHttpNotification*>(pPayload);
+            m_codes.push_back({ p->m_nSlotId, p->m_nCode });
+        }
+        std::vector<std::pair<int32_t, int32_t>> m_codes;
+    } channel;
+    GetHttpNotificationChannel()->Subscribe(&channel);
+    CScriptedServer server(CServerScript().ReadRequest().Send(OK_REPLY));
+    std::u16string url = Wide(server.Url("/"));
+    int32_t nId = Core().Open(0, url.c_str());
+    ASSERT_EQ(Core().Start(nId), 0);
+    EXPECT_TRUE(m_appUi.PumpUntil([&] {
+        for (auto& [id, code] : channel.m_codes)
+            if (code == EHttpComplete)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(channel.m_codes.front(), std::make_pair(nId, static_cast<int32_t>(EHttpNetworkUp)));
+    EXPECT_EQ(Core().Close(nId, nullptr), 0);
+    GetHttpNotificationChannel()->Unsubscribe(&channel);
+}
+
+TEST_F(HTTPCore, CloseDuringANetworkWaitEndsItWithoutNoNetwork)
+{
+    SetNetworkMode(NetworkMode::Waiting);
+    CRecordingListener listener;
+    int32_t nId = OpenWith(listener, 0, "http://127.0.0.1:9/");
+    ASSERT_EQ(Core().Start(nId), 0);
+    // The worker now waits inside the connection set-up.
+    for (int i = 0; i < 5000 && GetConnectionManagerRecord().nLive == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(GetConnectionManagerRecord().nLive, 1);
+    EXPECT_EQ(Core().Close(nId, nullptr), 0);
+    EXPECT_EQ(listener.Codes(), std::vector<int32_t>());
+    EXPECT_EQ(GetConnectionManagerRecord().nLive, 0);
+}
+
+TEST_F(HTTPCore, OtherCommandsAreNotHeldForTheNetworkSetUp)
+{
+    EnableFakeClock();
+    SetNetworkMode(NetworkMode::Waiting);
+    CScriptedServer server(CServerScript().ReadRequest().Send(OK_REPLY));
+    CRecordingListener waiting;
+    int32_t nWaiting = OpenWith(waiting, 0, server.Url("/"));
+    ASSERT_EQ(Core().Start(nWaiting), 0);
+    for (int i = 0; i < 5000 && GetConnectionManagerRecord().nLive == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(GetConnectionManagerRecord().nLive, 1);
+    // Under the test clock the set-up's 60-second wait never ends by itself: commands that
+    // come back were not held for it.
+    EXPECT_EQ(Core().GetStatus(nWaiting), 0);
+    int32_t nOther = Core().Open(0, u"http://vireko.example/");
+    EXPECT_GT(nOther, 0);
+    EXPECT_EQ(Core().Close(nOther, nullptr), 0);
+    EXPECT_EQ(waiting.Count(EHttpNoNetwork), 0);
+
+    // The set-up is taken up again a second later, and goes on once the network is there.
+    SetNetworkMode(NetworkMode::Connected);
+    AdvanceWhenWaiting(CHTTPCore::NETWORK_RETRY_MS);
+    ASSERT_TRUE(waiting.WaitForEnd());
+    Response response = Finish(nWaiting, waiting);
+    EXPECT_EQ(response.m_body, "ok");
+    EXPECT_EQ(response.m_codes.front(), EHttpNetworkUp);
+}
+
+TEST_F(HTTPCore, WithoutANetworkAStartedSlotReportsOncePerSecond)
+{
+    EnableFakeClock();
+    SetNetworkMode(NetworkMode::Refused);
+    CRecordingListener listener;
+    int32_t nId = OpenWith(listener, 0, "http://127.0.0.1:9/");
+    ASSERT_EQ(Core().Start(nId), 0);
+    ASSERT_TRUE(listener.WaitForCode(EHttpNoNetwork));
+    AdvanceWhenWaiting(1000);
+    ASSERT_TRUE(listener.WaitForCode(EHttpNoNetwork, 2));
+    AdvanceWhenWaiting(1000);
+    ASSERT_TRUE(listener.WaitForCode(EHttpNoNetwork, 3));
+    EXPECT_EQ(Core().Close(nId, nullptr), 0);
+    AdvanceWhenWaiting(CHTTPCore::IDLE_TIMEOUT_MS);
+    EXPECT_EQ(Core().GetStatus(nId), -1);
+    EXPECT_EQ(listener.Count(EHttpNoNetwork), 3);
+    std::vector<int32_t> codes = listener.Codes();
+    EXPECT_TRUE(std::all_of(codes.begin(), codes.end(), [](int32_t c) { return c == EHttpNoNetwork; }));
+}
+
+TEST_F(HTTPCore, NetworkArrivingLaterLetsTheWaitingSlotGoOn)
+{
+    EnableFakeClock();
+    SetNetworkMode(NetworkMode::Refused);
+    CScriptedServer server(CServerScript().ReadRequest().Send(OK_REPLY));
+    CRecordingListener listener;
+    int32_t nId = OpenWith(listener, 0, server.Url("/"));
+    ASSERT_EQ(Core().Start(nId), 0);
+    ASSERT_TRUE(listener.WaitForCode(EHttpNoNetwork));
+    SetNetworkMode(NetworkMode::Connected);
+    AdvanceWhenWaiting(1000);
+    ASSERT_TRUE(listener.WaitForEnd());
+    Response response = Finish(nId, listener);
+    EXPECT_EQ(response.m_body, "ok");
+    EXPECT_EQ(response.m_codes.front(), EHttpNoNetwork);
+    EXPECT_EQ(response.m_codes[1], EHttpNetworkUp);
+}
+
+TEST_F(HTTPCore, CloseDuringAConnectLeavesNothingBehind)
+{
+    CBlackHoleListener hole;
+    CRecordingListener listener;
+    int32_t nId = OpenWith(listener, 0, "http://127.0.0.1:" + std::to_string(hole.Port()) + "/");
+    ASSERT_EQ(Core().Start(nId), 0);
+    ASSERT_TRUE(listener.WaitForCode(EHttpNetworkUp));
+    // The connect now runs (or waits for its answer, which never comes).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Core().Close(nId, nullptr), 0);
+    std::vector<int32_t> codes = listener.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), EHttpConnected), 0);
+    EXPECT_TRUE(codes.back() == EHttpNetworkUp || codes.back() == EHttpCancelled);
+    // The core goes on serving.
+    CScriptedServer server(CServerScript().ReadRequest().Send(OK_REPLY));
+    EXPECT_EQ(Get(server.Url("/")).m_body, "ok");
+}
+
+TEST_F(HTTPCore, SlotsRunSideBySide)
+{
+    std::vector<std::unique_ptr<CScriptedServer>> servers;
+    std::vector<std::unique_ptr<CRecordingListener>> listeners;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < CHTTPCore::SLOT_COUNT; ++i) {
+        std::string body = "reply " + std::to_string(i);
+        servers.push_back(std::make_unique<CScriptedServer>(CServerScript().ReadRequest().Send(
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body)));
+        listeners.push_back(std::make_unique<CRecordingListener>());
+        ids.push_back(OpenWith(*listeners.back(), 0, servers.back()->Url("/")));
+    }
+    for (int32_t nId : ids)
+        ASSERT_EQ(Core().Start(nId), 0);
+    for (int i = 0; i < CHTTPCore::SLOT_COUNT; ++i) {
+        ASSERT_TRUE(listeners[i]->WaitForEnd());
+        EXPECT_EQ(Finish(ids[i], *listeners[i]).m_body, "reply " + std::to_string(i));
+    }
+}
+
+TEST_F(HTTPCore, WifiComingUpReleasesTheCellularConnectionOnceTheLastSlotCloses)
+{
+    EnableFakeClock();
+    SetWifiAndWait(0);
+    CScriptedServer server(CServerScript().ReadRequest().Send(OK_REPLY).ReadUntilClose());
+    CRecordingListener listener;
+    int32_t nId = OpenWith(listener, 0, server.Url("/"));
+    ASSERT_EQ(Core().Start(nId), 0);
+    ASSERT_TRUE(listener.WaitForEnd());
+    int nReleased = GetConnectionManagerRecord().nReleased;
+    ASSERT_TRUE(IsConnectionUp(true));
+
+    SetWifiAndWait(0x10);
+    EXPECT_EQ(GetConnectionManagerRecord().nReleased, nReleased);
+    EXPECT_TRUE(IsConnectionUp(true));
+    EXPECT_EQ(Core().Close(nId, nullptr), 0);
+    // The release follows the pass of the close; the next command comes after it.
+    Core().GetStatus(nId);
+    EXPECT_EQ(GetConnectionManagerRecord().nReleased, nReleased + 1);
+    EXPECT_FALSE(IsConnectionUp(true));
+
+    // With no slot in use the release follows at once.
+    CScriptedServer again(CServerScript().ReadRequest().Send(OK_REPLY));
+    SetWifiAndWait(0);
+    EXPECT_EQ(Get(again.Url("/")).m_body, "ok");
+    SetWifiAndWait(0x10);
+    EXPECT_EQ(GetConnectionManagerRecord().nReleased, nReleased + 2);
+}
+
+TEST_F(HTTPCore, WifiGoingDownForgetsAPendingRelease)
+{
+    EnableFakeClock();
+    SetWifiAndWait(0);
+    CScriptedServer server(CServerScript().ReadRequest().Send(OK_REPLY).ReadUntilClose());
+    CRecordingListener listener;
+    int32_t nId = OpenWith(listener, 0, server.Url("/"));
+    ASSERT_EQ(Core().Start(nId), 0);
+    ASSERT_TRUE(listener.WaitForEnd());
+    int nReleased = GetConnectionManagerRecord().nReleased;
+    SetWifiAndWait(0x10);
+    SetWifiAndWait(0);
+    EXPECT_EQ(Core().Close(nId, nullptr), 0);
+    Core().GetStatus(nId);
+    EXPECT_EQ(GetConnectionManagerRecord().nReleased, nReleased);
+    EXPECT_TRUE(IsConnectionUp(true));
+}
+
+TEST_F(HTTPCore, IdleTimeOutsDropOpenConnections)
+{
+    EnableFakeClock();
+    CScriptedServer server(CServerScript().ReadRequest().Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc").ReadUntilClose());
+    CScriptedServer complete(CServerScript().ReadRequest().Send(OK_REPLY).ReadUntilClose());
+    CRecordingListener incomplete;
+    CRecordingListener done;
+    int32_t nIncomplete = OpenWith(incomplete, 0, server.Url("/"));
+    int32_t nDone = OpenWith(done, 0, complete.Url("/"));
+    ASSERT_EQ(Core().Start(nIncomplete), 0);
+    ASSERT_EQ(Core().Start(nDone), 0);
+    ASSERT_TRUE(incomplete.WaitForCode(EHttpBodyStored));
+    ASSERT_TRUE(done.WaitForEnd());
+    for (int i = 0; i < CHTTPCore::IDLE_LIMIT; ++i)
+        AdvanceWhenWaiting(CHTTPCore::IDLE_TIMEOUT_MS);
+    // 24 in a row are not enough ...
+    EXPECT_EQ(Core().GetStatus(nIncomplete), 200);
+    EXPECT_EQ(incomplete.Count(EHttpIdleClose), 0);
+    // ... and the command just now began the count again.
+    for (int i = 0; i <= CHTTPCore::IDLE_LIMIT; ++i)
+        AdvanceWhenWaiting(CHTTPCore::IDLE_TIMEOUT_MS);
+    ASSERT_TRUE(incomplete.WaitForCode(EHttpIdleClose));
+    EXPECT_TRUE(server.WaitFinished(1));
+    EXPECT_TRUE(complete.WaitFinished(1));
+    EXPECT_EQ(done.Count(EHttpIdleClose), 0);
+    EXPECT_EQ(done.FirstFailure(), 0);
+    // The slots stay open for their owners.
+    EXPECT_EQ(Core().GetStatus(nIncomplete), 200);
+    EXPECT_EQ(Core().Close(nIncomplete, nullptr), 0);
+    EXPECT_EQ(Core().Close(nDone, nullptr), 0);
+}
+
+TEST_F(HTTPCore, LostNetworkDropsOpenConnections)
+{
+    EnableFakeClock();
+    CScriptedServer server(CServerScript().ReadRequest().Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc").ReadUntilClose());
+    CRecordingListener listener;
+    int32_t nId = OpenWith(listener, 0, server.Url("/"));
+    ASSERT_EQ(Core().Start(nId), 0);
+    ASSERT_TRUE(listener.WaitForCode(EHttpBodyStored));
+    SetConnectionStatus(CONNMGR_STATUS_DISCONNECTED);
+    AdvanceWhenWaiting(CHTTPCore::IDLE_TIMEOUT_MS);
+    ASSERT_TRUE(listener.WaitForCode(EHttpNetworkGone));
+    EXPECT_TRUE(server.WaitFinished(1));
+    EXPECT_EQ(Core().Close(nId, nullptr), 0);
+}
+
+} // namespace
