@@ -9,6 +9,7 @@ VIREKO_PACKAGES=(
   fonts-wine fonts-dejavu-core fonts-wqy-microhei
   nginx tinyproxy curl gzip sox lame mpg123 speex imagemagick pngcheck librsvg2-bin
   xvfb x11-apps
+  time
 )
 
 vireko_root() { cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd; }
