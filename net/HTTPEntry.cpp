@@ -6,6 +6,7 @@
 #include "net/Connection.h"
 #include "platform/text.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -41,17 +42,6 @@ int32_t ParseContentLength(std::u16string_view text)
         if (text[i] != u' ' && text[i] != u'\t')
             return -1;
     return static_cast<int32_t>(value);
-}
-
-int HexDigit(BYTE c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -661,16 +651,11 @@ bool CHTTPEntry::ReadChunkedBody(const BYTE* pData, int32_t nCount, bool bAlread
                 DropFromAssembly(nLineFeed + 1);
                 continue;
             }
-            int64_t nSize = 0;
-            int32_t i = 0;
-            for (; i < nLength && HexDigit(m_assembly[i]) >= 0; ++i) {
-                nSize = nSize * 16 + HexDigit(m_assembly[i]);
-                if (nSize > std::numeric_limits<int32_t>::max()) {
-                    Report(EHttpNoLength);
-                    return false;
-                }
-            }
-            if (i == 0) {
+            // Hexadecimal in either case; what follows the number (an extension) is ignored.
+            const char* pLine = reinterpret_cast<const char*>(m_assembly);
+            uint32_t nSize = 0;
+            auto [pEnd, error] = std::from_chars(pLine, pLine + nLength, nSize, 16);
+            if (pEnd == pLine || error != std::errc() || nSize > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
                 Report(EHttpNoLength);
                 return false;
             }

@@ -305,17 +305,31 @@ TEST_F(HTTPCore, SlotsRunSideBySide)
     }
 }
 
-TEST_F(HTTPCore, WifiComingUpReleasesTheCellularConnectionOnceTheLastSlotCloses)
+// Over a cellular connection (Wi-Fi off), a slot whose response is in and whose connection
+// stays open; the worker idles under the test clock.
+class HTTPCoreWifi : public HTTPCore {
+protected:
+    void SetUp() override
+    {
+        HTTPCore::SetUp();
+        EnableFakeClock();
+        SetWifiAndWait(0);
+        m_nId = OpenWith(m_listener, 0, m_server.Url("/"));
+        ASSERT_EQ(Core().Start(m_nId), 0);
+        ASSERT_TRUE(m_listener.WaitForEnd());
+        m_nReleased = GetConnectionManagerRecord().nReleased;
+        ASSERT_TRUE(IsConnectionUp(true));
+    }
+    CScriptedServer m_server { CServerScript().ReadRequest().Send(OK_REPLY).ReadUntilClose() };
+    CRecordingListener m_listener;
+    int32_t m_nId { 0 };
+    int m_nReleased { 0 };
+};
+
+TEST_F(HTTPCoreWifi, ComingUpReleasesTheCellularConnectionOnceTheLastSlotCloses)
 {
-    EnableFakeClock();
-    SetWifiAndWait(0);
-    CScriptedServer server(CServerScript().ReadRequest().Send(OK_REPLY).ReadUntilClose());
-    CRecordingListener listener;
-    int32_t nId = OpenWith(listener, 0, server.Url("/"));
-    ASSERT_EQ(Core().Start(nId), 0);
-    ASSERT_TRUE(listener.WaitForEnd());
-    int nReleased = GetConnectionManagerRecord().nReleased;
-    ASSERT_TRUE(IsConnectionUp(true));
+    int32_t nId = m_nId;
+    int nReleased = m_nReleased;
 
     SetWifiAndWait(0x10);
     EXPECT_EQ(GetConnectionManagerRecord().nReleased, nReleased);
@@ -334,16 +348,10 @@ TEST_F(HTTPCore, WifiComingUpReleasesTheCellularConnectionOnceTheLastSlotCloses)
     EXPECT_EQ(GetConnectionManagerRecord().nReleased, nReleased + 2);
 }
 
-TEST_F(HTTPCore, WifiGoingDownForgetsAPendingRelease)
+TEST_F(HTTPCoreWifi, GoingDownForgetsAPendingRelease)
 {
-    EnableFakeClock();
-    SetWifiAndWait(0);
-    CScriptedServer server(CServerScript().ReadRequest().Send(OK_REPLY).ReadUntilClose());
-    CRecordingListener listener;
-    int32_t nId = OpenWith(listener, 0, server.Url("/"));
-    ASSERT_EQ(Core().Start(nId), 0);
-    ASSERT_TRUE(listener.WaitForEnd());
-    int nReleased = GetConnectionManagerRecord().nReleased;
+    int32_t nId = m_nId;
+    int nReleased = m_nReleased;
     SetWifiAndWait(0x10);
     SetWifiAndWait(0);
     EXPECT_EQ(Core().Close(nId, nullptr), 0);
