@@ -172,6 +172,43 @@ bool ParseAccelerators(std::string_view spec, std::vector<uint8_t>& data)
     return true;
 }
 
+bool AddManifestEntry(CResourceWriter& writer, const std::string& folder, std::string_view kind, uint32_t id,
+                      std::string_view value, std::string& message)
+{
+    if (kind == "string") {
+        std::u16string text;
+        return DecodeText(value, text, message) && writer.AddString(id, std::move(text), message);
+    }
+    if (kind == "rcdata" || kind == "iimage") {
+        std::string file = !value.empty() && value.front() == '/' ? std::string(value) : folder + "/" + std::string(value);
+        std::vector<uint8_t> data;
+        if (value.empty() || !ReadFileBytes(file, data)) {
+            message = file + ": cannot be read";
+            return false;
+        }
+        if (kind == "rcdata")
+            return writer.AddData(RT_RCDATA_ID, u"", id, std::move(data), message);
+        return writer.AddData(0, u"IIMAGE", id, std::move(data), message);
+    }
+    std::vector<uint8_t> data;
+    if (kind == "menubar") {
+        if (!ParseMenuBar(value, data)) {
+            message = "expected buttons as <command>:<label string id>";
+            return false;
+        }
+        return writer.AddData(RT_MENU_ID, u"", id, std::move(data), message);
+    }
+    if (kind == "accelerators") {
+        if (!ParseAccelerators(value, data)) {
+            message = "expected accelerators as <keys>:<command>, such as Ctrl+Q:40000";
+            return false;
+        }
+        return writer.AddData(RT_ACCELERATOR_ID, u"", id, std::move(data), message);
+    }
+    message = "unknown kind \"" + std::string(kind) + "\"";
+    return false;
+}
+
 } // namespace
 
 bool CResourceWriter::AddString(uint32_t nId, std::u16string text, std::string& error)
@@ -373,94 +410,57 @@ bool ParseAcceleratorKey(std::string_view spec, uint8_t& nFlags, uint16_t& nKey)
     return false;
 }
 
-bool ReadStringsFile(const std::string& path, CResourceWriter& writer, std::string& error)
+namespace {
+
+// Runs entry(head, value, message) for every "<head> = <value>" line, skipping blank lines
+// and comments; the first line that is not an entry, or whose entry fails, ends it with
+// the message located at that line.
+template <class Entry>
+bool ForEachEntry(const std::string& path, const char* pszExpected, std::string& error, Entry entry)
 {
     std::vector<std::string> lines;
     if (!ReadLines(path, lines, error))
         return false;
     for (size_t i = 0; i < lines.size(); ++i) {
-        int lineNumber = static_cast<int>(i + 1);
         std::string_view line = Trim(lines[i]);
         if (line.empty() || line.front() == '#')
             continue;
         std::string_view head, value;
-        uint32_t id = 0;
-        if (!SplitEntry(line, head, value) || !ParseNumber(head, 0xFFFF, id)) {
-            error = Located(path, lineNumber, "expected \"<string id> = <text>\"");
-            return false;
-        }
-        std::u16string text;
-        std::string message;
-        if (!DecodeText(value, text, message) || !writer.AddString(id, std::move(text), message)) {
-            error = Located(path, lineNumber, message);
+        std::string message = pszExpected;
+        if (!SplitEntry(line, head, value) || !entry(head, value, message)) {
+            error = Located(path, static_cast<int>(i + 1), message);
             return false;
         }
     }
     return true;
 }
 
+} // namespace
+
+bool ReadStringsFile(const std::string& path, CResourceWriter& writer, std::string& error)
+{
+    return ForEachEntry(path, "expected \"<string id> = <text>\"", error,
+                        [&](std::string_view head, std::string_view value, std::string& message) {
+                            uint32_t id = 0;
+                            if (!ParseNumber(head, 0xFFFF, id))
+                                return false;
+                            std::u16string text;
+                            return DecodeText(value, text, message) && writer.AddString(id, std::move(text), message);
+                        });
+}
+
 bool ReadManifest(const std::string& path, CResourceWriter& writer, std::string& error)
 {
-    std::vector<std::string> lines;
-    if (!ReadLines(path, lines, error))
-        return false;
     const std::string folder = FolderOf(path);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        int lineNumber = static_cast<int>(i + 1);
-        std::string_view line = Trim(lines[i]);
-        if (line.empty() || line.front() == '#')
-            continue;
-        std::string_view head, value;
-        if (!SplitEntry(line, head, value)) {
-            error = Located(path, lineNumber, "expected \"<kind> <id> = <value>\"");
-            return false;
-        }
-        auto blank = head.find(' ');
-        std::string_view kind = head.substr(0, blank);
-        uint32_t id = 0;
-        if (blank == std::string_view::npos || !ParseNumber(Trim(head.substr(blank)), 0xFFFF, id)) {
-            error = Located(path, lineNumber, "expected \"<kind> <id> = <value>\"");
-            return false;
-        }
-        std::string message;
-        bool ok = true;
-        if (kind == "string") {
-            std::u16string text;
-            ok = DecodeText(value, text, message) && writer.AddString(id, std::move(text), message);
-        } else if (kind == "rcdata" || kind == "iimage") {
-            std::string file = !value.empty() && value.front() == '/' ? std::string(value) : folder + "/" + std::string(value);
-            std::vector<uint8_t> data;
-            if (value.empty() || !ReadFileBytes(file, data)) {
-                message = file + ": cannot be read";
-                ok = false;
-            } else if (kind == "rcdata")
-                ok = writer.AddData(RT_RCDATA_ID, u"", id, std::move(data), message);
-            else
-                ok = writer.AddData(0, u"IIMAGE", id, std::move(data), message);
-        } else if (kind == "menubar") {
-            std::vector<uint8_t> data;
-            ok = ParseMenuBar(value, data);
-            if (!ok)
-                message = "expected buttons as <command>:<label string id>";
-            else
-                ok = writer.AddData(RT_MENU_ID, u"", id, std::move(data), message);
-        } else if (kind == "accelerators") {
-            std::vector<uint8_t> data;
-            ok = ParseAccelerators(value, data);
-            if (!ok)
-                message = "expected accelerators as <keys>:<command>, such as Ctrl+Q:40000";
-            else
-                ok = writer.AddData(RT_ACCELERATOR_ID, u"", id, std::move(data), message);
-        } else {
-            ok = false;
-            message = "unknown kind \"" + std::string(kind) + "\"";
-        }
-        if (!ok) {
-            error = Located(path, lineNumber, message);
-            return false;
-        }
-    }
-    return true;
+    return ForEachEntry(path, "expected \"<kind> <id> = <value>\"", error,
+                        [&](std::string_view head, std::string_view value, std::string& message) {
+                            auto blank = head.find(' ');
+                            std::string_view kind = head.substr(0, blank);
+                            uint32_t id = 0;
+                            if (blank == std::string_view::npos || !ParseNumber(Trim(head.substr(blank)), 0xFFFF, id))
+                                return false;
+                            return AddManifestEntry(writer, folder, kind, id, value, message);
+                        });
 }
 
 } // namespace tools

@@ -9,7 +9,7 @@
 #include "platform/testing.h"
 #include "platform/text.h"
 #include "tests/support/ModuleImage.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/Peers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,21 +1,11 @@
 #include "tests/catalogue/CatalogueFixture.h"
+#include "tests/support/Raised.h"
 
 #include <utility>
 
 namespace {
 
 using Calls = std::vector<std::string>;
-
-template <class F>
-int ErrorCode(F f)
-{
-    try {
-        f();
-    } catch (Env::TSysErrorCode code) {
-        return code;
-    }
-    return 0;
-}
 
 TEST(LanguageTable, HoldsTheTwentyTwoRowsInTheirOrder)
 {
@@ -123,11 +113,11 @@ TEST_F(LanguageChoice, WithoutAnyModuleTheStartFailsAndNothingIsChosen)
 {
     WriteModule("Vireko.exe.0409.mui.bak", { { 105, u"Exit" } });
     platform::testing::DebugCapture log;
-    EXPECT_EQ(ErrorCode([] { RegisterStrings(); }), Env::ESysFailure);
+    EXPECT_EQ(testsupport::ErrorCodeOf([] { RegisterStrings(); }), Env::ESysFailure);
     EXPECT_TRUE(log.Lines().empty());
     EXPECT_TRUE(m_host.m_calls.empty());
     EXPECT_EQ(GetDefaultLanguageRow(), NO_LANGUAGE);
-    EXPECT_EQ(ErrorCode([] { GetResourceString(0); }), Env::ESysNotFound);
+    EXPECT_EQ(testsupport::ErrorCodeOf([] { GetResourceString(0); }), Env::ESysNotFound);
 }
 
 TEST_F(LanguageChoice, TheUsersChoiceOutlivesARestart)
@@ -197,15 +187,8 @@ TEST_F(LanguageChoice, SwitchingWritesTheSettingThenTheRowThenRebuildsInOrder)
     EXPECT_EQ(GetResourceString(3), u"");
 
     m_host.m_calls.clear();
-    for (uint32_t nRow : { LANGUAGE_COUNT, 0xFFFFFFFFu }) {
-        try {
-            SetLanguage(nRow);
-            ADD_FAILURE() << "row " << nRow << " was taken";
-        } catch (const TPanic& panic) {
-            EXPECT_EQ(std::u16string(panic.m_pszFile), u"VirekoStrings");
-            EXPECT_EQ(panic.m_nLine, 524);
-        }
-    }
+    for (uint32_t nRow : { LANGUAGE_COUNT, 0xFFFFFFFFu })
+        EXPECT_EQ(testsupport::PanicOf([nRow] { SetLanguage(nRow); }), std::make_pair(std::u16string(u"VirekoStrings"), 524));
     EXPECT_TRUE(m_host.m_calls.empty());
     EXPECT_EQ(std::u16string(GetLanguageCode()), u"NO");
 }

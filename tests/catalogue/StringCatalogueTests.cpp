@@ -1,19 +1,9 @@
 #include "tests/catalogue/CatalogueFixture.h"
+#include "tests/support/Raised.h"
 
 #include <set>
 
 namespace {
-
-template <class F>
-int ErrorCode(F f)
-{
-    try {
-        f();
-    } catch (Env::TSysErrorCode code) {
-        return code;
-    }
-    return 0;
-}
 
 TEST(StringIds, MapOntoTheModuleStringIds)
 {
@@ -55,12 +45,12 @@ TEST_F(StringCatalogue, EveryIdFromZeroTo230HasItsSource)
     WriteTwoLanguages();
     RegisterStrings();
     for (int32_t id = 0; id <= 230; ++id)
-        EXPECT_EQ(ErrorCode([id] { GetResourceString(id); }), 0) << "id " << id;
-    EXPECT_EQ(ErrorCode([] { GetResourceString(231); }), Env::ESysNotFound);
-    EXPECT_EQ(ErrorCode([] { GetResourceString(-1); }), Env::ESysNotFound);
+        EXPECT_EQ(testsupport::ErrorCodeOf([id] { GetResourceString(id); }), 0) << "id " << id;
+    EXPECT_EQ(testsupport::ErrorCodeOf([] { GetResourceString(231); }), Env::ESysNotFound);
+    EXPECT_EQ(testsupport::ErrorCodeOf([] { GetResourceString(-1); }), Env::ESysNotFound);
     // Every id is registered once; another source for one is refused.
     CRefPtr<CFixedString> again(new CFixedString(u"again"));
-    EXPECT_EQ(ErrorCode([&] { RegisterStringSource(3, again.Get()); }), Env::ESysAlreadyExists);
+    EXPECT_EQ(testsupport::ErrorCodeOf([&] { RegisterStringSource(3, again.Get()); }), Env::ESysAlreadyExists);
 }
 
 TEST_F(StringCatalogue, FixedTextsAreTheSameInEveryLanguage)

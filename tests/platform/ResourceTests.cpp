@@ -3,11 +3,12 @@
 #include "platform/resources.h"
 #include "platform/testing.h"
 #include "tests/support/ModuleImage.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/Peers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,8 @@ CModuleImage SampleModule()
     image.Strings({ { 105, u"Exit" }, { 106, std::u16string(u"a\0b", 3) }, { 300, u"خروج" }, { 15, u"x" } });
     image.Add(10, u"", 545, Bytes({ 1, 2, 3, 4 }));
     image.Add(0, u"IIMAGE", 545, Bytes({ 9, 8 }));
-    image.Add(4, u"", 102, Bytes({ 2, 0, 0x40, 0x9C, 103, 0, 0x41, 0x9C, 104, 0 }));
-    image.Add(9, u"", 2, Bytes({ 0x09, 0, 'A', 0, 0x42, 0x9C, 0, 0, 0x89, 0, 'Q', 0, 0x40, 0x9C, 0, 0 }));
+    image.Add(4, u"", 102, Bytes({ 3, 0, 1, 0, 11, 0, 2, 0, 12, 0, 0x10, 0x27, 13, 1 }));
+    image.Add(9, u"", 2, Bytes({ 0x05, 0, 0x70, 0, 7, 0, 0, 0, 0x01, 0, 'Z', 0, 8, 0, 0, 0, 0x91, 0, '1', 0, 9, 0, 0, 0 }));
     return image;
 }
 
@@ -132,21 +133,23 @@ TEST_F(ResourceModules, TypedResourcesAreKeyedByTypeAndId)
 
     std::vector<platform::resources::MenuBarButton> buttons;
     ASSERT_TRUE(platform::resources::ReadMenuBar(hModule, 102, buttons));
-    ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_EQ(buttons[0].m_nCommand, 40000);
-    EXPECT_EQ(buttons[0].m_nLabelStringId, 103);
-    EXPECT_EQ(buttons[1].m_nCommand, 40001);
-    EXPECT_EQ(buttons[1].m_nLabelStringId, 104);
+    ASSERT_EQ(buttons.size(), 3u);
+    const std::pair<WORD, WORD> expectedButtons[] = { { 1, 11 }, { 2, 12 }, { 10000, 269 } };
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(buttons[i].m_nCommand, expectedButtons[i].first);
+        EXPECT_EQ(buttons[i].m_nLabelStringId, expectedButtons[i].second);
+    }
 
+    // The last entry's 0x80 is the end mark, not a flag.
     std::vector<platform::resources::Accelerator> keys;
     ASSERT_TRUE(platform::resources::ReadAcceleratorTable(hModule, 2, keys));
-    ASSERT_EQ(keys.size(), 2u);
-    EXPECT_EQ(keys[0].m_nFlags, 0x09);
-    EXPECT_EQ(keys[0].m_nKey, 'A');
-    EXPECT_EQ(keys[0].m_nCommand, 40002);
-    EXPECT_EQ(keys[1].m_nFlags, 0x09);
-    EXPECT_EQ(keys[1].m_nKey, 'Q');
-    EXPECT_EQ(keys[1].m_nCommand, 40000);
+    ASSERT_EQ(keys.size(), 3u);
+    const platform::resources::Accelerator expectedKeys[] = { { 0x05, 0x70, 7 }, { 0x01, 'Z', 8 }, { 0x11, '1', 9 } };
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(keys[i].m_nFlags, expectedKeys[i].m_nFlags);
+        EXPECT_EQ(keys[i].m_nKey, expectedKeys[i].m_nKey);
+        EXPECT_EQ(keys[i].m_nCommand, expectedKeys[i].m_nCommand);
+    }
     EXPECT_FALSE(platform::resources::ReadMenuBar(hModule, 103, buttons));
     EXPECT_TRUE(buttons.empty());
     EXPECT_TRUE(FreeLibrary(hModule));

@@ -1,10 +1,16 @@
 #include "shell/Resources.h"
+#include "tests/support/Raised.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
+
+std::pair<std::u16string, int> Resources(int nLine)
+{
+    return { u"Resources", nLine };
+}
 
 // Counts its calls and its deletion; its text changes with every call.
 class CCountingSource : public CStringSource {
@@ -27,41 +33,18 @@ private:
     int* m_pDeleted;
 };
 
-template <class F>
-int PanicLine(F f)
-{
-    try {
-        f();
-    } catch (const TPanic& panic) {
-        EXPECT_EQ(std::u16string(panic.m_pszFile), u"Resources");
-        return panic.m_nLine;
-    }
-    return -1;
-}
-
-template <class F>
-int ErrorCode(F f)
-{
-    try {
-        f();
-    } catch (Env::TSysErrorCode code) {
-        return code;
-    }
-    return 0;
-}
-
 TEST(ResourceRegistry, EveryOperationNeedsTheRegistry)
 {
     ASSERT_EQ(GetResourceRegistry(), nullptr);
     int deleted = 0;
     CRefPtr<CCountingSource> source(new CCountingSource(u"a", &deleted));
-    EXPECT_EQ(PanicLine([] { ReleaseResourceRegistry(); }), 40);
-    EXPECT_EQ(PanicLine([&] { RegisterStringSource(5, source.Get()); }), 47);
-    EXPECT_EQ(PanicLine([] { GetResourceString(5); }), 63);
-    EXPECT_EQ(PanicLine([] { GetResourceValue(0, 0); }), 158);
-    EXPECT_EQ(PanicLine([] { SetResourceValue(0, 1); }), 168);
+    EXPECT_EQ(testsupport::PanicOf([] { ReleaseResourceRegistry(); }), Resources(40));
+    EXPECT_EQ(testsupport::PanicOf([&] { RegisterStringSource(5, source.Get()); }), Resources(47));
+    EXPECT_EQ(testsupport::PanicOf([] { GetResourceString(5); }), Resources(63));
+    EXPECT_EQ(testsupport::PanicOf([] { GetResourceValue(0, 0); }), Resources(158));
+    EXPECT_EQ(testsupport::PanicOf([] { SetResourceValue(0, 1); }), Resources(168));
     CreateResourceRegistry();
-    EXPECT_EQ(PanicLine([] { CreateResourceRegistry(); }), 34);
+    EXPECT_EQ(testsupport::PanicOf([] { CreateResourceRegistry(); }), Resources(34));
     ReleaseResourceRegistry();
     EXPECT_EQ(GetResourceRegistry(), nullptr);
     EXPECT_EQ(deleted, 0);
@@ -84,15 +67,15 @@ TEST(ResourceRegistry, StringsComeFromTheirSourceAtEveryRequest)
     // with its last reference.
     {
         CRefPtr<CCountingSource> second(new CCountingSource(u"second", &deleted));
-        EXPECT_EQ(ErrorCode([&] { RegisterStringSource(5, second.Get()); }), Env::ESysAlreadyExists);
+        EXPECT_EQ(testsupport::ErrorCodeOf([&] { RegisterStringSource(5, second.Get()); }), Env::ESysAlreadyExists);
         EXPECT_EQ(second->GetRefCount(), 1);
     }
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(GetResourceString(5), u"first#3");
 
-    EXPECT_EQ(ErrorCode([] { GetResourceString(500); }), Env::ESysNotFound);
+    EXPECT_EQ(testsupport::ErrorCodeOf([] { GetResourceString(500); }), Env::ESysNotFound);
     text = u"kept";
-    EXPECT_EQ(ErrorCode([&] { GetResourceString(text, -1); }), Env::ESysNotFound);
+    EXPECT_EQ(testsupport::ErrorCodeOf([&] { GetResourceString(text, -1); }), Env::ESysNotFound);
 
     ReleaseResourceRegistry();
     EXPECT_EQ(deleted, 2);

@@ -1,10 +1,11 @@
 #include "platform/device.h"
 #include "platform/resources.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/Peers.h"
 #include "tools/ResourceWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
