@@ -1,5 +1,5 @@
 #pragma once
-// What the language choice needs of the parts above it: the settings key, the program's
+// What the language choice needs of the layers above it: the settings key, the program's
 // folder, the client identity and the application model. The application installs its
 // implementation before RegisterStrings runs; without one the modules are looked for
 // beside the program, nothing is stored, and there is no identity or model to update.

@@ -123,10 +123,10 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-bool ParseMenuBar(std::string_view spec, std::vector<uint8_t>& data)
+bool ParseMenuBar(std::string_view text, std::vector<uint8_t>& data)
 {
     std::vector<std::pair<uint32_t, uint32_t>> buttons;
-    std::istringstream words { std::string(spec) };
+    std::istringstream words { std::string(text) };
     std::string word;
     while (words >> word) {
         auto colon = word.find(':');
@@ -146,10 +146,10 @@ bool ParseMenuBar(std::string_view spec, std::vector<uint8_t>& data)
     return true;
 }
 
-bool ParseAccelerators(std::string_view spec, std::vector<uint8_t>& data)
+bool ParseAccelerators(std::string_view text, std::vector<uint8_t>& data)
 {
     std::vector<std::string> words;
-    std::istringstream in { std::string(spec) };
+    std::istringstream in { std::string(text) };
     std::string word;
     while (in >> word)
         words.push_back(word);
@@ -370,15 +370,15 @@ bool DecodeText(std::string_view raw, std::u16string& text, std::string& error)
     return true;
 }
 
-bool ParseAcceleratorKey(std::string_view spec, uint8_t& nFlags, uint16_t& nKey)
+bool ParseAcceleratorKey(std::string_view keys, uint8_t& nFlags, uint16_t& nKey)
 {
     constexpr uint8_t VIRTKEY = 0x01, SHIFT = 0x04, CONTROL = 0x08, ALT = 0x10;
     nFlags = VIRTKEY;
     for (;;) {
-        auto plus = spec.find('+');
-        if (plus == std::string_view::npos || plus + 1 == spec.size())
+        auto plus = keys.find('+');
+        if (plus == std::string_view::npos || plus + 1 == keys.size())
             break;
-        std::string_view modifier = spec.substr(0, plus);
+        std::string_view modifier = keys.substr(0, plus);
         if (modifier == "Ctrl")
             nFlags |= CONTROL;
         else if (modifier == "Shift")
@@ -387,14 +387,14 @@ bool ParseAcceleratorKey(std::string_view spec, uint8_t& nFlags, uint16_t& nKey)
             nFlags |= ALT;
         else
             return false;
-        spec.remove_prefix(plus + 1);
+        keys.remove_prefix(plus + 1);
     }
-    if (spec.size() == 1 && ((spec[0] >= 'A' && spec[0] <= 'Z') || (spec[0] >= '0' && spec[0] <= '9'))) {
-        nKey = static_cast<uint16_t>(spec[0]);
+    if (keys.size() == 1 && ((keys[0] >= 'A' && keys[0] <= 'Z') || (keys[0] >= '0' && keys[0] <= '9'))) {
+        nKey = static_cast<uint16_t>(keys[0]);
         return true;
     }
     uint32_t number = 0;
-    if (spec.size() >= 2 && spec[0] == 'F' && ParseNumber(spec.substr(1), 24, number) && number >= 1) {
+    if (keys.size() >= 2 && keys[0] == 'F' && ParseNumber(keys.substr(1), 24, number) && number >= 1) {
         nKey = static_cast<uint16_t>(0x70 + number - 1);
         return true;
     }
@@ -403,7 +403,7 @@ bool ParseAcceleratorKey(std::string_view spec, uint8_t& nFlags, uint16_t& nKey)
         { "Left", 0x25 }, { "Up", 0x26 }, { "Right", 0x27 }, { "Down", 0x28 }, { "Delete", 0x2E },
     };
     for (auto [name, key] : names)
-        if (spec == name) {
+        if (keys == name) {
             nKey = key;
             return true;
         }

@@ -50,7 +50,7 @@ private:
 // Decodes the escapes of a text; false with a message on a bad escape.
 bool DecodeText(std::string_view raw, std::u16string& text, std::string& error);
 // "Ctrl+Q" to the accelerator flags and key; false for an unknown key or modifier.
-bool ParseAcceleratorKey(std::string_view spec, uint8_t& nFlags, uint16_t& nKey);
+bool ParseAcceleratorKey(std::string_view keys, uint8_t& nFlags, uint16_t& nKey);
 
 bool ReadStringsFile(const std::string& path, CResourceWriter& writer, std::string& error);
 bool ReadManifest(const std::string& path, CResourceWriter& writer, std::string& error);
