@@ -6,7 +6,8 @@ include(GoogleTest)
 # LABEL threads marks suites that the ThreadSanitizer configuration also runs.
 function(vireko_test name)
   cmake_parse_arguments(VT "" "LABEL" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${VT_SOURCES})
+  # Every suite starts headless and alone (tests/support/TestEnvironment.cpp).
+  add_executable(${name} ${VT_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   target_link_libraries(${name} PRIVATE ${VT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE VIREKO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                             VIREKO_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -113,3 +113,70 @@ int OpenWaveOutCount();
 int LoadedModuleCount();
 
 } // namespace platform::testing
+
+namespace platform::testing {
+
+// The window manager. Reset destroys every window, class, timer, menu bar, queued message
+// and accelerator table without sending messages; the screen returns to its first size
+// (VIREKO_SCREEN_SIZE) and orientation, and the backend is chosen again.
+void ResetWindowManager();
+// Handles the calling thread's messages, paints and due timers (with the test clock:
+// those due at its time) until there are none left, then shows the screen. A quit message
+// stops the pump and stays queued (HasQuit). Returns the number of messages handled.
+int PumpUntilIdle(int nMaxMessages = 100000);
+bool HasQuit(int* pExitCode = nullptr);
+// Waits (real time) until the thread of the window waits for messages with none pending.
+bool WaitUntilIdle(HWND hWnd, DWORD nRealMilliseconds = 5000);
+
+// Input as the hardware gives it; pen positions are screen coordinates. VK_ESCAPE is the
+// Back key; VK_F1 and VK_F2 the soft keys.
+void PenDown(int x, int y);
+void PenMove(int x, int y);
+void PenUp(int x, int y);
+void Tap(int x, int y);
+void KeyDown(UINT vk);
+void KeyUp(UINT vk);
+void PressKey(UINT vk);
+// The real window gains or loses the keyboard focus (activation of the foreground window).
+void SetRealWindowFocus(bool bFocused);
+
+// The screen: RGB565 pixels, saved as PNG.
+uint16_t ScreenPixel(int x, int y);
+bool SaveScreenPng(const std::string& path);
+// How many times the screen was handed to the backend, and which backend that is.
+int PresentCount();
+const char* DisplayBackendName();
+// The real window: its X11 window id (0 when there is none) and the frames it showed.
+unsigned long RealWindowId();
+int RealWindowFramesShown();
+
+// Message boxes: every one shown is recorded; a handler answers them instead of the user.
+struct MessageBoxRecord {
+    HWND hOwner;
+    std::u16string text;
+    std::u16string caption;
+    UINT type;
+};
+std::vector<MessageBoxRecord> MessageBoxes();
+void ClearMessageBoxes();
+using MessageBoxHandler = std::function<int(const MessageBoxRecord&)>;
+void SetMessageBoxHandler(MessageBoxHandler handler);
+
+// The shell.
+struct MenuBarState {
+    HWND hBar { nullptr };
+    std::u16string labels[2];
+    UINT commands[2] {};
+    bool enabled[2] {};
+    bool bBackOverridden { false };
+};
+// The menu bar of a window's top-level window.
+bool GetMenuBarState(HWND hWnd, MenuBarState& state);
+bool IsInputPanelShown();
+int IdleTimerResets();
+// Receives the argument vector of every ShellExecuteEx instead of starting it; its
+// result is the call's.
+using OpenHook = std::function<bool(const std::vector<std::string>& argv)>;
+void SetOpenHook(OpenHook hook);
+
+} // namespace platform::testing

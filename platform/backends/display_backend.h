@@ -1,0 +1,34 @@
+#pragma once
+// Inside the platform layer: the narrow interface between the window manager and what
+// shows the screen. The window manager draws into the screen surface; a backend only
+// shows it and feeds input back through platform/input_internal.h.
+
+#include "platform/surface.h"
+
+#include <memory>
+
+namespace platform::display {
+
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+    virtual const char* Name() const = 0;
+    // Called on a UI thread with the whole screen after something drew on it.
+    virtual void Present(const Surface& screen) = 0;
+    // The screen turned: the new size.
+    virtual void ScreenResized(int, int) { }
+    // Another process asked this one to come forward.
+    virtual void Raise() { }
+    // Whether a person sees the screen (message boxes wait for an answer).
+    virtual bool IsInteractive() const = 0;
+    // For tests of the real window: its X11 id and the frames it has shown.
+    virtual unsigned long NativeWindowId() const { return 0; }
+    virtual int FramesShown() const { return 0; }
+    virtual void Shutdown() { }
+};
+
+std::unique_ptr<DisplayBackend> CreateHeadlessBackend();
+// Null when SDL finds no display.
+std::unique_ptr<DisplayBackend> CreateSdlBackend(int width, int height);
+
+} // namespace platform::display

@@ -1,0 +1,178 @@
+// Hardware input: the pen goes to the window under it (or the one holding the capture),
+// keys to the focus window (or the foreground window), each posted to its thread.
+
+#include "platform/input_internal.h"
+
+#include "platform/kernel.h"
+#include "platform/shell_internal.h"
+#include "platform/window_internal.h"
+
+namespace platform::input {
+
+namespace {
+
+bool g_bPenDown = false;
+std::vector<HWND> g_modal;
+HWND g_lastForeground = nullptr;
+
+bool Contains(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+wm::Window* DeepestAt(wm::Window* pWindow, int x, int y)
+{
+    for (HWND child : pWindow->m_children) {
+        wm::Window* c = wm::FindWindowObject(child);
+        if (c && c->m_bVisible && !c->m_bDestroying && Contains(wm::ScreenRect(c), x, y))
+            return DeepestAt(c, x, y);
+    }
+    return pWindow;
+}
+
+// Lock held.
+HWND WindowAt(int x, int y)
+{
+    for (HWND h : wm::TopLevelOrder()) {
+        wm::Window* w = wm::FindWindowObject(h);
+        if (w && w->m_bVisible && !w->m_bDestroying && Contains(w->m_rect, x, y))
+            return DeepestAt(w, x, y)->m_hWnd;
+    }
+    return nullptr;
+}
+
+// Lock held: input outside the top message box goes nowhere.
+bool BlockedByModal(HWND hWnd)
+{
+    while (!g_modal.empty() && !wm::FindWindowObject(g_modal.back()))
+        g_modal.pop_back();
+    return !g_modal.empty() && !wm::IsDescendant(hWnd, g_modal.back());
+}
+
+void PostPen(UINT uMsg, int x, int y, WPARAM wParam)
+{
+    wm::WmGuard lock(wm::WmLock());
+    wm::SetCursorPosition(POINT { x, y });
+    HWND target = GetCapture();
+    if (!target)
+        target = WindowAt(x, y);
+    if (!target || BlockedByModal(target))
+        return;
+    wm::PostPenToQueue(target, uMsg, wParam, POINT { x, y });
+}
+
+} // namespace
+
+void PenDown(int x, int y)
+{
+    bool reactivate = false;
+    {
+        wm::WmGuard lock(wm::WmLock());
+        g_bPenDown = true;
+        reactivate = !GetForegroundWindow() && g_lastForeground;
+    }
+    // A tap on a program sent to the background brings it back.
+    if (reactivate)
+        RealWindowFocus(true);
+    PostPen(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+}
+
+void PenMove(int x, int y)
+{
+    {
+        wm::WmGuard lock(wm::WmLock());
+        // A stylus does not hover.
+        if (!g_bPenDown)
+            return;
+    }
+    PostPen(WM_MOUSEMOVE, x, y, MK_LBUTTON);
+}
+
+void PenUp(int x, int y)
+{
+    {
+        wm::WmGuard lock(wm::WmLock());
+        if (!g_bPenDown)
+            return;
+        g_bPenDown = false;
+    }
+    PostPen(WM_LBUTTONUP, x, y, 0);
+}
+
+void Key(UINT vk, bool bDown)
+{
+    HWND target = nullptr;
+    {
+        wm::WmGuard lock(wm::WmLock());
+        target = GetFocus();
+        if (!target || !wm::FindWindowObject(target))
+            target = GetForegroundWindow();
+        if (!g_modal.empty() && BlockedByModal(target ? target : g_modal.back()))
+            target = g_modal.back();
+        if (!target)
+            return;
+    }
+    if (vk == VK_ESCAPE && shell::BackTakesDefault(target)) {
+        if (bDown) {
+            OutputDebugStringW(u"[platform] Back: the program goes to the background.\n");
+            RealWindowFocus(false);
+        }
+        return;
+    }
+    // Repeat count 1; a release also carries the previous-state and transition bits.
+    LPARAM const lParam = bDown ? 1 : static_cast<LPARAM>(0xC0000001u);
+    wm::PostToQueue(target, bDown ? WM_KEYDOWN : WM_KEYUP, vk, lParam);
+}
+
+void RealWindowFocus(bool bFocused)
+{
+    // Activation messages are sent on the foreground window's own thread, so that a
+    // backend thread never waits for the program.
+    HWND owner = nullptr;
+    {
+        wm::WmGuard lock(wm::WmLock());
+        owner = bFocused ? g_lastForeground : GetForegroundWindow();
+        wm::Window* w = wm::FindWindowObject(owner);
+        if (!w)
+            return;
+        if (w->m_nThreadId != GetCurrentThreadId()) {
+            wm::RunOnWindowThread(owner, [bFocused] { RealWindowFocus(bFocused); });
+            return;
+        }
+        if (bFocused) {
+            g_lastForeground = nullptr;
+            if (GetForegroundWindow())
+                return;
+        }
+    }
+    if (bFocused) {
+        wm::ActivateWindow(owner, true);
+        return;
+    }
+    HWND previous = wm::DeactivateForeground();
+    wm::WmGuard lock(wm::WmLock());
+    if (previous)
+        g_lastForeground = previous;
+}
+
+void SetModalWindow(HWND hWnd)
+{
+    wm::WmGuard lock(wm::WmLock());
+    if (hWnd)
+        g_modal.push_back(hWnd);
+    else if (!g_modal.empty())
+        g_modal.pop_back();
+}
+
+HWND ModalWindow()
+{
+    wm::WmGuard lock(wm::WmLock());
+    return g_modal.empty() ? nullptr : g_modal.back();
+}
+
+void Reset()
+{
+    wm::WmGuard lock(wm::WmLock());
+    g_bPenDown = false;
+    g_modal.clear();
+    g_lastForeground = nullptr;
+}
+
+} // namespace platform::input

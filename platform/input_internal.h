@@ -1,0 +1,21 @@
+#pragma once
+// Inside the platform layer: input as the handset's hardware gives it, from the display
+// backend or the test API, on any thread. Pen positions are in screen coordinates.
+
+#include "platform/wintypes.h"
+
+namespace platform::input {
+
+void PenDown(int x, int y);
+void PenMove(int x, int y);
+void PenUp(int x, int y);
+// A hardware key. VK_ESCAPE is the Back key.
+void Key(UINT vk, bool bDown);
+// The real window gained or lost the keyboard focus.
+void RealWindowFocus(bool bFocused);
+// While a message box is up, pen and keys go to it alone.
+void SetModalWindow(HWND hWnd);
+HWND ModalWindow();
+void Reset();
+
+} // namespace platform::input

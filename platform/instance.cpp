@@ -1,0 +1,405 @@
+// Finding the top-level windows of the user's other processes and bringing them forward.
+//
+// Each titled top-level program window listens on a Unix socket named after its class and
+// title, in a folder only the user can enter. A second process connects to ask whether
+// the window exists, to bring it to the foreground or to show it. Peers of another user
+// are refused.
+
+#include "platform/backends/display_backend.h"
+#include "platform/device.h"
+#include "platform/display_internal.h"
+#include "platform/kernel.h"
+#include "platform/text.h"
+#include "platform/window_internal.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform::wm {
+
+namespace {
+
+struct Listening {
+    HWND m_hWnd;
+    int m_fd;
+    std::string m_path;
+};
+
+struct Instances {
+    std::mutex m_mutex;
+    std::vector<Listening> m_listening;
+    std::vector<int> m_closing; // sockets the listener thread closes
+    int m_wakeRead { -1 };
+    int m_wakeWrite { -1 };
+    bool m_bThread { false };
+    std::map<HWND, std::string> m_remote;
+    uintptr_t m_nextRemote { 0x40000000 };
+};
+
+Instances& TheInstances()
+{
+    // Never destroyed: the listener thread may still run while the process exits.
+    static auto* instances = new Instances;
+    return *instances;
+}
+
+uint64_t Fnv1a(std::string_view text)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::string Hex(uint64_t value)
+{
+    char buffer[17];
+    std::snprintf(buffer, sizeof(buffer), "%016llx", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+// A folder that exists, is ours and that nobody else can enter.
+bool PrivateFolder(const std::string& path)
+{
+    mkdir(path.c_str(), 0700);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
+        return false;
+    return true;
+}
+
+std::string SocketFolder()
+{
+    std::string base;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (runtime && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
+        base = runtime;
+    } else {
+        base = "/tmp/vireko-" + std::to_string(getuid());
+        if (!PrivateFolder(base))
+            return {};
+    }
+    // Processes of one group (by default: one configuration) find each other.
+    std::string scope = device::SettingOr("INSTANCE_SCOPE", "");
+    if (scope.empty())
+        scope = device::ConfigRoot();
+    else if (scope == "process")
+        scope = "process:" + std::to_string(getpid());
+    std::string folder = base + "/vireko-wm-" + Hex(Fnv1a(scope));
+    return PrivateFolder(folder) ? folder : std::string();
+}
+
+std::string SocketPath(const std::u16string& className, const std::u16string& title)
+{
+    std::u16string lower = className;
+    for (auto& c : lower)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    std::string folder = SocketFolder();
+    if (folder.empty())
+        return {};
+    std::string path = folder + "/" + Hex(Fnv1a(Utf16ToUtf8(lower) + "\n" + Utf16ToUtf8(title))) + ".sock";
+    return path.size() < sizeof(sockaddr_un::sun_path) ? path : std::string();
+}
+
+bool Address(const std::string& path, sockaddr_un& address)
+{
+    address = sockaddr_un {};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool PeerIsUs(int fd)
+{
+    ucred cred {};
+    socklen_t length = sizeof(cred);
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == getuid();
+}
+
+void SetTimeouts(int fd)
+{
+    timeval timeout { 1, 0 };
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+}
+
+std::string ReadLine(int fd)
+{
+    std::string line;
+    char c = 0;
+    while (line.size() < 64 && read(fd, &c, 1) == 1) {
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    return {};
+}
+
+void WriteText(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        ssize_t n = send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+// One request to a peer; its one-line answer, or empty when it is not there.
+std::string Request(const std::string& path, std::string_view command)
+{
+    sockaddr_un address;
+    if (!Address(path, address))
+        return {};
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return {};
+    SetTimeouts(fd);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && PeerIsUs(fd)) {
+        WriteText(fd, command);
+        answer = ReadLine(fd);
+    }
+    close(fd);
+    return answer;
+}
+
+void Answer(int client, HWND hWnd)
+{
+    SetTimeouts(client);
+    if (!PeerIsUs(client))
+        return;
+    std::string command = ReadLine(client);
+    bool ok = true;
+    if (command == "PING") {
+    } else if (command == "FOREGROUND") {
+        ok = RunOnWindowThread(hWnd, [hWnd] {
+            SetForegroundWindow(hWnd);
+            platform::display::Backend().Raise();
+        });
+    } else if (command.rfind("SHOW ", 0) == 0) {
+        int show = std::atoi(command.c_str() + 5);
+        ok = RunOnWindowThread(hWnd, [hWnd, show] { ShowWindow(hWnd, show); });
+    } else {
+        ok = false;
+    }
+    WriteText(client, ok ? "OK\n" : "NO\n");
+}
+
+void ListenLoop()
+{
+    Instances& instances = TheInstances();
+    for (;;) {
+        std::vector<pollfd> fds;
+        std::vector<HWND> windows;
+        {
+            std::lock_guard lock(instances.m_mutex);
+            for (int fd : instances.m_closing)
+                close(fd);
+            instances.m_closing.clear();
+            fds.push_back(pollfd { instances.m_wakeRead, POLLIN, 0 });
+            windows.push_back(nullptr);
+            for (auto& listening : instances.m_listening) {
+                fds.push_back(pollfd { listening.m_fd, POLLIN, 0 });
+                windows.push_back(listening.m_hWnd);
+            }
+        }
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[0].revents & POLLIN) {
+            char buffer[64];
+            while (read(instances.m_wakeRead, buffer, sizeof(buffer)) > 0) {
+            }
+        }
+        for (size_t i = 1; i < fds.size(); ++i) {
+            if (!(fds[i].revents & POLLIN))
+                continue;
+            int client = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            Answer(client, windows[i]);
+            close(client);
+        }
+    }
+}
+
+void Wake(Instances& instances)
+{
+    if (instances.m_wakeWrite >= 0) {
+        char c = 1;
+        [[maybe_unused]] ssize_t n = write(instances.m_wakeWrite, &c, 1);
+    }
+}
+
+void UnlinkAll()
+{
+    Instances& instances = TheInstances();
+    std::lock_guard lock(instances.m_mutex);
+    for (auto& listening : instances.m_listening)
+        unlink(listening.m_path.c_str());
+}
+
+// Lock held.
+bool StartListener(Instances& instances)
+{
+    if (instances.m_bThread)
+        return true;
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    instances.m_wakeRead = pipeFds[0];
+    instances.m_wakeWrite = pipeFds[1];
+    try {
+        std::thread(ListenLoop).detach();
+    } catch (...) {
+        return false;
+    }
+    instances.m_bThread = true;
+    std::atexit(UnlinkAll);
+    return true;
+}
+
+int Bind(const std::string& path)
+{
+    sockaddr_un address;
+    if (!Address(path, address))
+        return -1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return -1;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+            if (listen(fd, 8) == 0)
+                return fd;
+            close(fd);
+            return -1;
+        }
+        close(fd);
+        // A socket file left by a process that died: nobody answers, so it goes.
+        if (errno != EADDRINUSE || !Request(path, "PING\n").empty())
+            return -1;
+        unlink(path.c_str());
+    }
+    return -1;
+}
+
+} // namespace
+
+void RegisterInstanceWindow(HWND hWnd, const std::u16string& className, const std::u16string& title)
+{
+    std::string path = SocketPath(className, title);
+    if (path.empty())
+        return;
+    int fd = Bind(path);
+    if (fd < 0) {
+        OutputDebugStringW(u"[platform] Another process already has a window of this class and title.\n");
+        return;
+    }
+    Instances& instances = TheInstances();
+    std::lock_guard lock(instances.m_mutex);
+    if (!StartListener(instances)) {
+        close(fd);
+        unlink(path.c_str());
+        return;
+    }
+    instances.m_listening.push_back(Listening { hWnd, fd, path });
+    Wake(instances);
+}
+
+void UnregisterInstanceWindow(HWND hWnd)
+{
+    Instances& instances = TheInstances();
+    std::lock_guard lock(instances.m_mutex);
+    auto& list = instances.m_listening;
+    for (auto it = list.begin(); it != list.end();) {
+        if (it->m_hWnd != hWnd) {
+            ++it;
+            continue;
+        }
+        unlink(it->m_path.c_str());
+        instances.m_closing.push_back(it->m_fd);
+        it = list.erase(it);
+        Wake(instances);
+    }
+}
+
+bool IsRemoteWindow(HWND hWnd)
+{
+    if (reinterpret_cast<uintptr_t>(hWnd) < 0x40000000)
+        return false;
+    Instances& instances = TheInstances();
+    std::lock_guard lock(instances.m_mutex);
+    return instances.m_remote.count(hWnd) != 0;
+}
+
+HWND FindRemoteWindow(const std::u16string& className, const std::u16string& title)
+{
+    std::string path = SocketPath(className, title);
+    if (path.empty() || Request(path, "PING\n") != "OK")
+        return nullptr;
+    Instances& instances = TheInstances();
+    std::lock_guard lock(instances.m_mutex);
+    for (auto& [hWnd, known] : instances.m_remote)
+        if (known == path)
+            return hWnd;
+    HWND hWnd = reinterpret_cast<HWND>(instances.m_nextRemote);
+    instances.m_nextRemote += 4;
+    instances.m_remote.emplace(hWnd, path);
+    return hWnd;
+}
+
+namespace {
+
+std::string RemotePath(HWND hWnd)
+{
+    Instances& instances = TheInstances();
+    std::lock_guard lock(instances.m_mutex);
+    auto it = instances.m_remote.find(hWnd);
+    return it == instances.m_remote.end() ? std::string() : it->second;
+}
+
+} // namespace
+
+bool RemoteSetForeground(HWND hWnd) { return Request(RemotePath(hWnd), "FOREGROUND\n") == "OK"; }
+
+bool RemoteShowWindow(HWND hWnd, int nCmdShow)
+{
+    return Request(RemotePath(hWnd), "SHOW " + std::to_string(nCmdShow) + "\n") == "OK";
+}
+
+bool RemoteIsWindow(HWND hWnd) { return Request(RemotePath(hWnd), "PING\n") == "OK"; }
+
+void ResetInstances()
+{
+    Instances& instances = TheInstances();
+    std::lock_guard lock(instances.m_mutex);
+    for (auto& listening : instances.m_listening) {
+        unlink(listening.m_path.c_str());
+        instances.m_closing.push_back(listening.m_fd);
+    }
+    instances.m_listening.clear();
+    instances.m_remote.clear();
+    Wake(instances);
+}
+
+} // namespace platform::wm

@@ -1,0 +1,132 @@
+#pragma once
+// Inside the platform layer: the window manager's state, shared by the window, queue,
+// display, input and shell sources. Everything here is guarded by WmLock(); window
+// procedures are always called with the lock released.
+
+#include "platform/window.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform::wm {
+
+std::recursive_mutex& WmLock();
+using WmGuard = std::unique_lock<std::recursive_mutex>;
+
+struct WindowClass {
+    std::u16string m_name;
+    WNDCLASSW m_class {};
+    ATOM m_nAtom { 0 };
+    int m_nWindows { 0 };
+};
+
+// Windows that the layer itself makes (menu bar, input panel, message boxes).
+enum class LayerRole { Program, MenuBar, InputPanel, MessageBox };
+
+// How a top-level window follows the screen when it turns: Fill keeps its top and its
+// distance from the bottom (windows made with CW_USEDEFAULT), Bottom keeps its height and
+// its distance from the bottom (the menu bar, the input panel); both span the width.
+enum class ScreenAnchor { Fixed, Fill, Bottom };
+
+struct Window {
+    HWND m_hWnd { nullptr };
+    std::shared_ptr<WindowClass> m_pClass;
+    std::u16string m_title;
+    DWORD m_nStyle { 0 };
+    DWORD m_nExStyle { 0 };
+    HWND m_hParent { nullptr }; // child windows
+    HWND m_hOwner { nullptr };  // top-level windows
+    UINT_PTR m_nId { 0 };
+    HINSTANCE m_hInstance { nullptr };
+    RECT m_rect {}; // parent client coordinates, or screen coordinates when top-level
+    std::vector<HWND> m_children; // topmost first
+    bool m_bVisible { false };
+    bool m_bHasUpdate { false };
+    bool m_bEraseUpdate { false };
+    RECT m_update {}; // client coordinates
+    std::vector<std::pair<std::u16string, HANDLE>> m_props;
+    DWORD m_nThreadId { 0 };
+    bool m_bDestroying { false };
+    ScreenAnchor m_anchor { ScreenAnchor::Fixed };
+    bool m_bTopmost { false };
+    LayerRole m_role { LayerRole::Program };
+    bool IsChild() const { return (m_nStyle & WS_CHILD) != 0; }
+};
+
+Window* FindWindowObject(HWND hWnd);
+// The top-level windows, topmost first.
+std::vector<HWND>& TopLevelOrder();
+// Every window, parents before children, in z-order (topmost first) among siblings.
+std::vector<Window*> AllWindows();
+
+// Geometry helpers (lock held).
+POINT ScreenOrigin(const Window* pWindow);
+RECT ScreenRect(const Window* pWindow);
+// The part of the window on screen once every ancestor has clipped it; empty when it or
+// an ancestor is hidden.
+RECT VisibleScreenRect(const Window* pWindow);
+bool IsVisibleChain(const Window* pWindow);
+HWND TopLevelAncestor(HWND hWnd);
+bool IsDescendant(HWND hWnd, HWND hAncestor);
+
+// Calls the window's procedure without the lock; 0 when the window is gone.
+LRESULT CallProcedure(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// Invalidation (lock held): the whole window and its visible descendants, or every
+// visible window but `except` and its descendants that shows part of a screen rectangle.
+void InvalidateTree(Window* pWindow);
+void InvalidateScreenArea(const RECT& screenRect, HWND except);
+void AddUpdate(Window* pWindow, const RECT& clientRect, bool bErase);
+
+// Makes a layer window (menu bar, input panel, message box) on the calling thread.
+HWND CreateLayerWindow(LayerRole role, LPCWSTR pszClass, WNDPROC pfnProc, HWND hOwner, const RECT& rect,
+                       bool bTopmost, ScreenAnchor anchor);
+
+// Makes the window's top-level window the foreground (raised with the windows it owns);
+// with bSendMessages the old and new foreground get WM_ACTIVATE. Lock not held.
+void ActivateWindow(HWND hWnd, bool bSendMessages);
+// The real window lost the keyboard focus: no foreground; returns the one there was.
+HWND DeactivateForeground();
+// Forgets the foreground, focus and capture that name a dying window (lock held).
+void ForgetWindow(HWND hWnd);
+
+// The message queues.
+struct ThreadQueue;
+std::shared_ptr<ThreadQueue> QueueOfThread(DWORD nThreadId, bool bCreate);
+std::shared_ptr<ThreadQueue> CurrentQueue();
+// Posts a message to the window's (or, for a null window, the calling thread's) queue.
+bool PostToQueue(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, bool bAtFront = false);
+// Posts pen input aimed at a window; the window that gets it is settled when it is taken
+// from the queue (the capture then decides).
+bool PostPenToQueue(HWND hWnd, UINT uMsg, WPARAM wParam, POINT screen);
+// Wakes the thread of the window so that it looks again (a paint or a timer is due).
+void WakeThread(DWORD nThreadId);
+// Runs a task on the thread of the window, from inside its message retrieval.
+bool RunOnWindowThread(HWND hWnd, std::function<void()> task);
+// Drops what a destroyed window left in its thread's queue and timers (lock held).
+void PurgeWindowMessages(HWND hWnd, DWORD nThreadId);
+// Key state as the queue reader last saw it.
+void NoteKeyMessage(const MSG& msg);
+// The last pen position, in screen coordinates, that messages carry in pt.
+void SetCursorPosition(POINT pt);
+POINT CursorPosition();
+
+// Cross-process registration of top-level program windows (instance.cpp).
+void RegisterInstanceWindow(HWND hWnd, const std::u16string& className, const std::u16string& title);
+void UnregisterInstanceWindow(HWND hWnd);
+bool IsRemoteWindow(HWND hWnd);
+HWND FindRemoteWindow(const std::u16string& className, const std::u16string& title);
+bool RemoteSetForeground(HWND hWnd);
+bool RemoteShowWindow(HWND hWnd, int nCmdShow);
+bool RemoteIsWindow(HWND hWnd);
+void ResetInstances();
+
+// Resets everything (tests).
+void ResetWindows();
+void ResetQueues();
+
+} // namespace platform::wm

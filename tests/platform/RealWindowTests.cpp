@@ -1,0 +1,98 @@
+// The real window under a virtual X server: what the sdl backend shows is captured with
+// xwd, an X tool of its own, and read back through ImageMagick.
+
+#include "tests/platform/PeerProcess.h"
+#include "tests/support/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace wmtest;
+
+namespace {
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Xvfb picks a free display itself and writes its number to descriptor 3.
+        m_server = std::make_unique<PeerProcess>(
+            std::vector<std::string> { "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x900x24", "-nolisten", "tcp" },
+            std::vector<std::string> {}, 3);
+        ASSERT_TRUE(m_server->Started());
+        std::string number = m_server->ReadLine(20000);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        m_display = ":" + number;
+    }
+    void TearDown() override { m_server.reset(); }
+
+    std::vector<std::string> Environment() const
+    {
+        return { "DISPLAY=" + m_display, "VIREKO_DISPLAY=sdl", "SDL_VIDEODRIVER=x11", "VIREKO_LOG=off",
+                 "VIREKO_INSTANCE_SCOPE=process", "ASAN_OPTIONS=detect_leaks=0" };
+    }
+
+    // The window's pixels as RGB bytes, captured by the X server's own tools.
+    std::string Capture(const std::string& windowId, int width, int height)
+    {
+        auto result = testsupport::RunCommand("xwd -silent -display " + testsupport::Quote(m_display) + " -id "
+                                              + testsupport::Quote(windowId) + " | /usr/bin/convert-im6.q16 xwd:- -depth 8 rgb:-");
+        EXPECT_EQ(result.nStatus, 0);
+        EXPECT_EQ(result.out.size(), static_cast<size_t>(width) * height * 3) << "window size";
+        return result.out;
+    }
+
+    static std::vector<int> At(const std::string& rgb, int width, int x, int y)
+    {
+        size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        if (i + 2 >= rgb.size())
+            return {};
+        return { static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
+                 static_cast<unsigned char>(rgb[i + 2]) };
+    }
+
+    std::unique_ptr<PeerProcess> m_server;
+    std::string m_display;
+};
+
+using Rgb = std::vector<int>;
+
+} // namespace
+
+TEST_F(RealWindow, ShowsTheHandsetScreenPixelForPixel)
+{
+    PeerProcess peer({ WINDOW_PEER, "picture" }, Environment());
+    std::string ready = peer.ReadLine(20000);
+    ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+    std::string id = ready.substr(6);
+    ASSERT_NE(id, "0");
+    std::string rgb = Capture(id, 480, 800);
+    // The picture's RGB565 colours, widened by repeating their top bits.
+    EXPECT_EQ(At(rgb, 480, 10, 10), (Rgb { 255, 0, 0 }));
+    EXPECT_EQ(At(rgb, 480, 470, 10), (Rgb { 0, 255, 0 }));
+    EXPECT_EQ(At(rgb, 480, 10, 790), (Rgb { 0, 0, 255 }));
+    EXPECT_EQ(At(rgb, 480, 470, 790), (Rgb { 132, 130, 132 }));
+    EXPECT_EQ(At(rgb, 480, 239, 389), (Rgb { 255, 0, 0 }));
+    EXPECT_EQ(At(rgb, 480, 240, 400), (Rgb { 255, 255, 255 }));
+    EXPECT_EQ(At(rgb, 480, 0, 410), (Rgb { 0, 0, 255 }));
+    peer.WriteLine("quit");
+    EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST_F(RealWindow, MessageBoxesAreShownAndWaitForTheirAnswer)
+{
+    PeerProcess peer({ WINDOW_PEER, "box" }, Environment());
+    std::string ready = peer.ReadLine(20000);
+    ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+    std::string rgb = Capture(ready.substr(6), 480, 800);
+    // The box: 400 by 300 in the middle of the screen, its caption bar along its top in
+    // RGB(32, 70, 140), which RGB565 keeps as 33, 69, 140; the picture around it.
+    EXPECT_EQ(At(rgb, 480, 430, 255), (Rgb { 33, 69, 140 }));
+    EXPECT_EQ(At(rgb, 480, 10, 10), (Rgb { 255, 0, 0 }));
+    // Still waiting for its answer: nothing printed yet.
+    EXPECT_EQ(peer.ReadLine(300), "");
+    peer.WriteLine("press");
+    EXPECT_EQ(peer.ReadLine(), "answered 1");
+    EXPECT_EQ(peer.Wait(), 0);
+}
