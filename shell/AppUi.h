@@ -32,6 +32,13 @@ public:
     // stored id belongs to an earlier application register again.
     uint32_t GetGeneration() const { return m_nGeneration; }
 
+    // The busy indicator's two counts (CBusyGuard); any thread. The application object
+    // keeps and shows them; the shell alone has no indicator.
+    virtual void RaiseBusy() { }
+    virtual void LowerBusy() { }
+    virtual void RaiseBusySuppress() { }
+    virtual void LowerBusySuppress() { }
+
     bool IsInitialised() const { return m_bInitialised != 0; }
     bool IsRunning() const { return m_bRunning != 0; }
     bool IsWakeUpPending() const;

@@ -33,6 +33,13 @@ public:
     int WakeUps() const { return m_nWakeUps.load(); }
     void SetWakeUpFails(bool bFails) { m_bWakeFails = bFails; }
     HANDLE WakeEvent() const { return m_hWake; }
+    // The busy counts that CBusyGuard moves, from any thread.
+    void RaiseBusy() override { ++m_nBusy; }
+    void LowerBusy() override { --m_nBusy; }
+    void RaiseBusySuppress() override { ++m_nBusySuppress; }
+    void LowerBusySuppress() override { --m_nBusySuppress; }
+    int BusyCount() const { return m_nBusy.load(); }
+    int BusySuppressCount() const { return m_nBusySuppress.load(); }
 
 protected:
     bool PostWakeUp() override;
@@ -40,5 +47,7 @@ protected:
 private:
     std::atomic<int> m_nWakeUps { 0 };
     std::atomic<bool> m_bWakeFails { false };
+    std::atomic<int> m_nBusy { 0 };
+    std::atomic<int> m_nBusySuppress { 0 };
     HANDLE m_hWake;
 };
