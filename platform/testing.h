@@ -107,6 +107,10 @@ void ResetWaveOut();
 std::vector<std::string> WaveOutJournal();
 // Output devices open now.
 int OpenWaveOutCount();
+// Headers written to the open output devices that are not done yet.
+int WaveOutQueuedHeaders();
+// Headers that output devices have played and marked done since ResetWaveOut.
+int WaveOutDoneCount();
 
 // Resource modules loaded through LoadLibraryW and not yet freed (the program's own
 // resources are not counted).

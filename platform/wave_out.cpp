@@ -67,6 +67,7 @@ std::map<WaveOutDevice*, std::shared_ptr<WaveOutDevice>> g_devices;
 std::map<UINT, DWORD> g_volumes; // device volume, kept across opens as on the handset
 std::vector<std::string> g_journal;
 WaveOutTestOptions g_options;
+std::atomic<int> g_nDone { 0 };
 
 DWORD LoadFlags(WAVEHDR* p) { return GetWaveHeaderFlags(p); }
 // The flags word is shared by the caller's thread and the driver thread.
@@ -154,6 +155,7 @@ DWORD Service(WaveOutDevice& device)
         device.m_queue.pop_front();
         SetFlags(pHeader, WHDR_DONE, WHDR_INQUEUE);
         device.m_notices.push_back({ WOM_DONE, pHeader });
+        ++g_nDone;
     }
     if (device.m_queue.empty() || device.m_bPaused || !device.m_queue.front().bSubmitted)
         return INFINITE;
@@ -485,6 +487,7 @@ void ResetWaveOut()
     g_options = {};
     g_volumes.clear();
     g_journal.clear();
+    g_nDone = 0;
 }
 
 std::vector<std::string> WaveOutJournal()
@@ -497,6 +500,24 @@ int OpenWaveOutCount()
 {
     std::lock_guard lock(g_mutex);
     return static_cast<int>(g_devices.size());
+}
+
+int WaveOutDoneCount() { return g_nDone; }
+
+int WaveOutQueuedHeaders()
+{
+    std::vector<std::shared_ptr<WaveOutDevice>> devices;
+    {
+        std::lock_guard lock(g_mutex);
+        for (auto& entry : g_devices)
+            devices.push_back(entry.second);
+    }
+    int count = 0;
+    for (auto& device : devices) {
+        std::lock_guard lock(device->m_mutex);
+        count += static_cast<int>(device->m_queue.size());
+    }
+    return count;
 }
 
 } // namespace platform::testing

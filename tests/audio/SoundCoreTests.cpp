@@ -1,0 +1,429 @@
+#include "audio/SoundCore.h"
+
+#include "audio/AudioBuffer.h"
+#include "platform/backends/wav_file.h"
+#include "platform/device.h"
+#include "platform/power.h"
+#include "platform/testing.h"
+#include "tests/audio/TestSource.h"
+#include "tests/support/Process.h"
+#include "tests/support/TestAppUi.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+using namespace platform::testing;
+
+namespace {
+
+class PlayerEvents : public CEventListener {
+public:
+    PlayerEvents() { GetPlayerStateChannel()->Subscribe(this); }
+    ~PlayerEvents() override { GetPlayerStateChannel()->Unsubscribe(this); }
+    void OnEvent(void* pPayload) override { m_events.push_back(*static_cast<int32_t*>(pPayload)); }
+    int Count(int32_t nEvent) const { return static_cast<int>(std::count(m_events.begin(), m_events.end(), nEvent)); }
+
+    std::vector<int32_t> m_events;
+};
+
+std::vector<int16_t> ReadWavSamples(const std::string& path, DWORD* pRate = nullptr)
+{
+    platform::wav::Reader reader;
+    EXPECT_TRUE(reader.Open(path)) << reader.Error();
+    if (pRate)
+        *pRate = reader.GetFormat().nSamplesPerSec;
+    EXPECT_EQ(reader.GetFormat().nChannels, 1);
+    std::vector<int16_t> samples(reader.DataSize() / 2);
+    reader.Read(samples.data(), samples.size() * 2);
+    return samples;
+}
+
+std::vector<int16_t> ReadReference(const std::string& name)
+{
+    auto bytes = ReadFixture((name + ".ref.raw").c_str());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// Signal to noise, in dB, of nCount of our samples from nOurs against the reference's
+// from nTheirs.
+double SignalToNoise(const std::vector<int16_t>& ours, size_t nOurs, const std::vector<int16_t>& reference,
+                     size_t nTheirs, size_t nCount)
+{
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < nCount && nOurs + i < ours.size() && nTheirs + i < reference.size(); ++i) {
+        double r = reference[nTheirs + i];
+        double d = ours[nOurs + i] - r;
+        signal += r * r;
+        noise += d * d;
+    }
+    return noise == 0 ? 200.0 : 10 * std::log10(signal / noise);
+}
+
+class SoundCore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetWaveOut();
+        ResetPower();
+        m_buffer.Allocate();
+        m_dir = testsupport::ScratchDir();
+        m_wav = m_dir + "/played.wav";
+        SetDeviceSetting("SPEAKER", "file:" + m_wav);
+        SetDeviceSetting("SPEAKER_PACE", "fast");
+    }
+    void TearDown() override
+    {
+        m_app.Pump();
+        DisableFakeClock();
+        ClearDeviceSettings();
+        ResetWaveOut();
+        ResetPower();
+    }
+    bool PumpUntil(std::function<bool()> pred) { return m_app.PumpUntil(pred, 10000); }
+    // Real time, whatever clock the layer follows.
+    static bool WaitUntil(std::function<bool()> pred, int nMs = 10000)
+    {
+        for (int i = 0; i < nMs; ++i) {
+            if (pred())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    // Under the test clock with real-time pacing: lets 27 ms play (a little more than a
+    // frame) until the device has marked at least one more header done, then waits until
+    // the decoder has filled the ring again or the source is read. A header that reaches
+    // the driver only after the clock moved starts playing from then, so the clock may
+    // have to move again.
+    static void PlayStep(CTestSource& source)
+    {
+        int before = WaveOutDoneCount();
+        if (WaveOutQueuedHeaders() == 0) {
+            AdvanceClock(27);
+        } else {
+            for (int i = 0; i < 100 && WaveOutDoneCount() == before; ++i) {
+                AdvanceClock(27);
+                WaitUntil([&] { return WaveOutDoneCount() > before; }, 50);
+            }
+            ASSERT_GT(WaveOutDoneCount(), before);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return WaveOutQueuedHeaders() == 15 || source.IsAtEnd(); }));
+    }
+
+    CTestAppUi m_app;
+    CAudioBuffer m_buffer;
+    PlayerEvents m_events;
+    std::string m_dir;
+    std::string m_wav;
+};
+
+TEST_F(SoundCore, DecodesLikeMpg123)
+{
+    struct Case {
+        const char* name;
+        DWORD rate;
+        // lame's Info or Xing frame decodes as one frame of silence; mpg123 skips it.
+        size_t leadingSilence;
+        // mpg123 keeps the time line over damage with silence where libmad skips the
+        // frames it cannot decode: the sound before and after the damage must match.
+        size_t maxMissing;
+    } cases[] = {
+        { "cbr_44s", 44100, 1152, 0 },
+        { "cbr_22m_bare", 22050, 0, 0 },
+        { "vbr_44m", 44100, 1152, 0 },
+        { "vbr_22s_bare", 22050, 0, 0 },
+        { "id3_44s", 44100, 1152, 0 },
+        { "hide_44s", 44100, 1152, 0 },
+        { "cut_44s", 44100, 1152, 0 },
+        { "garbage_44s", 44100, 1152, 3 * 1152 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_events.m_events.clear();
+        CTestSource source(ReadFixture((std::string(c.name) + ".mp3").c_str()));
+        {
+            CSoundCore core(&m_buffer);
+            ASSERT_EQ(core.Start(&source), 0);
+            ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundEnded) > 0; }));
+            EXPECT_EQ(core.GetState(), CSoundCore::EStateEnded);
+            core.Stop();
+        }
+        m_app.Pump();
+        EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundOpened, ESoundPlaying, ESoundEnded }));
+
+        DWORD rate = 0;
+        auto ours = ReadWavSamples(m_wav, &rate);
+        auto reference = ReadReference(c.name);
+        EXPECT_EQ(rate, c.rate);
+        ASSERT_GE(ours.size(), c.leadingSilence);
+        for (size_t i = 0; i < c.leadingSilence; ++i)
+            ASSERT_LE(std::abs(ours[i]), 1) << "sample " << i;
+        size_t ourCount = ours.size() - c.leadingSilence;
+        ASSERT_LE(ourCount, reference.size());
+        EXPECT_LE(reference.size() - ourCount, c.maxMissing);
+        size_t third = reference.size() / 3;
+        EXPECT_GE(SignalToNoise(ours, c.leadingSilence, reference, 0, third), 60);
+        EXPECT_GE(SignalToNoise(ours, ours.size() - third, reference, reference.size() - third, third), 60);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SoundConversion, RoundsClipsAndMixes)
+{
+    const mad_fixed_t one = MAD_F_ONE;
+    struct Case {
+        mad_fixed_t in;
+        int16_t out;
+    } cases[] = {
+        { one, 32767 }, { -one, -32768 }, { one / 2, 16384 }, { 0, 0 }, { 4095, 0 }, { 4096, 1 },
+        { -4096, 0 }, { -4097, -1 }, { 8 * (one - 1), 32767 }, { -8 * one, -32768 }, { 0x7FFFFFFF, 32767 },
+    };
+    for (const Case& c : cases) {
+        int16_t out = 0;
+        ConvertPCMMono(&out, &c.in, 1);
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+    const mad_fixed_t left[4] = { one, one, 3 * 8192, -one };
+    const mad_fixed_t right[4] = { -one, one, 0, -one };
+    int16_t mixed[4];
+    ConvertPCMStereo(mixed, left, right, 4);
+    EXPECT_EQ(mixed[0], -1); // (32767 - 32768) >> 1
+    EXPECT_EQ(mixed[1], 32767);
+    EXPECT_EQ(mixed[2], 1); // (3 + 0) >> 1
+    EXPECT_EQ(mixed[3], -32768);
+}
+
+TEST_F(SoundCore, PlayPauseResumeStopAtEveryState)
+{
+    SetDeviceSetting("SPEAKER_PACE", "realtime");
+    EnableFakeClock(0);
+    DebugCapture log;
+    CTestSource source(ReadFixture("cbr_44s.mp3"));
+    CSoundCore core(&m_buffer);
+    ASSERT_EQ(core.Start(&source), 0);
+    EXPECT_EQ(core.GetState(), CSoundCore::EStateOpen);
+    EXPECT_EQ(m_app.BusyCount(), 1);
+    EXPECT_EQ(PowerRequirementCount(u"WAV1:", D0), 1);
+    EXPECT_EQ(UnattendedModeCount(), 1);
+
+    ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
+    EXPECT_EQ(core.GetState(), CSoundCore::EStatePlaying);
+    EXPECT_EQ(m_app.BusyCount(), 0);
+    EXPECT_EQ(core.GetPosition(), 0u);
+    // The clock stands still, so nothing plays: the decoder fills all but one slot, then waits.
+    ASSERT_TRUE(WaitUntil([] { return WaveOutQueuedHeaders() == 15; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(WaveOutQueuedHeaders(), 15);
+
+    core.Pause();
+    EXPECT_EQ(core.GetState(), CSoundCore::EStatePaused);
+    EXPECT_EQ(PowerRequirementCount(u"WAV1:"), 0);
+    EXPECT_EQ(UnattendedModeCount(), 0);
+    core.Pause();
+    AdvanceClock(10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(WaveOutQueuedHeaders(), 15);
+
+    core.Resume();
+    core.Resume();
+    EXPECT_EQ(core.GetState(), CSoundCore::EStatePlaying);
+    EXPECT_EQ(PowerRequirementCount(u"WAV1:", D0), 1);
+    for (int i = 0; i < 42; ++i) // 1.13 seconds
+        PlayStep(source);
+    EXPECT_EQ(core.GetPosition(), 1u);
+
+    core.Stop();
+    EXPECT_EQ(core.GetState(), CSoundCore::EStateEnded);
+    EXPECT_EQ(PowerRequirementCount(u"WAV1:"), 0);
+    EXPECT_EQ(UnattendedModeCount(), 0);
+    core.Pause();
+    core.Resume();
+    EXPECT_EQ(core.GetState(), CSoundCore::EStateEnded);
+    m_app.Pump();
+    EXPECT_EQ(m_events.m_events,
+              (std::vector<int32_t> { ESoundOpened, ESoundPlaying, ESoundPaused, ESoundResumed, ESoundEnded }));
+    EXPECT_EQ(WaveOutJournal(),
+              (std::vector<std::string> { "open 0 44100/1/16", "pause", "restart", "reset", "close 0" }));
+    EXPECT_EQ(OpenWaveOutCount(), 0);
+    EXPECT_EQ(PowerLog(), (std::vector<std::string> { "require WAV1: D0", "unattended on", "unattended off",
+                                                      "release WAV1:", "require WAV1: D0", "unattended on",
+                                                      "unattended off", "release WAV1:" }));
+    auto lines = log.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), u"[VIREKO] * PowerPolicyNotify (PPN_UNATTENDEDMODE,TRUE)\n"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), u"[VIREKO] * PowerPolicyNotify (PPN_UNATTENDEDMODE,FALSE)\n"), 2);
+}
+
+TEST_F(SoundCore, EndedComesOnceAfterTheLastBufferHasPlayed)
+{
+    SetDeviceSetting("SPEAKER_PACE", "realtime");
+    EnableFakeClock(0);
+    auto data = ReadFixture("cbr_22m_bare.mp3");
+    CTestSource source(data);
+    CSoundCore core(&m_buffer);
+    ASSERT_EQ(core.Start(&source), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
+    for (int steps = 0; m_events.Count(ESoundEnded) == 0 && steps < 400; ++steps) {
+        PlayStep(source);
+        m_app.Pump();
+        // Once the source is read no header is added: one still queued when "ended" has
+        // arrived was queued when it was posted.
+        if (m_events.Count(ESoundEnded) > 0) {
+            EXPECT_EQ(WaveOutQueuedHeaders(), 0);
+        }
+    }
+    ASSERT_EQ(m_events.Count(ESoundEnded), 1);
+    EXPECT_EQ(core.GetState(), CSoundCore::EStateEnded);
+    EXPECT_EQ(core.GetPosition(), 3u); // 3.06 seconds
+    EXPECT_EQ(PowerRequirementCount(u"WAV1:"), 0);
+    AdvanceClock(5000);
+    core.Stop();
+    m_app.Pump();
+    EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundOpened, ESoundPlaying, ESoundEnded }));
+    EXPECT_EQ(ReadWavSamples(m_wav).size(), ReadReference("cbr_22m_bare").size());
+}
+
+TEST_F(SoundCore, AStreamThatRunsDryWaitsForItsSourceAndGoesOn)
+{
+    auto data = ReadFixture("cbr_44s.mp3");
+    CTestSource source(data, true);
+    CSoundCore core(&m_buffer);
+    ASSERT_EQ(core.Start(&source), 0);
+    // Nothing has arrived: the core asks to be told and waits, busy.
+    ASSERT_TRUE(WaitUntil([&] { return source.ReadyRequests() == 1; }));
+    EXPECT_EQ(core.GetState(), CSoundCore::EStateOpen);
+    core.Pause();
+    source.Release(5); // not even a tag's header
+    ASSERT_TRUE(WaitUntil([&] { return source.ReadyRequests() == 2; }));
+    source.Release(data.size() * 2 / 5);
+    ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return source.ReadyRequests() == 3; }));
+    EXPECT_EQ(source.ReadPosition(), data.size() * 2 / 5);
+    m_app.Pump();
+    EXPECT_EQ(m_events.Count(ESoundEnded), 0);
+    EXPECT_EQ(core.GetState(), CSoundCore::EStatePlaying);
+    source.Release(data.size());
+    ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
+    core.Stop();
+    m_app.Pump();
+    EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundOpened, ESoundPlaying, ESoundEnded }));
+    auto ours = ReadWavSamples(m_wav);
+    auto reference = ReadReference("cbr_44s");
+    ASSERT_EQ(ours.size(), reference.size() + 1152);
+    EXPECT_GE(SignalToNoise(ours, 1152, reference, 0, reference.size()), 60);
+}
+
+TEST_F(SoundCore, StopBeforeAnySoundEndsOnceWithoutADevice)
+{
+    CTestSource source(ReadFixture("cbr_44s.mp3"), true);
+    {
+        CSoundCore core(&m_buffer);
+        ASSERT_EQ(core.Start(&source), 0);
+        ASSERT_TRUE(WaitUntil([&] { return source.ReadyRequests() == 1; }));
+        core.Stop();
+        EXPECT_EQ(core.GetState(), CSoundCore::EStateEnded);
+        EXPECT_EQ(m_app.BusyCount(), 1);
+    }
+    EXPECT_EQ(m_app.BusyCount(), 0);
+    m_app.Pump();
+    EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundOpened, ESoundEnded }));
+    EXPECT_TRUE(WaveOutJournal().empty());
+    EXPECT_EQ(PowerRequirementCount(u"WAV1:"), 0);
+    EXPECT_EQ(UnattendedModeCount(), 0);
+}
+
+TEST_F(SoundCore, NoDeviceThatOpensIsAnError)
+{
+    SetWaveOutTestOptions({ 2, 0b11 });
+    DebugCapture log;
+    CTestSource source(ReadFixture("cbr_44s.mp3"));
+    CSoundCore core(&m_buffer);
+    ASSERT_EQ(core.Start(&source), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundError) == 1; }));
+    EXPECT_EQ(core.GetState(), CSoundCore::EStateOpen);
+    EXPECT_EQ(PowerRequirementCount(u"WAV1:"), 0);
+    EXPECT_EQ(log.Text().find("[VIREKO] Sound core error\n[VIREKO] Sound core: No free sound devices\n") !=
+                  std::string::npos,
+              true)
+        << log.Text();
+    core.Stop();
+    m_app.Pump();
+    EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundOpened, ESoundError, ESoundEnded }));
+    EXPECT_EQ(WaveOutJournal(), (std::vector<std::string> { "refused 0", "refused 1" }));
+}
+
+TEST_F(SoundCore, ADriverThatNeverAnswersCannotHoldThePlayerOrStop)
+{
+    EnableFakeClock(0);
+    CTestSource source(ReadFixture("cbr_44s.mp3"));
+    {
+        // No open notice: after the wait the device counts as none.
+        SetWaveOutTestOptions({ 1, 0, true, false, false });
+        CSoundCore core(&m_buffer);
+        ASSERT_EQ(core.Start(&source), 0);
+        ASSERT_TRUE(WaitUntil([] { return TimedWaiterCount() > 0; }));
+        AdvanceClock(CSoundCore::DEVICE_NOTICE_TIMEOUT);
+        ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundError) == 1; }));
+        core.Stop();
+        EXPECT_EQ(WaveOutJournal(), (std::vector<std::string> { "open 0 44100/1/16", "close 0" }));
+    }
+    ResetWaveOut();
+    CTestSource again(ReadFixture("cbr_44s.mp3"));
+    {
+        // No close notice: Stop, which the UI thread calls, still returns.
+        SetWaveOutTestOptions({ 1, 0, false, false, true });
+        CSoundCore core(&m_buffer);
+        ASSERT_EQ(core.Start(&again), 0);
+        ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
+        std::atomic<bool> stopped { false };
+        std::thread ui([&] {
+            core.Stop();
+            stopped = true;
+        });
+        ASSERT_TRUE(WaitUntil([] { return TimedWaiterCount() > 0; }));
+        EXPECT_FALSE(stopped);
+        AdvanceClock(CSoundCore::DEVICE_NOTICE_TIMEOUT);
+        ui.join();
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(core.GetState(), CSoundCore::EStateEnded);
+    }
+}
+
+TEST_F(SoundCore, LeavesTheUsersVolumeAlone)
+{
+    ASSERT_EQ(waveOutSetVolume(reinterpret_cast<HWAVEOUT>(0), 0x40004000), MMSYSERR_NOERROR);
+    CTestSource source(ReadFixture("cbr_22m_bare.mp3"));
+    CSoundCore core(&m_buffer);
+    ASSERT_EQ(core.Start(&source), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
+    core.Stop();
+    DWORD volume = 0;
+    waveOutGetVolume(reinterpret_cast<HWAVEOUT>(0), &volume);
+    EXPECT_EQ(volume, 0x40004000u);
+    auto journal = WaveOutJournal();
+    EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [](const std::string& e) { return e.rfind("volume", 0) == 0; }),
+              1);
+}
+
+TEST_F(SoundCore, StartNeedsTheSharedBuffer)
+{
+    CAudioBuffer none;
+    CTestSource source(ReadFixture("cbr_22m_bare.mp3"));
+    CSoundCore core(&none);
+    EXPECT_EQ(core.Start(&source), -1);
+    m_app.Pump();
+    EXPECT_TRUE(m_events.m_events.empty());
+}
+
+} // namespace
