@@ -1,6 +1,6 @@
 #include "audio/MP3Header.h"
 
-#include "tests/audio/TestSource.h"
+#include "tests/audio/AudioTestSupport.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>

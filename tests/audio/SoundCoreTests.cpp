@@ -5,7 +5,7 @@
 #include "platform/device.h"
 #include "platform/power.h"
 #include "platform/testing.h"
-#include "tests/audio/TestSource.h"
+#include "tests/audio/AudioTestSupport.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestAppUi.h"
 
@@ -22,51 +22,6 @@
 using namespace platform::testing;
 
 namespace {
-
-class PlayerEvents : public CEventListener {
-public:
-    PlayerEvents() { GetPlayerStateChannel()->Subscribe(this); }
-    ~PlayerEvents() override { GetPlayerStateChannel()->Unsubscribe(this); }
-    void OnEvent(void* pPayload) override { m_events.push_back(*static_cast<int32_t*>(pPayload)); }
-    int Count(int32_t nEvent) const { return static_cast<int>(std::count(m_events.begin(), m_events.end(), nEvent)); }
-
-    std::vector<int32_t> m_events;
-};
-
-std::vector<int16_t> ReadWavSamples(const std::string& path, DWORD* pRate = nullptr)
-{
-    platform::wav::Reader reader;
-    EXPECT_TRUE(reader.Open(path)) << reader.Error();
-    if (pRate)
-        *pRate = reader.GetFormat().nSamplesPerSec;
-    EXPECT_EQ(reader.GetFormat().nChannels, 1);
-    std::vector<int16_t> samples(reader.DataSize() / 2);
-    reader.Read(samples.data(), samples.size() * 2);
-    return samples;
-}
-
-std::vector<int16_t> ReadReference(const std::string& name)
-{
-    auto bytes = ReadFixture((name + ".ref.raw").c_str());
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
-}
-
-// Signal to noise, in dB, of nCount of our samples from nOurs against the reference's
-// from nTheirs.
-double SignalToNoise(const std::vector<int16_t>& ours, size_t nOurs, const std::vector<int16_t>& reference,
-                     size_t nTheirs, size_t nCount)
-{
-    double signal = 0, noise = 0;
-    for (size_t i = 0; i < nCount && nOurs + i < ours.size() && nTheirs + i < reference.size(); ++i) {
-        double r = reference[nTheirs + i];
-        double d = ours[nOurs + i] - r;
-        signal += r * r;
-        noise += d * d;
-    }
-    return noise == 0 ? 200.0 : 10 * std::log10(signal / noise);
-}
 
 class SoundCore : public ::testing::Test {
 protected:
@@ -89,16 +44,6 @@ protected:
         ResetPower();
     }
     bool PumpUntil(std::function<bool()> pred) { return m_app.PumpUntil(pred, 10000); }
-    // Real time, whatever clock the layer follows.
-    static bool WaitUntil(std::function<bool()> pred, int nMs = 10000)
-    {
-        for (int i = 0; i < nMs; ++i) {
-            if (pred())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
     // Under the test clock with real-time pacing: lets 27 ms play (a little more than a
     // frame) until the device has marked at least one more header done, then waits until
     // the decoder has filled the ring again or the source is read. A header that reaches
@@ -121,7 +66,7 @@ protected:
 
     CTestAppUi m_app;
     CAudioBuffer m_buffer;
-    PlayerEvents m_events;
+    CPlayerEvents m_events;
     std::string m_dir;
     std::string m_wav;
 };

@@ -1,10 +1,16 @@
-#include "tests/audio/TestSource.h"
+#include "tests/audio/AudioTestSupport.h"
 
+#include "platform/backends/wav_file.h"
 #include "platform/kernel.h"
 #include "tests/support/Process.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
-#include <string>
+#include <thread>
 
 CTestSource::CTestSource(std::vector<BYTE> data, bool bStreamed)
     : m_data(std::move(data))
@@ -73,4 +79,52 @@ std::vector<BYTE> ReadFixture(const char* name)
 {
     auto bytes = testsupport::ReadFileBytes(std::string(AUDIO_FIXTURES) + "/" + name);
     return std::vector<BYTE>(bytes.begin(), bytes.end());
+}
+
+std::vector<int16_t> ReadReference(const std::string& name)
+{
+    auto bytes = ReadFixture((name + ".ref.raw").c_str());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+std::vector<int16_t> ReadWavSamples(const std::string& path, DWORD* pRate)
+{
+    platform::wav::Reader reader;
+    EXPECT_TRUE(reader.Open(path)) << reader.Error();
+    if (pRate)
+        *pRate = reader.GetFormat().nSamplesPerSec;
+    EXPECT_EQ(reader.GetFormat().nChannels, 1);
+    std::vector<int16_t> samples(reader.DataSize() / 2);
+    reader.Read(samples.data(), samples.size() * 2);
+    return samples;
+}
+
+double SignalToNoise(const std::vector<int16_t>& ours, size_t nOurs, const std::vector<int16_t>& reference,
+                     size_t nTheirs, size_t nCount)
+{
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < nCount && nOurs + i < ours.size() && nTheirs + i < reference.size(); ++i) {
+        double r = reference[nTheirs + i];
+        double d = ours[nOurs + i] - r;
+        signal += r * r;
+        noise += d * d;
+    }
+    return noise == 0 ? 200.0 : 10 * std::log10(signal / noise);
+}
+
+bool WaitUntil(const std::function<bool()>& pred, int nMs)
+{
+    for (int i = 0; i < nMs; ++i) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return pred();
+}
+
+int CPlayerEvents::Count(int32_t nEvent) const
+{
+    return static_cast<int>(std::count(m_events.begin(), m_events.end(), nEvent));
 }

@@ -1,0 +1,59 @@
+#include "audio/MP3File.h"
+
+#include "audio/MP3Header.h"
+#include "platform/files.h"
+
+CMP3File::~CMP3File() { Close(); }
+
+void CMP3File::Close()
+{
+    if (m_hFile != INVALID_HANDLE_VALUE)
+        CloseHandle(m_hFile);
+    m_hFile = INVALID_HANDLE_VALUE;
+    if (m_hReady)
+        CloseHandle(m_hReady);
+    m_hReady = nullptr;
+}
+
+DWORD CMP3File::Open(LPCWSTR pszPath)
+{
+    Close();
+    m_bEnd = 0;
+    m_hFile = CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m_hFile == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    DWORD size = GetFileSize(m_hFile, nullptr);
+    BYTE start[MP3_FRAME_PROBE_SIZE];
+    DWORD got = 0;
+    if (!ReadFile(m_hFile, start, sizeof(start), &got, nullptr)) {
+        DWORD error = GetLastError();
+        Close();
+        return error;
+    }
+    // The rate is that of the first frame, which an ID3v2 tag puts further in.
+    DWORD tag = MP3TagSize(start, got);
+    if (tag > 0) {
+        got = 0;
+        if (SetFilePointer(m_hFile, static_cast<LONG>(tag), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER)
+            ReadFile(m_hFile, start, sizeof(start), &got, nullptr);
+    }
+    if (got < 4 || size == INVALID_FILE_SIZE || size < tag + 4) {
+        Close();
+        return static_cast<DWORD>(-1);
+    }
+    m_nByteRate = MP3ByteRate(start, got);
+    m_nDuration = (size - tag) / m_nByteRate;
+    SetFilePointer(m_hFile, 0, nullptr, FILE_BEGIN);
+    m_hReady = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return 0;
+}
+
+DWORD CMP3File::Read(BYTE* pBuffer, DWORD nCount)
+{
+    DWORD got = 0;
+    if (m_hFile == INVALID_HANDLE_VALUE || !ReadFile(m_hFile, pBuffer, nCount, &got, nullptr))
+        got = 0;
+    if (got < nCount)
+        m_bEnd = 1;
+    return got;
+}
