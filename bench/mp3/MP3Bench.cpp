@@ -1,0 +1,273 @@
+// CPU time to decode 60 s of 128 kbit/s stereo through the decoder thread, its frames
+// converted and discarded as the sound core does, against Debian's mpg123 -t decoding the
+// same file in the same run. For comparison: libmad alone on one thread, and the whole
+// sound core with a speaker that plays at once. Needs sox, lame and mpg123.
+//
+//   build/release/bench/mp3/bench_mp3
+
+#include "audio/AudioBuffer.h"
+#include "audio/MP3Decoder.h"
+#include "audio/MP3Source.h"
+#include "audio/SoundCore.h"
+#include "platform/kernel.h"
+#include "platform/device.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+
+extern char** environ;
+
+namespace {
+
+std::string g_dir;
+std::string g_mp3;
+std::vector<BYTE> g_bytes;
+// CPU seconds and runs per benchmark.
+struct SCpu {
+    double m_nSeconds { 0 };
+    int64_t m_nRuns { 0 };
+    void Add(double nSeconds)
+    {
+        m_nSeconds += nSeconds;
+        ++m_nRuns;
+    }
+    double Mean() const { return m_nRuns ? m_nSeconds / static_cast<double>(m_nRuns) : 0; }
+};
+SCpu g_libmad, g_decoder, g_core, g_mpg123;
+
+double ProcessCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double ChildrenCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// A chord over a noise floor, so that the encoder spends its bits as on music.
+bool MakeMusic()
+{
+    char pattern[] = "/tmp/vireko-bench-mp3-XXXXXX";
+    if (!mkdtemp(pattern))
+        return false;
+    g_dir = pattern;
+    std::string chord = g_dir + "/chord.wav", noise = g_dir + "/noise.wav", music = g_dir + "/music.wav";
+    g_mp3 = g_dir + "/music.mp3";
+    bool ok = Shell("sox -n -r 44100 -c 2 -b 16 " + chord + " synth 60 sine 220 sine 277 tremolo 3 40 gain -9")
+        && Shell("sox -n -r 44100 -c 2 -b 16 " + noise + " synth 60 pinknoise gain -30")
+        && Shell("sox -m " + chord + " " + noise + " " + music)
+        && Shell("lame --quiet --cbr -b 128 " + music + " " + g_mp3);
+    if (!ok)
+        return false;
+    std::ifstream in(g_mp3, std::ios::binary);
+    g_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return g_bytes.size() > 900000;
+}
+
+// The whole file in memory, read as the cached-file source reads.
+class CMemorySource : public CMP3Source {
+public:
+    CMemorySource()
+        : m_hReady(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    {
+    }
+    ~CMemorySource() override { CloseHandle(m_hReady); }
+    DWORD Read(BYTE* pBuffer, DWORD nCount) override
+    {
+        size_t n = std::min<size_t>(nCount, g_bytes.size() - m_nPosition);
+        std::memcpy(pBuffer, g_bytes.data() + m_nPosition, n);
+        m_nPosition += n;
+        m_bEnd = m_bEnd || n < nCount;
+        return static_cast<DWORD>(n);
+    }
+    bool IsAtEnd() override { return m_bEnd; }
+    bool IsEmpty() override { return false; }
+    void RequestReady() override { }
+    HANDLE GetReadyEvent() override { return m_hReady; }
+
+private:
+    HANDLE m_hReady;
+    size_t m_nPosition { 0 };
+    bool m_bEnd { false };
+};
+
+enum mad_flow OnWholeInput(void* pData, struct mad_stream* pStream)
+{
+    auto* pGiven = static_cast<bool*>(pData);
+    if (*pGiven)
+        return MAD_FLOW_STOP;
+    *pGiven = true;
+    mad_stream_buffer(pStream, g_bytes.data(), g_bytes.size());
+    return MAD_FLOW_CONTINUE;
+}
+enum mad_flow OnAnyOutput(void*, const struct mad_header*, struct mad_pcm* pPcm)
+{
+    benchmark::DoNotOptimize(pPcm->samples[0][0]);
+    return MAD_FLOW_CONTINUE;
+}
+enum mad_flow OnAnyError(void*, struct mad_stream*, struct mad_frame*) { return MAD_FLOW_CONTINUE; }
+
+// libmad by itself, the whole file in one block: what the decoding costs without threads.
+void BM_Libmad(benchmark::State& state)
+{
+    for (auto _ : state) {
+        double start = ProcessCpuSeconds();
+        bool bGiven = false;
+        struct mad_decoder decoder;
+        mad_decoder_init(&decoder, &bGiven, OnWholeInput, nullptr, nullptr, OnAnyOutput, OnAnyError, nullptr);
+        mad_decoder_run(&decoder, MAD_DECODER_MODE_SYNC);
+        mad_decoder_finish(&decoder);
+        g_libmad.Add(ProcessCpuSeconds() - start);
+    }
+}
+BENCHMARK(BM_Libmad)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The decoder thread fed and emptied as the sound core's thread does: blocks of 10240
+// bytes, each frame converted to mono into a slot, then handed back.
+void BM_DecoderThread(benchmark::State& state)
+{
+    std::vector<BYTE> input(CSoundCore::INPUT_SIZE + MAD_BUFFER_GUARD);
+    std::vector<int16_t> slot(CSoundCore::SLOT_SIZE / 2);
+    for (auto _ : state) {
+        double start = ProcessCpuSeconds();
+        CMP3Decoder decoder;
+        decoder.Start();
+        HANDLE handles[2] = { decoder.GetNeedsInputEvent(), decoder.GetOutputReadyEvent() };
+        size_t position = 0;
+        DWORD fill = 0;
+        bool bGiven = false, bEnd = false;
+        while (!bEnd) {
+            if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0) {
+                if (bGiven) {
+                    DWORD consumed = std::min(decoder.GetBytesConsumed(), fill);
+                    std::memmove(input.data(), input.data() + consumed, fill - consumed);
+                    fill -= consumed;
+                }
+                if (position == g_bytes.size() && bGiven && fill <= MAD_BUFFER_GUARD) {
+                    bEnd = true;
+                    break;
+                }
+                DWORD n = static_cast<DWORD>(std::min<size_t>(CSoundCore::INPUT_SIZE - fill, g_bytes.size() - position));
+                std::memcpy(input.data() + fill, g_bytes.data() + position, n);
+                position += n;
+                fill += n;
+                if (position == g_bytes.size()) {
+                    std::memset(input.data() + fill, 0, MAD_BUFFER_GUARD);
+                    fill += MAD_BUFFER_GUARD;
+                }
+                bGiven = true;
+                decoder.GiveData(input.data(), fill);
+            } else {
+                if (decoder.GetChannels() == 1)
+                    ConvertPCMMono(slot.data(), decoder.GetLeft(), decoder.GetSamples());
+                else
+                    ConvertPCMStereo(slot.data(), decoder.GetLeft(), decoder.GetRight(), decoder.GetSamples());
+                benchmark::DoNotOptimize(slot[0]);
+                decoder.TakeFrame();
+            }
+        }
+        decoder.Stop();
+        g_decoder.Add(ProcessCpuSeconds() - start);
+    }
+}
+BENCHMARK(BM_DecoderThread)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The whole sound core, its ring written to a speaker that plays at once.
+void BM_SoundCore(benchmark::State& state)
+{
+    CAudioBuffer buffer;
+    buffer.Allocate();
+    for (auto _ : state) {
+        double start = ProcessCpuSeconds();
+        CMemorySource source;
+        CSoundCore core(&buffer);
+        if (core.Start(&source) != 0) {
+            state.SkipWithError("the sound core did not start");
+            break;
+        }
+        while (core.GetState() != CSoundCore::EStateEnded)
+            Sleep(5);
+        core.Stop();
+        g_core.Add(ProcessCpuSeconds() - start);
+    }
+}
+// Decoding runs on the decoder's and the core's threads: count the whole process.
+BENCHMARK(BM_SoundCore)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_Mpg123(benchmark::State& state)
+{
+    const char* argv[] = { "mpg123", "-q", "-t", g_mp3.c_str(), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        double start = ChildrenCpuSeconds();
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "mpg123", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+            state.SkipWithError("mpg123 could not start");
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("mpg123 failed");
+            break;
+        }
+        double cpu = ChildrenCpuSeconds() - start;
+        state.SetIterationTime(cpu);
+        g_mpg123.Add(cpu);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+// mpg123 runs in a child process: its CPU time is the iteration's time.
+BENCHMARK(BM_Mpg123)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!MakeMusic()) {
+        std::fprintf(stderr, "bench_mp3: sox and lame could not make the sample\n");
+        return 1;
+    }
+    platform::testing::SetDeviceSetting("SPEAKER", "null");
+    platform::testing::SetDeviceSetting("SPEAKER_PACE", "fast");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_mpg123.m_nRuns > 0) {
+        double mpg123 = g_mpg123.Mean();
+        std::printf("\n60 s at 128 kbit/s stereo, CPU per decoding (ratio to mpg123 -t, %.1f ms):\n", mpg123 * 1e3);
+        for (auto [name, cpu] : { std::pair { "decoder thread", &g_decoder }, std::pair { "libmad alone", &g_libmad },
+                                  std::pair { "whole sound core", &g_core } })
+            if (cpu->m_nRuns > 0)
+                std::printf("  %-16s %7.1f ms  %.2f\n", name, cpu->Mean() * 1e3, cpu->Mean() / mpg123);
+        std::printf("goal: the decoder thread within 1.30\n");
+    }
+    std::error_code error;
+    std::filesystem::remove_all(g_dir, error);
+    return 0;
+}
