@@ -81,11 +81,7 @@ int CSoundCore::Start(CMP3Source* pSource)
         return -1;
     }
     m_pInput = new BYTE[INPUT_SIZE + MAD_BUFFER_GUARD];
-    m_hThread = CreateThread(nullptr, 0, &CSoundCore::ThreadProc, this, 0, nullptr);
-    if (!m_hThread) {
-        CloseHandles();
-        return -1;
-    }
+    // Told before the thread runs: its first frame may already fail, and that must come after.
     m_busyGuard.SetBusy();
     {
         CScopedLock lock(&m_lock);
@@ -93,11 +89,20 @@ int CSoundCore::Start(CMP3Source* pSource)
     }
     PostSoundEvent(ESoundOpened);
     SetAudioPower(true);
+    m_hThread = CreateThread(nullptr, 0, &CSoundCore::ThreadProc, this, 0, nullptr);
+    if (!m_hThread) {
+        CloseHandles();
+        EndPlayback();
+        m_busyGuard.ClearBusy();
+        return -1;
+    }
     WaitForSingleObject(m_hStarted, INFINITE);
     if (!m_bDecoderRunning) {
         WaitForSingleObject(m_hThread, INFINITE);
         CloseHandle(m_hThread);
         m_hThread = nullptr;
+        EndPlayback();
+        m_busyGuard.ClearBusy();
         return -1;
     }
     return 0;

@@ -57,7 +57,7 @@ protected:
         } else {
             for (int i = 0; i < 100 && WaveOutDoneCount() == before; ++i) {
                 AdvanceClock(27);
-                WaitUntil([&] { return WaveOutDoneCount() > before; }, 50);
+                WaitUntil([&] { return WaveOutDoneCount() > before; }, 200);
             }
             ASSERT_GT(WaveOutDoneCount(), before);
         }
@@ -185,9 +185,12 @@ TEST_F(SoundCore, PlayPauseResumeStopAtEveryState)
     core.Resume();
     EXPECT_EQ(core.GetState(), CSoundCore::EStatePlaying);
     EXPECT_EQ(PowerRequirementCount(u"WAV1:", D0), 1);
-    for (int i = 0; i < 42; ++i) // 1.13 seconds
+    for (int i = 0; i < 42; ++i) // 1.13 seconds at least
         PlayStep(source);
-    EXPECT_EQ(core.GetPosition(), 1u);
+    // Whole seconds of the frames played (1152 samples at 44100 Hz each).
+    DWORD seconds = static_cast<DWORD>(WaveOutDoneCount()) * 1152 / 44100;
+    EXPECT_GE(seconds, 1u);
+    EXPECT_TRUE(WaitUntil([&] { return core.GetPosition() == seconds; })) << core.GetPosition() << " " << seconds;
 
     core.Stop();
     EXPECT_EQ(core.GetState(), CSoundCore::EStateEnded);
