@@ -363,35 +363,31 @@ MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR* pHeader, UINT cbHeader)
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutPause(HWAVEOUT hwo)
+namespace {
+
+MMRESULT SetPaused(HWAVEOUT hwo, bool bPaused)
 {
     auto device = Find(hwo);
     if (!device)
         return MMSYSERR_INVALHANDLE;
     {
         std::lock_guard lock(device->m_mutex);
-        device->m_bPaused = true;
-        device->m_pBackend->Pause();
+        device->m_bPaused = bPaused;
+        if (bPaused)
+            device->m_pBackend->Pause();
+        else
+            device->m_pBackend->Resume();
     }
-    Journal("pause");
+    Journal(bPaused ? "pause" : "restart");
     SetEvent(device->m_hWake);
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutRestart(HWAVEOUT hwo)
-{
-    auto device = Find(hwo);
-    if (!device)
-        return MMSYSERR_INVALHANDLE;
-    {
-        std::lock_guard lock(device->m_mutex);
-        device->m_bPaused = false;
-        device->m_pBackend->Resume();
-    }
-    Journal("restart");
-    SetEvent(device->m_hWake);
-    return MMSYSERR_NOERROR;
-}
+} // namespace
+
+MMRESULT waveOutPause(HWAVEOUT hwo) { return SetPaused(hwo, true); }
+
+MMRESULT waveOutRestart(HWAVEOUT hwo) { return SetPaused(hwo, false); }
 
 MMRESULT waveOutReset(HWAVEOUT hwo)
 {

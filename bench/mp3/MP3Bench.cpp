@@ -9,8 +9,9 @@
 #include "audio/MP3Decoder.h"
 #include "audio/MP3Source.h"
 #include "audio/SoundCore.h"
-#include "platform/kernel.h"
+#include "bench/support/PeerTiming.h"
 #include "platform/device.h"
+#include "platform/kernel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,15 +25,11 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-
-extern char** environ;
-
 namespace {
+
+using bench::ProcessCpuSeconds;
+using bench::RunPeer;
+using bench::Shell;
 
 std::string g_dir;
 std::string g_mp3;
@@ -49,23 +46,6 @@ struct SCpu {
     double Mean() const { return m_nRuns ? m_nSeconds / static_cast<double>(m_nRuns) : 0; }
 };
 SCpu g_libmad, g_decoder, g_core, g_mpg123;
-
-double ProcessCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double ChildrenCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 // A chord over a noise floor, so that the encoder spends its bits as on music.
 bool MakeMusic()
@@ -220,27 +200,15 @@ BENCHMARK(BM_SoundCore)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)-
 void BM_Mpg123(benchmark::State& state)
 {
     const char* argv[] = { "mpg123", "-q", "-t", g_mp3.c_str(), nullptr };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     for (auto _ : state) {
-        double start = ChildrenCpuSeconds();
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "mpg123", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-            state.SkipWithError("mpg123 could not start");
+        double cpu = RunPeer(argv);
+        if (cpu < 0) {
+            state.SkipWithError("mpg123 did not run");
             break;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("mpg123 failed");
-            break;
-        }
-        double cpu = ChildrenCpuSeconds() - start;
         state.SetIterationTime(cpu);
         g_mpg123.Add(cpu);
     }
-    posix_spawn_file_actions_destroy(&actions);
 }
 // mpg123 runs in a child process: its CPU time is the iteration's time.
 BENCHMARK(BM_Mpg123)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);

@@ -6,6 +6,7 @@
 
 #include "audio/AudioBuffer.h"
 #include "audio/SpeexEncoder.h"
+#include "bench/support/PeerTiming.h"
 #include "platform/kernel.h"
 
 #include <benchmark/benchmark.h>
@@ -17,15 +18,11 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-
-extern char** environ;
-
 namespace {
+
+using bench::ProcessCpuSeconds;
+using bench::RunPeer;
+using bench::Shell;
 
 constexpr double SECONDS = 30.0;
 
@@ -36,23 +33,6 @@ double g_encoderCpu = 0;
 int64_t g_encoderRuns = 0;
 double g_speexencCpu = 0;
 int64_t g_speexencRuns = 0;
-
-double ProcessCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double ChildrenCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 // A voice-like buzz at syllable rate with a breath of noise, normalised to -3 dB.
 bool MakeSpeech()
@@ -113,28 +93,16 @@ void BM_Speexenc(benchmark::State& state)
 {
     std::string out = g_dir + "/speech.spx";
     const char* argv[] = { "speexenc", "-n", "--quality", "8", "--comp", "1", g_wav.c_str(), out.c_str(), nullptr };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     for (auto _ : state) {
-        double start = ChildrenCpuSeconds();
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "speexenc", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-            state.SkipWithError("speexenc could not start");
+        double cpu = RunPeer(argv);
+        if (cpu < 0) {
+            state.SkipWithError("speexenc did not run");
             break;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("speexenc failed");
-            break;
-        }
-        double cpu = ChildrenCpuSeconds() - start;
         state.SetIterationTime(cpu);
         g_speexencCpu += cpu;
         ++g_speexencRuns;
     }
-    posix_spawn_file_actions_destroy(&actions);
 }
 // speexenc runs in a child process: its CPU time is the iteration's time.
 BENCHMARK(BM_Speexenc)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
