@@ -69,7 +69,8 @@ void CSoundCore::CloseHandles()
 
 int CSoundCore::Start(CMP3Source* pSource)
 {
-    if (m_hThread || !pSource || !m_pAudioBuffer || m_pAudioBuffer->GetSize() < SLOT_COUNT * SLOT_SIZE)
+    // One core plays one preview: a second start finds its handles made.
+    if (m_hStarted || !pSource || !m_pAudioBuffer || m_pAudioBuffer->GetSize() < SLOT_COUNT * SLOT_SIZE)
         return -1;
     m_pSource = pSource;
     m_hStarted = CreateEventW(nullptr, FALSE, FALSE, nullptr);

@@ -50,8 +50,8 @@ public:
     CSoundCore& operator=(const CSoundCore&) = delete;
     ~CSoundCore();
 
-    // 0, or -1 when the buffer, an event or a thread cannot be had. The source must
-    // outlive the core's thread (Stop).
+    // 0, or -1 when the buffer, an event or a thread cannot be had, or the core has been
+    // started before. The source must outlive the core's thread (Stop).
     int Start(CMP3Source* pSource);
     // Ends playback and waits for the core's thread.
     void Stop();

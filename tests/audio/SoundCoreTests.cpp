@@ -358,6 +358,7 @@ TEST_F(SoundCore, LeavesTheUsersVolumeAlone)
     ASSERT_EQ(core.Start(&source), 0);
     ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
     core.Stop();
+    EXPECT_EQ(core.Start(&source), -1);
     DWORD volume = 0;
     waveOutGetVolume(reinterpret_cast<HWAVEOUT>(0), &volume);
     EXPECT_EQ(volume, 0x40004000u);
