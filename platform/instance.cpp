@@ -1,7 +1,8 @@
 // Finding the top-level windows of the user's other processes and bringing them forward.
 //
 // Each titled top-level program window listens on a Unix socket named after its class and
-// title, in a folder only the user can enter. A second process connects to ask whether
+// title, in a folder only the user can enter ($XDG_RUNTIME_DIR, else the configuration
+// folder's "run", else /tmp/vireko-UID), one per group of processes. A second process connects to ask whether
 // the window exists, to bring it to the foreground or to show it. Peers of another user
 // are refused.
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <fcntl.h>
@@ -71,49 +73,74 @@ std::string Hex(uint64_t value)
     return buffer;
 }
 
-// A folder that exists, is ours and that nobody else can enter.
-bool PrivateFolder(const std::string& path)
+// A folder that exists (made when asked), is ours and that nobody else can enter.
+bool PrivateFolder(const std::string& path, bool bCreate)
 {
-    mkdir(path.c_str(), 0700);
+    if (bCreate)
+        mkdir(path.c_str(), 0700);
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
-        return false;
-    return true;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
 }
 
-std::string SocketFolder()
+// The group of processes that find each other: by default one configuration; "process"
+// keeps this process apart from all others (it then neither listens nor asks).
+std::string Scope()
 {
-    std::string base;
+    std::string scope = device::SettingOr("INSTANCE_SCOPE", "");
+    return scope.empty() ? device::ConfigRoot() : scope;
+}
+
+bool Isolated() { return Scope() == "process"; }
+
+// The user's runtime folder; else the configuration folder's "run"; else one in /tmp, when
+// the others would make socket paths too long.
+std::string BaseFolder(bool bCreate)
+{
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat st {};
-    if (runtime && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
-        base = runtime;
-    } else {
-        base = "/tmp/vireko-" + std::to_string(getuid());
-        if (!PrivateFolder(base))
-            return {};
+    if (runtime && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && std::strlen(runtime) < 60)
+        return runtime;
+    std::string config = device::ConfigRoot();
+    if (config.size() < 50) {
+        std::error_code error;
+        if (bCreate)
+            std::filesystem::create_directories(config, error);
+        if (PrivateFolder(config + "/run", bCreate))
+            return config + "/run";
     }
-    // Processes of one group (by default: one configuration) find each other.
-    std::string scope = device::SettingOr("INSTANCE_SCOPE", "");
-    if (scope.empty())
-        scope = device::ConfigRoot();
-    else if (scope == "process")
-        scope = "process:" + std::to_string(getpid());
-    std::string folder = base + "/vireko-wm-" + Hex(Fnv1a(scope));
-    return PrivateFolder(folder) ? folder : std::string();
+    std::string temp = "/tmp/vireko-" + std::to_string(getuid());
+    return PrivateFolder(temp, bCreate) ? temp : std::string();
 }
 
-std::string SocketPath(const std::u16string& className, const std::u16string& title)
+std::string SocketFolder(bool bCreate)
 {
+    std::string base = BaseFolder(bCreate);
+    if (base.empty())
+        return {};
+    std::string folder = base + "/vireko-wm-" + Hex(Fnv1a(Scope()));
+    return PrivateFolder(folder, bCreate) ? folder : std::string();
+}
+
+std::string SocketPath(const std::u16string& className, const std::u16string& title, bool bCreate)
+{
+    if (Isolated())
+        return {};
     std::u16string lower = className;
     for (auto& c : lower)
         if (c >= u'A' && c <= u'Z')
             c = static_cast<char16_t>(c - u'A' + u'a');
-    std::string folder = SocketFolder();
+    std::string folder = SocketFolder(bCreate);
     if (folder.empty())
         return {};
     std::string path = folder + "/" + Hex(Fnv1a(Utf16ToUtf8(lower) + "\n" + Utf16ToUtf8(title))) + ".sock";
     return path.size() < sizeof(sockaddr_un::sun_path) ? path : std::string();
+}
+
+// Removes a socket file, and its folder when it was the last one there.
+void RemoveSocketFile(const std::string& path)
+{
+    unlink(path.c_str());
+    rmdir(path.substr(0, path.rfind('/')).c_str());
 }
 
 bool Address(const std::string& path, sockaddr_un& address)
@@ -256,7 +283,7 @@ void UnlinkAll()
     Instances& instances = TheInstances();
     std::lock_guard lock(instances.m_mutex);
     for (auto& listening : instances.m_listening)
-        unlink(listening.m_path.c_str());
+        RemoveSocketFile(listening.m_path);
 }
 
 // Lock held.
@@ -307,7 +334,7 @@ int Bind(const std::string& path)
 
 void RegisterInstanceWindow(HWND hWnd, const std::u16string& className, const std::u16string& title)
 {
-    std::string path = SocketPath(className, title);
+    std::string path = SocketPath(className, title, true);
     if (path.empty())
         return;
     int fd = Bind(path);
@@ -319,7 +346,7 @@ void RegisterInstanceWindow(HWND hWnd, const std::u16string& className, const st
     std::lock_guard lock(instances.m_mutex);
     if (!StartListener(instances)) {
         close(fd);
-        unlink(path.c_str());
+        RemoveSocketFile(path);
         return;
     }
     instances.m_listening.push_back(Listening { hWnd, fd, path });
@@ -336,7 +363,7 @@ void UnregisterInstanceWindow(HWND hWnd)
             ++it;
             continue;
         }
-        unlink(it->m_path.c_str());
+        RemoveSocketFile(it->m_path);
         instances.m_closing.push_back(it->m_fd);
         it = list.erase(it);
         Wake(instances);
@@ -354,7 +381,7 @@ bool IsRemoteWindow(HWND hWnd)
 
 HWND FindRemoteWindow(const std::u16string& className, const std::u16string& title)
 {
-    std::string path = SocketPath(className, title);
+    std::string path = SocketPath(className, title, false);
     if (path.empty() || Request(path, "PING\n") != "OK")
         return nullptr;
     Instances& instances = TheInstances();
@@ -394,7 +421,7 @@ void ResetInstances()
     Instances& instances = TheInstances();
     std::lock_guard lock(instances.m_mutex);
     for (auto& listening : instances.m_listening) {
-        unlink(listening.m_path.c_str());
+        RemoveSocketFile(listening.m_path);
         instances.m_closing.push_back(listening.m_fd);
     }
     instances.m_listening.clear();
