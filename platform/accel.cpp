@@ -2,6 +2,7 @@
 // translation of key messages into commands.
 
 #include "platform/kernel.h"
+#include "platform/resources.h"
 #include "platform/window_internal.h"
 
 namespace platform {
@@ -38,6 +39,17 @@ bool Matches(const ACCEL& entry, const MSG& msg)
     return true;
 }
 
+// Without a source of its own the table comes from the module's resources.
+bool ReadResourceTable(HINSTANCE hInstance, UINT nTableId, std::vector<ACCEL>& entries)
+{
+    std::vector<resources::Accelerator> read;
+    if (nTableId > 0xFFFF || !resources::ReadAcceleratorTable(static_cast<HMODULE>(hInstance), static_cast<WORD>(nTableId), read))
+        return false;
+    for (const auto& entry : read)
+        entries.push_back(ACCEL { entry.m_nFlags, entry.m_nKey, entry.m_nCommand });
+    return true;
+}
+
 } // namespace
 
 void SetAcceleratorSource(AcceleratorSource source)
@@ -51,6 +63,7 @@ void ResetAccelerators()
     wm::WmGuard lock(wm::WmLock());
     g_tables.clear();
     g_loaded.clear();
+    g_source = nullptr;
 }
 
 } // namespace platform
@@ -89,7 +102,7 @@ HACCEL LoadAcceleratorsW(HINSTANCE hInstance, LPCWSTR pszTableName)
         auto key = std::make_pair(hInstance, static_cast<UINT>(id));
         if (auto it = g_loaded.find(key); it != g_loaded.end())
             return it->second;
-        source = g_source;
+        source = g_source ? g_source : AcceleratorSource(ReadResourceTable);
     }
     std::vector<ACCEL> entries;
     if (!source || !source(hInstance, static_cast<UINT>(id), entries) || entries.empty()) {

@@ -49,24 +49,6 @@ Layout LayOut(int width, int height)
     return layout;
 }
 
-HFONT MakeFont(int pixels, int weight)
-{
-    LOGFONTW font {};
-    font.lfHeight = -pixels;
-    font.lfWeight = weight;
-    font.lfCharSet = DEFAULT_CHARSET;
-    font.lfQuality = ANTIALIASED_QUALITY;
-    CopyWide(font.lfFaceName, LF_FACESIZE, u"Tahoma");
-    return CreateFontIndirectW(&font);
-}
-
-void Fill(HDC hdc, const RECT& r, COLORREF color)
-{
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(hdc, &r, brush);
-    DeleteObject(brush);
-}
-
 void PaintBox(HWND hWnd, const Box& box)
 {
     PAINTSTRUCT ps;
@@ -75,12 +57,12 @@ void PaintBox(HWND hWnd, const Box& box)
     GetClientRect(hWnd, &client);
     Layout const layout = LayOut(client.right, client.bottom);
     int const unit = std::max(8, client.right / 12);
-    Fill(hdc, client, RGB(90, 94, 104));
-    Fill(hdc, RECT { 2, 2, client.right - 2, client.bottom - 2 }, RGB(246, 246, 248));
-    Fill(hdc, layout.caption, RGB(32, 70, 140));
+    wm::FillColour(hdc, client, RGB(90, 94, 104));
+    wm::FillColour(hdc, RECT { 2, 2, client.right - 2, client.bottom - 2 }, RGB(246, 246, 248));
+    wm::FillColour(hdc, layout.caption, RGB(32, 70, 140));
     SetBkMode(hdc, TRANSPARENT);
-    HFONT bold = MakeFont(unit * 2 / 3, 700);
-    HFONT plain = MakeFont(unit * 2 / 3, 400);
+    HFONT bold = wm::MakeLayerFont(unit * 2 / 3, 700);
+    HFONT plain = wm::MakeLayerFont(unit * 2 / 3, 400);
     HGDIOBJ old = SelectObject(hdc, bold);
     SetTextColor(hdc, RGB(255, 255, 255));
     RECT caption = layout.caption;
@@ -90,7 +72,7 @@ void PaintBox(HWND hWnd, const Box& box)
     SetTextColor(hdc, RGB(0, 0, 0));
     RECT text = layout.text;
     DrawTextW(hdc, box.m_text.c_str(), -1, &text, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-    Fill(hdc, layout.button, box.m_bPressed ? RGB(32, 70, 140) : RGB(200, 204, 214));
+    wm::FillColour(hdc, layout.button, box.m_bPressed ? RGB(32, 70, 140) : RGB(200, 204, 214));
     SetTextColor(hdc, box.m_bPressed ? RGB(255, 255, 255) : RGB(0, 0, 0));
     RECT button = layout.button;
     DrawTextW(hdc, u"OK", -1, &button, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

@@ -4,6 +4,7 @@
 #include "platform/gdi_surface.h"
 #include "platform/kernel.h"
 #include "platform/shell_internal.h"
+#include "platform/text.h"
 #include "platform/window_internal.h"
 
 #include <algorithm>
@@ -83,6 +84,24 @@ HDC MakeWindowDC(HWND hWnd, const RECT* pClientClip)
 }
 
 } // namespace
+
+void FillColour(HDC hdc, const RECT& rect, COLORREF colour)
+{
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(hdc, &rect, brush);
+    DeleteObject(brush);
+}
+
+HFONT MakeLayerFont(int nPixels, int nWeight)
+{
+    LOGFONTW font {};
+    font.lfHeight = -nPixels;
+    font.lfWeight = nWeight;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = ANTIALIASED_QUALITY;
+    CopyWide(font.lfFaceName, LF_FACESIZE, u"Tahoma");
+    return CreateFontIndirectW(&font);
+}
 
 } // namespace platform::wm
 

@@ -346,15 +346,34 @@ void ResetQueues()
 
 using namespace platform::wm;
 
+namespace {
+
+std::vector<HWND> TopLevelSnapshot()
+{
+    WmGuard lock(WmLock());
+    return TopLevelOrder();
+}
+
+// Lock held: the queue that keeps the timers of a window (or, for none, of this thread);
+// null with ERROR_INVALID_WINDOW_HANDLE for a window that does not exist.
+std::shared_ptr<ThreadQueue> TimerQueue(HWND hWnd)
+{
+    if (!hWnd)
+        return CurrentQueue();
+    Window* w = FindWindowObject(hWnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    return QueueOfThread(w->m_nThreadId, true);
+}
+
+} // namespace
+
 BOOL PostMessageW(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     if (hWnd == HWND_BROADCAST) {
-        std::vector<HWND> targets;
-        {
-            WmGuard lock(WmLock());
-            targets = TopLevelOrder();
-        }
-        for (HWND h : targets)
+        for (HWND h : TopLevelSnapshot())
             PostToQueue(h, uMsg, wParam, lParam);
         return TRUE;
     }
@@ -368,12 +387,7 @@ BOOL PostMessageW(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 LRESULT SendMessageW(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     if (hWnd == HWND_BROADCAST) {
-        std::vector<HWND> targets;
-        {
-            WmGuard lock(WmLock());
-            targets = TopLevelOrder();
-        }
-        for (HWND h : targets)
+        for (HWND h : TopLevelSnapshot())
             if (IsWindow(h))
                 SendMessageW(h, uMsg, wParam, lParam);
         return 0;
@@ -496,17 +510,9 @@ SHORT GetKeyState(int nVirtKey)
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC pfnTimer)
 {
     WmGuard lock(WmLock());
-    std::shared_ptr<ThreadQueue> queue;
-    if (hWnd) {
-        Window* w = FindWindowObject(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
-        queue = QueueOfThread(w->m_nThreadId, true);
-    } else {
-        queue = CurrentQueue();
-    }
+    auto queue = TimerQueue(hWnd);
+    if (!queue)
+        return 0;
     Timer timer { hWnd, nIDEvent, std::max(uElapse, 1u), GetTickCount(), pfnTimer };
     auto existing = std::find_if(queue->m_timers.begin(), queue->m_timers.end(),
                                  [&](const Timer& t) { return t.m_hWnd == hWnd && t.m_nId == nIDEvent; });
@@ -523,17 +529,7 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC pfnTimer
 BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent)
 {
     WmGuard lock(WmLock());
-    std::shared_ptr<ThreadQueue> queue;
-    if (hWnd) {
-        Window* w = FindWindowObject(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        queue = QueueOfThread(w->m_nThreadId, false);
-    } else {
-        queue = CurrentQueue();
-    }
+    auto queue = TimerQueue(hWnd);
     if (!queue)
         return FALSE;
     auto it = std::find_if(queue->m_timers.begin(), queue->m_timers.end(),

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "platform/resources.h"
 #include "platform/shell_internal.h"
 #include "platform/testing.h"
 #include "platform/text.h"
@@ -89,24 +90,6 @@ int HitButton(const MenuBar& bar, int x, int width, int height)
     return -1;
 }
 
-HFONT MakeFont(int pixels, bool bold)
-{
-    LOGFONTW font {};
-    font.lfHeight = -pixels;
-    font.lfWeight = bold ? 700 : 400;
-    font.lfCharSet = DEFAULT_CHARSET;
-    font.lfQuality = ANTIALIASED_QUALITY;
-    CopyWide(font.lfFaceName, LF_FACESIZE, u"Tahoma");
-    return CreateFontIndirectW(&font);
-}
-
-void Fill(HDC hdc, const RECT& r, COLORREF color)
-{
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(hdc, &r, brush);
-    DeleteObject(brush);
-}
-
 void PaintMenuBar(HWND hWnd)
 {
     PAINTSTRUCT ps;
@@ -120,15 +103,15 @@ void PaintMenuBar(HWND hWnd)
             bar = *found;
     }
     int const w = client.right, h = client.bottom;
-    Fill(hdc, client, RGB(28, 30, 36));
-    Fill(hdc, RECT { 0, 0, w, std::max(1, h / 26) }, RGB(96, 100, 112));
-    HFONT font = MakeFont(h * 2 / 5, true);
+    wm::FillColour(hdc, client, RGB(28, 30, 36));
+    wm::FillColour(hdc, RECT { 0, 0, w, std::max(1, h / 26) }, RGB(96, 100, 112));
+    HFONT font = wm::MakeLayerFont(h * 2 / 5, 700);
     HGDIOBJ oldFont = SelectObject(hdc, font);
     SetBkMode(hdc, TRANSPARENT);
     for (size_t i = 0; i < bar.m_buttons.size() && i < 2; ++i) {
         RECT r = ButtonRect(bar, static_cast<int>(i), w, h);
         if (bar.m_nPressed == static_cast<int>(i))
-            Fill(hdc, r, RGB(60, 90, 150));
+            wm::FillColour(hdc, r, RGB(60, 90, 150));
         bool const enabled = (bar.m_states[i] & TBSTATE_ENABLED) != 0;
         SetTextColor(hdc, enabled ? RGB(255, 255, 255) : RGB(110, 112, 120));
         DrawTextW(hdc, bar.m_buttons[i].label.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -140,7 +123,7 @@ void PaintMenuBar(HWND hWnd)
         RECT key { r.left + (r.right - r.left - kw) / 2, (h - kh) / 2, 0, 0 };
         key.right = key.left + kw;
         key.bottom = key.top + kh;
-        Fill(hdc, key, g_bSipShown ? RGB(120, 160, 230) : RGB(170, 172, 180));
+        wm::FillColour(hdc, key, g_bSipShown ? RGB(120, 160, 230) : RGB(170, 172, 180));
     }
     SelectObject(hdc, oldFont);
     DeleteObject(font);
@@ -254,14 +237,14 @@ LRESULT SipProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     HDC hdc = BeginPaint(hWnd, &ps);
     RECT client;
     GetClientRect(hWnd, &client);
-    Fill(hdc, client, RGB(200, 202, 208));
+    wm::FillColour(hdc, client, RGB(200, 202, 208));
     // Four rows of keys.
     int const rows = 4, columns = 10;
     int const kw = client.right / columns, kh = client.bottom / rows;
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column) {
             RECT key { column * kw + 2, row * kh + 2, (column + 1) * kw - 2, (row + 1) * kh - 2 };
-            Fill(hdc, key, RGB(250, 250, 252));
+            wm::FillColour(hdc, key, RGB(250, 250, 252));
         }
     EndPaint(hWnd, &ps);
     return 0;
@@ -272,6 +255,21 @@ std::string HostTarget(const std::u16string& file)
     if (!file.empty() && file[0] == u'\\')
         return files::DeviceToHost(file).value_or(std::string());
     return Utf16ToUtf8(file);
+}
+
+// Without a source of its own the bar comes from the module's resources: each button's
+// command and the string that labels it.
+bool ReadResourceMenuBar(HINSTANCE hInstance, UINT nMenuId, std::vector<MenuBarButton>& buttons)
+{
+    std::vector<resources::MenuBarButton> read;
+    if (nMenuId > 0xFFFF || !resources::ReadMenuBar(static_cast<HMODULE>(hInstance), static_cast<WORD>(nMenuId), read))
+        return false;
+    for (const auto& button : read) {
+        WCHAR label[100] = {};
+        LoadStringW(hInstance, button.m_nLabelStringId, label, 100);
+        buttons.push_back(MenuBarButton { button.m_nCommand, label });
+    }
+    return true;
 }
 
 } // namespace
@@ -320,6 +318,7 @@ void Reset()
     g_bSipShown = false;
     g_nIdleResets = 0;
     g_openHook = nullptr;
+    g_menuBarSource = nullptr;
 }
 
 } // namespace shell
@@ -337,7 +336,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* pInfo)
     MenuBarSource source;
     {
         wm::WmGuard lock(wm::WmLock());
-        source = g_menuBarSource;
+        source = g_menuBarSource ? g_menuBarSource : MenuBarSource(ReadResourceMenuBar);
     }
     std::vector<MenuBarButton> buttons;
     if (!source || !source(pInfo->hInstRes, pInfo->nToolBarId, buttons)) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// Menu bar. The resource layer gives the menu bar resource's buttons
-// (platform::SetMenuBarSource); the bar is a window along the bottom of the screen owned
+// Menu bar. The buttons come from the menu bar resource of hInstRes (or from
+// platform::SetMenuBarSource), labelled with their strings; the bar is a window along the bottom of the screen owned
 // by hwndParent, which receives WM_COMMAND with a button's command when it is tapped or
 // its soft key (VK_F1 left, VK_F2 right) is released in one of the parent's windows.
 inline constexpr DWORD SHCMBF_HIDESIPBUTTON = 0x0004;
@@ -105,8 +105,9 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfo);
 
 namespace platform {
 
-// The resource layer gives a menu bar resource: its buttons in order (left first), each
-// a command and a label, and returns true; false when the module has no such menu.
+// Where menu bars come from: the source gives the menu's buttons in order (left first),
+// each a command and a label, and returns true; false when the module has no such menu.
+// Without one set, the module's resources (platform/resources.h) are read.
 struct MenuBarButton {
     UINT idCommand;
     std::u16string label;

@@ -121,7 +121,8 @@ int LoadedModuleCount();
 namespace platform::testing {
 
 // The window manager. Reset destroys every window, class, timer, menu bar, queued message
-// and accelerator table without sending messages; the screen returns to its first size
+// and accelerator table without sending messages, and forgets the accelerator and menu-bar
+// sources, the open hook and the message-box handler; the screen returns to its first size
 // (VIREKO_SCREEN_SIZE) and orientation, and the backend is chosen again.
 void ResetWindowManager();
 // Handles the calling thread's messages, paints and due timers (with the test clock:

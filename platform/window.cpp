@@ -56,6 +56,12 @@ std::u16string PropKey(LPCWSTR name)
     return LowerAscii(name);
 }
 
+auto FindProp(Window& window, LPCWSTR pszName)
+{
+    std::u16string const key = PropKey(pszName);
+    return std::find_if(window.m_props.begin(), window.m_props.end(), [&](const auto& prop) { return prop.first == key; });
+}
+
 std::vector<HWND>& SiblingsOf(Window* pWindow)
 {
     if (pWindow->IsChild()) {
@@ -145,6 +151,21 @@ RECT Intersect(const RECT& a, const RECT& b)
 }
 
 bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// Runs f on the window under the lock; FALSE with ERROR_INVALID_WINDOW_HANDLE when the
+// window or the place for the answer is missing.
+template <class F>
+BOOL OnWindow(HWND hWnd, const void* pOut, F f)
+{
+    WmGuard lock(WmLock());
+    Window* w = FindWindowObject(hWnd);
+    if (!w || !pOut) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    f(*w);
+    return TRUE;
+}
 
 } // namespace
 
@@ -664,54 +685,32 @@ BOOL MoveWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, BOOL bRepaint)
 
 BOOL GetWindowRect(HWND hWnd, LPRECT pRect)
 {
-    WmGuard lock(WmLock());
-    Window* w = FindWindowObject(hWnd);
-    if (!w || !pRect) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *pRect = ScreenRect(w);
-    return TRUE;
+    return OnWindow(hWnd, pRect, [&](Window& w) { *pRect = ScreenRect(&w); });
 }
 
 BOOL GetClientRect(HWND hWnd, LPRECT pRect)
 {
-    WmGuard lock(WmLock());
-    Window* w = FindWindowObject(hWnd);
-    if (!w || !pRect) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *pRect = RECT { 0, 0, w->m_rect.right - w->m_rect.left, w->m_rect.bottom - w->m_rect.top };
-    return TRUE;
+    return OnWindow(hWnd, pRect, [&](Window& w) {
+        *pRect = RECT { 0, 0, w.m_rect.right - w.m_rect.left, w.m_rect.bottom - w.m_rect.top };
+    });
 }
 
 BOOL ClientToScreen(HWND hWnd, LPPOINT pPoint)
 {
-    WmGuard lock(WmLock());
-    Window* w = FindWindowObject(hWnd);
-    if (!w || !pPoint) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    POINT origin = ScreenOrigin(w);
-    pPoint->x += origin.x;
-    pPoint->y += origin.y;
-    return TRUE;
+    return OnWindow(hWnd, pPoint, [&](Window& w) {
+        POINT origin = ScreenOrigin(&w);
+        pPoint->x += origin.x;
+        pPoint->y += origin.y;
+    });
 }
 
 BOOL ScreenToClient(HWND hWnd, LPPOINT pPoint)
 {
-    WmGuard lock(WmLock());
-    Window* w = FindWindowObject(hWnd);
-    if (!w || !pPoint) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    POINT origin = ScreenOrigin(w);
-    pPoint->x -= origin.x;
-    pPoint->y -= origin.y;
-    return TRUE;
+    return OnWindow(hWnd, pPoint, [&](Window& w) {
+        POINT origin = ScreenOrigin(&w);
+        pPoint->x -= origin.x;
+        pPoint->y -= origin.y;
+    });
 }
 
 HWND GetWindow(HWND hWnd, UINT uCmd)
@@ -751,13 +750,10 @@ BOOL SetPropW(HWND hWnd, LPCWSTR pszName, HANDLE hData)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    std::u16string key = PropKey(pszName);
-    for (auto& [name, value] : w->m_props)
-        if (name == key) {
-            value = hData;
-            return TRUE;
-        }
-    w->m_props.emplace_back(std::move(key), hData);
+    if (auto it = FindProp(*w, pszName); it != w->m_props.end())
+        it->second = hData;
+    else
+        w->m_props.emplace_back(PropKey(pszName), hData);
     return TRUE;
 }
 
@@ -767,11 +763,8 @@ HANDLE GetPropW(HWND hWnd, LPCWSTR pszName)
     Window* w = FindWindowObject(hWnd);
     if (!w || !pszName)
         return nullptr;
-    std::u16string key = PropKey(pszName);
-    for (auto& [name, value] : w->m_props)
-        if (name == key)
-            return value;
-    return nullptr;
+    auto it = FindProp(*w, pszName);
+    return it == w->m_props.end() ? nullptr : it->second;
 }
 
 HANDLE RemovePropW(HWND hWnd, LPCWSTR pszName)
@@ -780,14 +773,12 @@ HANDLE RemovePropW(HWND hWnd, LPCWSTR pszName)
     Window* w = FindWindowObject(hWnd);
     if (!w || !pszName)
         return nullptr;
-    std::u16string key = PropKey(pszName);
-    for (auto it = w->m_props.begin(); it != w->m_props.end(); ++it)
-        if (it->first == key) {
-            HANDLE value = it->second;
-            w->m_props.erase(it);
-            return value;
-        }
-    return nullptr;
+    auto it = FindProp(*w, pszName);
+    if (it == w->m_props.end())
+        return nullptr;
+    HANDLE value = it->second;
+    w->m_props.erase(it);
+    return value;
 }
 
 HWND FindWindowW(LPCWSTR pszClassName, LPCWSTR pszWindowName)

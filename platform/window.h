@@ -271,8 +271,8 @@ struct ACCEL {
 using LPACCEL = ACCEL*;
 HACCEL CreateAcceleratorTableW(const ACCEL* pAccel, int cEntries);
 BOOL DestroyAcceleratorTable(HACCEL hAccel);
-// The table comes from the resource layer (platform::SetAcceleratorSource). Tables are
-// kept for the life of the process, as the handset does with resources.
+// The table comes from the module's resources (or platform::SetAcceleratorSource). Tables
+// are kept for the life of the process, as the handset does with resources.
 HACCEL LoadAcceleratorsW(HINSTANCE hInstance, LPCWSTR pszTableName);
 // Sends WM_COMMAND (high word 1) to the window when the key message matches an entry.
 int TranslateAcceleratorW(HWND hWnd, HACCEL hAccTable, LPMSG pMsg);
@@ -336,8 +336,9 @@ inline constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
 
 namespace platform {
 
-// The resource layer fills accelerator tables: given the module and the table's id, it
+// Where accelerator tables come from: given the module and the table's id, the source
 // appends the entries and returns true, or returns false when there is no such table.
+// Without one set, the module's resources (platform/resources.h) are read.
 using AcceleratorSource = std::function<bool(HINSTANCE hInstance, UINT nTableId, std::vector<ACCEL>& entries)>;
 void SetAcceleratorSource(AcceleratorSource source);
 

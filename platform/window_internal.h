@@ -82,6 +82,10 @@ void InvalidateTree(Window* pWindow);
 void InvalidateScreenArea(const RECT& screenRect, HWND except);
 void AddUpdate(Window* pWindow, const RECT& clientRect, bool bErase);
 
+// Drawing of the layer's own windows: a solid fill, and the handset's face at a pixel height.
+void FillColour(HDC hdc, const RECT& rect, COLORREF colour);
+HFONT MakeLayerFont(int nPixels, int nWeight);
+
 // Makes a layer window (menu bar, input panel, message box) on the calling thread.
 HWND CreateLayerWindow(LayerRole role, LPCWSTR pszClass, WNDPROC pfnProc, HWND hOwner, const RECT& rect,
                        bool bTopmost, ScreenAnchor anchor);

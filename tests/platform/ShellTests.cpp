@@ -1,6 +1,10 @@
 #include "platform/kernel.h"
+#include "platform/resources.h"
 #include "platform/shell.h"
+#include "platform/text.h"
 #include "tests/platform/WindowTestSupport.h"
+#include "tests/support/ModuleImage.h"
+#include "tests/support/Peers.h"
 #include "tests/support/Process.h"
 
 #include <filesystem>
@@ -62,6 +66,7 @@ protected:
     HWND m_bar { nullptr };
 };
 
+using MenuBarResources = WindowTest;
 using InputPanel = WindowTest;
 using OpeningUrls = WindowTest;
 
@@ -177,6 +182,65 @@ TEST_F(MenuBar, BackIsTheSystemsUntilTheProgramTakesItOver)
             keys.push_back(s.msg);
     EXPECT_EQ(keys, (std::vector<UINT> { WM_KEYDOWN, WM_KEYUP }));
     EXPECT_EQ(GetForegroundWindow(), m_main);
+}
+
+TEST_F(MenuBarResources, TheBarAndTheAcceleratorsComeFromTheModulesResources)
+{
+    // Menu 102 (40000 labelled by string 103, 40001 by 104) and table 2 (Ctrl+A 40002,
+    // Ctrl+Q 40000), laid out as the resource container holds them.
+    auto little = [](std::initializer_list<int> words) {
+        std::vector<uint8_t> bytes;
+        for (int w : words) {
+            bytes.push_back(static_cast<uint8_t>(w & 0xFF));
+            bytes.push_back(static_cast<uint8_t>(w >> 8));
+        }
+        return bytes;
+    };
+    testsupport::CModuleImage image;
+    image.Strings({ { 103, u"OK" }, { 104, u"HELP" } });
+    image.Add(4, u"", 102, little({ 2, 40000, 103, 40001, 104 }));
+    image.Add(9, u"", 2, little({ 0x09, 'A', 40002, 0, 0x89, 'Q', 40000, 0 }));
+    testsupport::CTempDir dir;
+    testsupport::CModuleImage::Write(dir.File("Program.res"), image.Bytes());
+    std::u16string path = platform::Utf8ToUtf16(dir.File("Program.res"));
+    HMODULE module = LoadLibraryW(path.c_str());
+    ASSERT_NE(module, nullptr);
+
+    HWND main = FullScreen(u"Vireko");
+    SHMENUBARINFO info {};
+    info.cbSize = sizeof(info);
+    info.hwndParent = main;
+    info.nToolBarId = 102;
+    info.hInstRes = module;
+    ASSERT_TRUE(SHCreateMenuBar(&info));
+    pt::MenuBarState state;
+    ASSERT_TRUE(pt::GetMenuBarState(main, state));
+    EXPECT_EQ(state.labels[0], u"OK");
+    EXPECT_EQ(state.labels[1], u"HELP");
+    EXPECT_EQ(state.commands[0], 40000u);
+    info.nToolBarId = 103;
+    EXPECT_FALSE(SHCreateMenuBar(&info));
+
+    HACCEL table = LoadAcceleratorsW(module, MAKEINTRESOURCEW(2));
+    ASSERT_NE(table, nullptr);
+    SetFocus(main);
+    pt::PumpUntilIdle();
+    pt::KeyDown(VK_CONTROL);
+    pt::PressKey('Q');
+    pt::KeyUp(VK_CONTROL);
+    Recorder::Get().Clear();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (!TranslateAcceleratorW(main, table, &msg))
+            DispatchMessageW(&msg);
+    std::vector<WPARAM> commands;
+    for (auto& seen : Recorder::Get().All())
+        if (seen.msg == WM_COMMAND)
+            commands.push_back(seen.wParam);
+    EXPECT_EQ(commands, (std::vector<WPARAM> { MAKEWPARAM(40000, 1) }));
+    EXPECT_EQ(LoadAcceleratorsW(module, MAKEINTRESOURCEW(3)), nullptr);
+    DestroyWindow(main);
+    FreeLibrary(module);
 }
 
 TEST_F(InputPanel, ShowsAboveTheMenuBarAndComesBackWithItsWindow)
