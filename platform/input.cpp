@@ -70,7 +70,7 @@ void PenDown(int x, int y)
     }
     // A tap on a program sent to the background brings it back.
     if (reactivate)
-        RealWindowFocus(true);
+        RealWindowFocus(true, true);
     PostPen(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
 }
 
@@ -121,7 +121,7 @@ void Key(UINT vk, bool bDown)
     wm::PostToQueue(target, bDown ? WM_KEYDOWN : WM_KEYUP, vk, lParam);
 }
 
-void RealWindowFocus(bool bFocused)
+void RealWindowFocus(bool bFocused, bool bByTap)
 {
     // Activation messages are sent on the foreground window's own thread, so that a
     // backend thread never waits for the program.
@@ -133,7 +133,7 @@ void RealWindowFocus(bool bFocused)
         if (!w)
             return;
         if (w->m_nThreadId != GetCurrentThreadId()) {
-            wm::RunOnWindowThread(owner, [bFocused] { RealWindowFocus(bFocused); });
+            wm::RunOnWindowThread(owner, [bFocused, bByTap] { RealWindowFocus(bFocused, bByTap); });
             return;
         }
         if (bFocused) {
@@ -143,7 +143,7 @@ void RealWindowFocus(bool bFocused)
         }
     }
     if (bFocused) {
-        wm::ActivateWindow(owner, true);
+        wm::ActivateWindow(owner, true, bByTap ? WA_CLICKACTIVE : WA_ACTIVE);
         return;
     }
     HWND previous = wm::DeactivateForeground();

@@ -11,8 +11,9 @@ void PenMove(int x, int y);
 void PenUp(int x, int y);
 // A hardware key. VK_ESCAPE is the Back key.
 void Key(UINT vk, bool bDown);
-// The real window gained or lost the keyboard focus.
-void RealWindowFocus(bool bFocused);
+// The real window gained or lost the keyboard focus; a tap that brings the program back
+// activates it with WA_CLICKACTIVE.
+void RealWindowFocus(bool bFocused, bool bByTap = false);
 // While a message box is up, pen and keys go to it alone.
 void SetModalWindow(HWND hWnd);
 HWND ModalWindow();

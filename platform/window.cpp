@@ -342,7 +342,7 @@ HWND CreateLayerWindow(LayerRole role, LPCWSTR pszClass, WNDPROC pfnProc, HWND h
     return hWnd;
 }
 
-void ActivateWindow(HWND hWnd, bool bSendMessages)
+void ActivateWindow(HWND hWnd, bool bSendMessages, WORD nHow)
 {
     HWND previous = nullptr;
     {
@@ -365,7 +365,7 @@ void ActivateWindow(HWND hWnd, bool bSendMessages)
         return;
     if (previous && IsWindow(previous))
         SendMessageW(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(hWnd));
-    SendMessageW(hWnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(previous));
+    SendMessageW(hWnd, WM_ACTIVATE, MAKEWPARAM(nHow, 0), reinterpret_cast<LPARAM>(previous));
 }
 
 HWND DeactivateForeground()

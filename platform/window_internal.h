@@ -91,8 +91,9 @@ HWND CreateLayerWindow(LayerRole role, LPCWSTR pszClass, WNDPROC pfnProc, HWND h
                        bool bTopmost, ScreenAnchor anchor);
 
 // Makes the window's top-level window the foreground (raised with the windows it owns);
-// with bSendMessages the old and new foreground get WM_ACTIVATE. Lock not held.
-void ActivateWindow(HWND hWnd, bool bSendMessages);
+// with bSendMessages the old and new foreground get WM_ACTIVATE, the new one with nHow
+// (WA_ACTIVE, or WA_CLICKACTIVE when a tap brought it back). Lock not held.
+void ActivateWindow(HWND hWnd, bool bSendMessages, WORD nHow = WA_ACTIVE);
 // The real window lost the keyboard focus: no foreground; returns the one there was.
 HWND DeactivateForeground();
 // Forgets the foreground, focus and capture that name a dying window (lock held).

@@ -251,3 +251,32 @@ TEST_F(MessageBoxes, HeadlessBoxesAreLoggedAndAnsweredAtOnce)
     // Nothing was left in the queue by a box.
     EXPECT_EQ(pt::PumpUntilIdle(), 0);
 }
+
+TEST_F(Orientation, TheRotateShortcutTurnsTheScreenUnlessASimulationTakesIt)
+{
+    HWND main = FullScreen(u"Vireko");
+    pt::PumpUntilIdle();
+    EXPECT_TRUE(platform::device::TriggerSimulation(platform::device::Simulation::RotateScreen));
+    pt::PumpUntilIdle(); // it runs on the foreground window's thread
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+    RECT r;
+    GetWindowRect(main, &r);
+    EXPECT_EQ(r.right, 800);
+    EXPECT_TRUE(platform::device::TriggerSimulation(platform::device::Simulation::RotateScreen));
+    pt::PumpUntilIdle();
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 480);
+
+    int calls = 0;
+    platform::device::SetSimulationHook(platform::device::Simulation::RotateScreen, [&] { ++calls; });
+    platform::device::SetSimulationHook(platform::device::Simulation::IncomingCall, [&] { calls += 10; });
+    EXPECT_TRUE(platform::device::TriggerSimulation(platform::device::Simulation::RotateScreen));
+    EXPECT_TRUE(platform::device::TriggerSimulation(platform::device::Simulation::IncomingCall));
+    pt::PumpUntilIdle();
+    EXPECT_EQ(calls, 11);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 480);
+    pt::DebugCapture capture;
+    EXPECT_FALSE(platform::device::TriggerSimulation(platform::device::Simulation::NetworkDrop));
+    EXPECT_TRUE(capture.Contains("Nothing simulates"));
+    platform::device::SetSimulationHook(platform::device::Simulation::RotateScreen, nullptr);
+    platform::device::SetSimulationHook(platform::device::Simulation::IncomingCall, nullptr);
+}

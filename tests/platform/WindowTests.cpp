@@ -347,6 +347,10 @@ TEST_F(Foreground, ActivationMovesBetweenWindowsAndFollowsTheRealWindow)
 
     // A tap on a program in the background brings it back.
     pt::SetRealWindowFocus(false);
+    Recorder::Get().Clear();
     pt::Tap(10, 10);
     EXPECT_EQ(GetForegroundWindow(), second);
+    activations = Only(Recorder::Get().All(), { WM_ACTIVATE });
+    ASSERT_EQ(activations.size(), 1u);
+    EXPECT_EQ(LOWORD(activations[0].wParam), WA_CLICKACTIVE);
 }
