@@ -340,6 +340,7 @@ void RegisterInstanceWindow(HWND hWnd, const std::u16string& className, const st
     int fd = Bind(path);
     if (fd < 0) {
         OutputDebugStringW(u"[platform] Another process already has a window of this class and title.\n");
+        rmdir(path.substr(0, path.rfind('/')).c_str()); // only when nobody else is there
         return;
     }
     Instances& instances = TheInstances();
