@@ -61,6 +61,37 @@ bool Deliver(std::u16string_view part, const WCHAR* pUrlBase, LPWSTR& pszBuffer,
     return true;
 }
 
+// A part given to InternetCreateUrlW: absent, terminated, or counted.
+std::u16string_view PartOf(LPCWSTR psz, DWORD nLength)
+{
+    if (!psz)
+        return {};
+    return std::u16string_view(psz, nLength ? nLength : wcslen(psz));
+}
+
+bool IsUnsafe(char c)
+{
+    auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b >= 0x7F)
+        return true;
+    return std::string_view("<>\"{}|\\^[]`").find(c) != std::string_view::npos;
+}
+
+void AppendEscaped(std::u16string& url, std::u16string_view part)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    for (char c : platform::Utf16ToUtf8(part)) {
+        if (IsUnsafe(c)) {
+            auto b = static_cast<unsigned char>(c);
+            url += u'%';
+            url += static_cast<WCHAR>(HEX[b >> 4]);
+            url += static_cast<WCHAR>(HEX[b & 15]);
+        } else {
+            url += static_cast<WCHAR>(c);
+        }
+    }
+}
+
 BOOL Fail(DWORD dwError)
 {
     SetLastError(dwError);
@@ -155,5 +186,65 @@ BOOL InternetCrackUrlW(LPCWSTR pszUrl, DWORD dwUrlLength, DWORD dwFlags, URL_COM
     bFits &= Deliver(extra, pszUrl, pComponents->lpszExtraInfo, pComponents->dwExtraInfoLength);
     if (!bFits)
         return Fail(ERROR_INSUFFICIENT_BUFFER);
+    return TRUE;
+}
+
+BOOL InternetCreateUrlW(const URL_COMPONENTSW* pComponents, DWORD dwFlags, LPWSTR pszUrl, DWORD* pdwUrlLength)
+{
+    if (!pComponents || !pdwUrlLength || pComponents->dwStructSize != sizeof(URL_COMPONENTSW)
+        || (dwFlags & ~ICU_ESCAPE) != 0)
+        return Fail(ERROR_INVALID_PARAMETER);
+
+    std::u16string_view scheme = PartOf(pComponents->lpszScheme, pComponents->dwSchemeLength);
+    INTERNET_SCHEME nScheme = pComponents->nScheme;
+    if (nScheme == INTERNET_SCHEME_DEFAULT)
+        nScheme = INTERNET_SCHEME_HTTP;
+    INTERNET_PORT nDefaultPort = 0;
+    for (const SchemeInfo& info : SCHEMES) {
+        bool bNamed = scheme.empty() ? info.m_nScheme == nScheme : EqualsNoCase(scheme, info.m_pszName);
+        if (bNamed) {
+            if (scheme.empty())
+                scheme = info.m_pszName;
+            nScheme = info.m_nScheme;
+            nDefaultPort = info.m_nPort;
+        }
+    }
+    if (scheme.empty())
+        return Fail(ERROR_INVALID_PARAMETER);
+
+    std::u16string url(scheme);
+    url += u':';
+    if (nScheme != INTERNET_SCHEME_MAILTO && nScheme != INTERNET_SCHEME_NEWS)
+        url += u"//";
+    std::u16string_view user = PartOf(pComponents->lpszUserName, pComponents->dwUserNameLength);
+    std::u16string_view password = PartOf(pComponents->lpszPassword, pComponents->dwPasswordLength);
+    if (!user.empty() || !password.empty()) {
+        url += user;
+        if (!password.empty()) {
+            url += u':';
+            url += password;
+        }
+        url += u'@';
+    }
+    url += PartOf(pComponents->lpszHostName, pComponents->dwHostNameLength);
+    if (pComponents->nPort != 0 && pComponents->nPort != nDefaultPort)
+        url += FormatWideString(u":%u", static_cast<unsigned>(pComponents->nPort));
+    std::u16string_view path = PartOf(pComponents->lpszUrlPath, pComponents->dwUrlPathLength);
+    std::u16string_view extra = PartOf(pComponents->lpszExtraInfo, pComponents->dwExtraInfoLength);
+    if (dwFlags & ICU_ESCAPE) {
+        AppendEscaped(url, path);
+        AppendEscaped(url, extra);
+    } else {
+        url += path;
+        url += extra;
+    }
+
+    if (!pszUrl || *pdwUrlLength < url.size() + 1) {
+        *pdwUrlLength = static_cast<DWORD>(url.size() + 1);
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    url.copy(pszUrl, url.size());
+    pszUrl[url.size()] = 0;
+    *pdwUrlLength = static_cast<DWORD>(url.size());
     return TRUE;
 }

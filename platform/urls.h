@@ -1,6 +1,6 @@
 #pragma once
-// URL cracking of the handset's internet library: splits "scheme://user:password@host:port/path?extra"
-// into its parts.
+// URL cracking and creation of the handset's internet library: splits
+// "scheme://user:password@host:port/path?extra" into its parts and puts parts together again.
 
 #include "platform/types.h"
 
@@ -55,3 +55,20 @@ struct URL_COMPONENTSW {
 // authority, ERROR_INSUFFICIENT_BUFFER when a buffer is too small (its length then holds
 // the room needed), ERROR_INVALID_PARAMETER for a bad record.
 BOOL InternetCrackUrlW(LPCWSTR pszUrl, DWORD dwUrlLength, DWORD dwFlags, URL_COMPONENTSW* pComponents);
+
+// Escapes the unsafe characters of the path and the extra information (InternetCreateUrlW).
+inline constexpr DWORD ICU_ESCAPE = 0x80000000u;
+
+// Puts the parts of the record together: scheme (its text, else the scheme number),
+// "//", user name and password with "@", host, ":" port unless it is 0 or the scheme's
+// default, path, extra information. A part's length 0 with a non-null pointer means a
+// terminated text; a null pointer leaves the part out.
+// With ICU_ESCAPE, the path and the extra information have blanks, control characters,
+// the characters < > " { } | \ ^ [ ] ` and everything outside ASCII (as its UTF-8 bytes)
+// written as %XX; "%" itself stays, so that what a caller escaped already is escaped
+// once, and so do the delimiters "/", "?", "&", "=" and "#".
+// *pdwUrlLength holds the room of pszUrl in characters. On success it becomes the length
+// written (without the terminator); FALSE with ERROR_INSUFFICIENT_BUFFER when pszUrl is
+// null or too small, and it then holds the room needed, terminator included.
+// FALSE with ERROR_INVALID_PARAMETER for a bad record or flag, or a scheme without text.
+BOOL InternetCreateUrlW(const URL_COMPONENTSW* pComponents, DWORD dwFlags, LPWSTR pszUrl, DWORD* pdwUrlLength);

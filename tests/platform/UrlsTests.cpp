@@ -129,4 +129,91 @@ TEST(UrlCracking, CopiesIntoBuffersAndReportsTheRoomNeeded)
     EXPECT_EQ(parts.dwHostNameLength, 8u);
 }
 
+// Composes with the two calls the handset's callers make: the room first, then the text.
+std::u16string Create(const URL_COMPONENTSW& parts, DWORD dwFlags)
+{
+    DWORD nRoom = 0;
+    EXPECT_FALSE(InternetCreateUrlW(&parts, dwFlags, nullptr, &nRoom));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    std::u16string url(nRoom, u'#');
+    DWORD nLength = nRoom;
+    EXPECT_TRUE(InternetCreateUrlW(&parts, dwFlags, url.data(), &nLength));
+    EXPECT_EQ(nLength + 1, nRoom);
+    EXPECT_EQ(url[nLength], u'\0');
+    url.resize(nLength);
+    return url;
+}
+
+URL_COMPONENTSW Parts(INTERNET_SCHEME nScheme, const WCHAR* pszHost, INTERNET_PORT nPort, const WCHAR* pszPath)
+{
+    URL_COMPONENTSW parts {};
+    parts.dwStructSize = sizeof(parts);
+    parts.nScheme = nScheme;
+    parts.lpszHostName = const_cast<LPWSTR>(pszHost);
+    parts.nPort = nPort;
+    parts.lpszUrlPath = const_cast<LPWSTR>(pszPath);
+    return parts;
+}
+
+TEST(UrlCreation, PartsInTheirPlaces)
+{
+    EXPECT_EQ(Create(Parts(INTERNET_SCHEME_HTTP, u"h.example", 80, u"/v2/?method=search"), 0),
+              u"http://h.example/v2/?method=search");
+    EXPECT_EQ(Create(Parts(INTERNET_SCHEME_HTTP, u"h.example", 8080, u"/x"), 0), u"http://h.example:8080/x");
+    EXPECT_EQ(Create(Parts(INTERNET_SCHEME_HTTPS, u"h.example", 443, u"/x"), 0), u"https://h.example/x");
+    EXPECT_EQ(Create(Parts(INTERNET_SCHEME_HTTPS, u"h.example", 80, u"/x"), 0), u"https://h.example:80/x");
+    EXPECT_EQ(Create(Parts(INTERNET_SCHEME_DEFAULT, u"h", 0, nullptr), 0), u"http://h");
+
+    URL_COMPONENTSW parts = Parts(INTERNET_SCHEME_UNKNOWN, u"h", 554, u"/s");
+    parts.lpszScheme = const_cast<LPWSTR>(u"rtspxyz");
+    parts.dwSchemeLength = 4;
+    parts.lpszUserName = const_cast<LPWSTR>(u"u");
+    parts.lpszPassword = const_cast<LPWSTR>(u"p");
+    parts.lpszExtraInfo = const_cast<LPWSTR>(u"?a=1");
+    EXPECT_EQ(Create(parts, 0), u"rtsp://u:p@h:554/s?a=1");
+
+    // A counted host is taken by its length.
+    parts = Parts(INTERNET_SCHEME_HTTP, u"host.example/rest", 0, u"/p");
+    parts.dwHostNameLength = 12;
+    EXPECT_EQ(Create(parts, 0), u"http://host.example/p");
+}
+
+TEST(UrlCreation, EscapesUnsafeCharactersOfPathAndExtraOnce)
+{
+    URL_COMPONENTSW parts = Parts(INTERNET_SCHEME_HTTP, u"h", 80, u"/a b/ü\t\"<>{}|\\^[]`/%41?k=v&x=#y");
+    parts.lpszExtraInfo = const_cast<LPWSTR>(u"#frag ment");
+    EXPECT_EQ(Create(parts, ICU_ESCAPE),
+              u"http://h/a%20b/%C3%BC%09%22%3C%3E%7B%7D%7C%5C%5E%5B%5D%60/%41?k=v&x=#y#frag%20ment");
+    EXPECT_EQ(Create(parts, 0), u"http://h/a b/ü\t\"<>{}|\\^[]`/%41?k=v&x=#y#frag ment");
+    EXPECT_EQ(Create(Parts(INTERNET_SCHEME_HTTP, u"h", 80, u"/\U0001F3B5\x7F"), ICU_ESCAPE),
+              u"http://h/%F0%9F%8E%B5%7F");
+}
+
+TEST(UrlCreation, RefusesBadRecordsAndSmallBuffers)
+{
+    URL_COMPONENTSW parts = Parts(INTERNET_SCHEME_HTTP, u"h", 80, u"/p");
+    WCHAR small[9];
+    DWORD nRoom = 9;
+    EXPECT_FALSE(InternetCreateUrlW(&parts, 0, small, &nRoom));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(nRoom, 11u);
+    nRoom = 11;
+    WCHAR fits[11];
+    EXPECT_TRUE(InternetCreateUrlW(&parts, 0, fits, &nRoom));
+    EXPECT_EQ(nRoom, 10u);
+
+    DWORD nLength = 0;
+    EXPECT_FALSE(InternetCreateUrlW(&parts, 1, nullptr, &nLength));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(InternetCreateUrlW(nullptr, 0, nullptr, &nLength));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    parts.nScheme = INTERNET_SCHEME_UNKNOWN;
+    EXPECT_FALSE(InternetCreateUrlW(&parts, 0, nullptr, &nLength));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    parts = Parts(INTERNET_SCHEME_HTTP, u"h", 80, u"/p");
+    parts.dwStructSize = 4;
+    EXPECT_FALSE(InternetCreateUrlW(&parts, 0, nullptr, &nLength));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 } // namespace

@@ -1,0 +1,114 @@
+#pragma once
+// The reader of the service's XML replies (one root element "brenvik") and the records it
+// keeps: result pages of tracks with their artists, the matching user recording and the
+// users who made it. The views ask the top page by row.
+
+#include "shell/basetypes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TiXmlDocument;
+
+// A pair of texts: here a user's username and user_primary_image; other replies keep
+// other pairs in it.
+struct CUserEntry {
+    std::u16string m_strFirst;
+    std::u16string m_strSecond;
+};
+
+struct CRecordingRecord {
+    std::u16string m_strRecordingId;
+    std::u16string m_strFullUrl;
+    std::u16string m_strMatchedUrl;
+    std::vector<CUserEntry> m_users;
+};
+
+struct CArtistRecord {
+    std::u16string m_strArtistId;
+    std::u16string m_strArtistName;
+    std::u16string m_strArtistImage;
+};
+
+struct CTrackRecord {
+    std::u16string m_strTrackId;
+    std::u16string m_strAlbumId;
+    std::u16string m_strTrackName;
+    std::u16string m_strAlbumName;
+    std::u16string m_strPreviewUrl;
+    std::u16string m_strVideoUrl;
+    std::u16string m_strAlbumImage;
+    std::vector<CArtistRecord> m_artists;
+    // None or one: a track list gives every track its first recording, a single track none.
+    std::vector<CRecordingRecord> m_recordings;
+};
+
+struct CResultPage {
+    std::u16string m_strSearchId;
+    int32_t m_nTotalRecords { 0 };
+    int32_t m_nRecordsStart { 0 };
+    int32_t m_nRecordsEnd { 0 };
+    // The rows of a result list.
+    int32_t m_nRecordingTrackCount { 0 };
+    std::vector<CTrackRecord> m_tracks;
+    std::unique_ptr<CResultPage> m_pPrevious;
+};
+
+class CReplyReader : public CRefCounted {
+public:
+    CReplyReader() = default;
+    ~CReplyReader() override;
+
+    // Each returns 1 when the reply was a track list or a single track. Otherwise the
+    // reader holds one empty page and the message the reply carried, if any, is pending
+    // (TakeServerMessage). Either way the reader holds exactly one page afterwards.
+    // Exactly nLength bytes are read; a NUL among them makes the reply invalid.
+    int32_t ParseBuffer(const BYTE* pData, int32_t nLength);
+    // A terminated text.
+    int32_t Reparse(const char* pszText);
+    // Parses on top of the pages held.
+    int32_t Parse(const char* pszText);
+
+    void PushPage();
+    void PopPage();
+    CResultPage* GetTopPage() const { return m_pTopPage.get(); }
+    bool HasPage() const { return m_pTopPage != nullptr; }
+
+private:
+    std::unique_ptr<CResultPage> m_pTopPage;
+};
+
+// The readers of a parsed reply; on failure the page each pushed is popped again.
+int32_t ParseTrackList(CReplyReader& reader, const TiXmlDocument& document);
+int32_t ParseSingleTrack(CReplyReader& reader, const TiXmlDocument& document);
+// No "brenvik", an "error" child, or an error message_type.
+bool IsFailedReply(const TiXmlDocument& document);
+
+// Queries on the top page. Without a page, or for a row outside it, texts are empty and
+// counts 0.
+std::u16string GetSearchId(const CReplyReader* pReader);
+int32_t GetTotalRecords(const CReplyReader* pReader);
+int32_t GetRecordingTrackCount(const CReplyReader* pReader);
+std::u16string GetTrackId(const CReplyReader* pReader, int32_t nRow);
+std::u16string GetTrackName(const CReplyReader* pReader, int32_t nRow);
+std::u16string GetAlbumName(const CReplyReader* pReader, int32_t nRow);
+std::u16string GetVideoUrl(const CReplyReader* pReader, int32_t nRow);
+std::u16string GetPreviewUrl(const CReplyReader* pReader, int32_t nRow);
+std::u16string GetTrackArtistName(const CReplyReader* pReader, int32_t nRow);
+std::u16string GetAlbumImageUrl(const CReplyReader* pReader, int32_t nRow);
+std::u16string GetRecordingId(const CReplyReader* pReader, int32_t nRow);
+std::u16string GetRecordingFullUrl(const CReplyReader* pReader, int32_t nRow);
+std::u16string GetRecordingMatchedUrl(const CReplyReader* pReader, int32_t nRow);
+std::u16string GetRecordingUserName(const CReplyReader* pReader, int32_t nRow);
+std::u16string GetRecordingUserImageUrl(const CReplyReader* pReader, int32_t nRow);
+
+// The track of a row, or -1 for a row outside the page.
+int32_t FindTrackOfRecording(const CReplyReader* pReader, int32_t nRow);
+// The track and the recording inside it; recording -1 when the tracks carry none. False
+// for a row outside the page.
+bool SplitRecordingIndex(const CReplyReader* pReader, int32_t nRow, int32_t& nTrack, int32_t& nRecording);
+
+// Pictures are asked for as PNG: the extension of the file name in the URL's path becomes
+// ".png" (or ".png" is added); the host, the query and the fragment stay as they are.
+std::u16string MakePictureUrl(const std::u16string& url);

@@ -1,0 +1,95 @@
+#include "service/UrlBuilder.h"
+
+#include "platform/text.h"
+#include "tests/support/Peers.h"
+#include "tests/support/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using platform::Utf16ToUtf8;
+
+std::string Hex(const std::string& bytes)
+{
+    static const char DIGITS[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += DIGITS[c >> 4];
+        out += DIGITS[c & 15];
+    }
+    return out;
+}
+
+TEST(UrlBuilder, OnlySchemeHostAndPortOfTheBase)
+{
+    struct Case {
+        const char16_t* m_pszBase;
+        const char16_t* m_pszUrl;
+    } const cases[] = {
+        { u"http://svc.example/", u"http://svc.example/v2/?method=search&type=singing&lang=EN" },
+        { u"http://svc.example", u"http://svc.example/v2/?method=search&type=singing&lang=EN" },
+        { u"http://svc.example:8080/api/old/?action=x#top",
+          u"http://svc.example:8080/v2/?method=search&type=singing&lang=EN" },
+        { u"http://user:secret@svc.example:80/p", u"http://svc.example/v2/?method=search&type=singing&lang=EN" },
+        { u"HTTP://127.0.0.1:5000", u"http://127.0.0.1:5000/v2/?method=search&type=singing&lang=EN" },
+        { u"https://svc.example/", u"https://svc.example/v2/?method=search&type=singing&lang=EN" },
+        // Not a URL at all: nothing to send to.
+        { u"svc.example", u"" },
+        { u"", u"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.m_pszBase));
+        CUrlBuilder builder(c.m_pszBase, u"search", 1);
+        builder.AddParam(u"type", u"singing").AddParam(u"lang", u"EN");
+        EXPECT_EQ(builder.GetUrl(), c.m_pszUrl);
+        // Kept until the builder goes.
+        EXPECT_EQ(builder.GetUrl(), c.m_pszUrl);
+    }
+    CUrlBuilder older(u"http://h/", u"search", 0);
+    EXPECT_EQ(older.GetUrl(), u"http://h/?action=external.main&method=search");
+}
+
+// Hostile keys and values come back to a server exactly as they were added, each one a
+// key or value of its own: Python's urllib.parse splits what the builder made.
+TEST(UrlBuilder, EveryKeyAndValueDecodesToWhatWasAdded)
+{
+    const std::pair<std::u16string, std::u16string> params[] = {
+        { u"type", u"singing" },
+        { u"amp", u"a&b=c" },
+        { u"hash", u"x#y" },
+        { u"plus", u"1+1=2" },
+        { u"percent", u"100%" },
+        { u"escape", u"%41%2" },
+        { u"space", u"two words" },
+        { u"controls", u"tab\there\r\nX-Injected: 1" },
+        { u"unicode", u"ünïcödé 東京 🎵" },
+        { u"unsafe", u"<>\"{}|\\^[]`~'" },
+        { u"delimiters", u"/?&=;:@,$!*()" },
+        { u"empty", u"" },
+        { u"k&=#+% y", u"value" },
+        { u"lone", std::u16string(1, char16_t(0xD800)) },
+    };
+    CUrlBuilder builder(u"http://127.0.0.1:5000/base", u"search", 1);
+    for (const auto& [key, value] : params)
+        builder.AddParam(key.c_str(), value);
+    std::string url = Utf16ToUtf8(builder.GetUrl());
+    for (unsigned char c : url)
+        EXPECT_TRUE(c > 0x20 && c < 0x7F) << "unescaped byte " << int(c);
+
+    std::string split = testsupport::Filter(
+        "python3 " + testsupport::Quote(VIREKO_SOURCE_DIR "/tests/service/split_url.py"), url + "\n");
+    std::ostringstream expected;
+    expected << "http 127.0.0.1:5000 /v2/\n" << Hex("method") << " " << Hex("search") << "\n";
+    for (const auto& [key, value] : params) {
+        // A lone surrogate has no UTF-8 form: it travels as the replacement character.
+        std::u16string sent = value.size() == 1 && value[0] == 0xD800 ? u"\uFFFD" : value;
+        expected << Hex(Utf16ToUtf8(key)) << " " << Hex(Utf16ToUtf8(sent)) << "\n";
+    }
+    expected << "\n";
+    EXPECT_EQ(split, expected.str()) << url;
+}
+
+} // namespace
