@@ -2,6 +2,7 @@
 
 #include "platform/device.h"
 #include "platform/kernel.h"
+#include "platform/telephony.h"
 #include "platform/window_internal.h"
 
 #include <map>
@@ -46,6 +47,8 @@ bool TriggerSimulation(Simulation which)
     }
     if (!hook && which == Simulation::RotateScreen)
         hook = TurnScreen;
+    if (!hook && which == Simulation::IncomingCall)
+        hook = [] { platform::testing::RingIncomingCall(); };
     if (!hook) {
         OutputDebugStringW(u"[platform] Nothing simulates this yet.\n");
         return false;
