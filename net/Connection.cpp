@@ -180,6 +180,8 @@ void FindProxy(HANDLE hConnection)
 
 void SetConnectionSettings(CConnectionSettings* pSettings) { g_pSettings.store(pSettings); }
 
+CConnectionSettings* GetConnectionSettings() { return g_pSettings.load(); }
+
 bool ChooseDestinationNetwork(GUID* pNetwork)
 {
     if (ReadWifiConnected())

@@ -7,7 +7,8 @@
 
 #include <string>
 
-// The settings the set-up reads ("url", "virekoGUIDType", "proxy"). The settings key
+// The settings the network reads: the set-up ("url", "virekoGUIDType", "proxy") and the
+// client identity (the service's hosts: "url", "singurl", "graburl"). The settings key
 // installs its reader when it opens (SetConnectionSettings); without one every setting
 // reads as absent.
 class CConnectionSettings {
@@ -18,6 +19,8 @@ public:
     virtual void GetSettingString(const WCHAR* pszName, std::u16string& out) = 0;
 };
 void SetConnectionSettings(CConnectionSettings* pSettings);
+// The reader in force, or none.
+CConnectionSettings* GetConnectionSettings();
 
 // Internet, Work, WAP and Secure WAP, in the order of "virekoGUIDType" 1 to 4.
 extern const GUID s_guidDestNets[4];
