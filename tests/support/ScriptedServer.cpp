@@ -108,9 +108,9 @@ CServerScript& CServerScript::SendFile(const std::string& relativePath, std::vec
     return Send(content.str(), std::move(splits));
 }
 
-CServerScript& CServerScript::WaitForRelease()
+CServerScript& CServerScript::WaitForRelease(int nReleases)
 {
-    m_steps.push_back({ Step::WAIT_RELEASE, {}, {} });
+    m_steps.push_back({ Step::WAIT_RELEASE, {}, {}, nReleases });
     return *this;
 }
 
@@ -178,7 +178,7 @@ bool CScriptedServer::WaitFinished(int n, int timeoutMs) const
 void CScriptedServer::Release()
 {
     std::lock_guard lock(m_mutex);
-    m_bReleased = true;
+    ++m_nReleases;
     m_changed.notify_all();
 }
 
@@ -274,7 +274,7 @@ void CScriptedServer::Serve(int fd, size_t index, const CServerScript& script)
             break;
         case CServerScript::Step::WAIT_RELEASE: {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_bReleased || m_bStop; });
+            m_changed.wait(lock, [&] { return m_nReleases >= step.m_nReleases || m_bStop; });
             break;
         }
         case CServerScript::Step::SEND: {

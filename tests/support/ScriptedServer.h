@@ -22,13 +22,15 @@ public:
     CServerScript& Send(std::string bytes, std::vector<size_t> splits = {});
     // Sends bytes that a file of the fixtures folder holds (path relative to the source tree).
     CServerScript& SendFile(const std::string& relativePath, std::vector<size_t> splits = {});
-    // Waits until the test calls CScriptedServer::Release.
-    CServerScript& WaitForRelease();
+    // Waits until the test has called CScriptedServer::Release nReleases times in all, so
+    // that a test can let a body out piece by piece.
+    CServerScript& WaitForRelease(int nReleases = 1);
 
     struct Step {
         enum Kind { READ_REQUEST, READ_UNTIL_CLOSE, SEND, WAIT_RELEASE } m_kind;
         std::string m_bytes;
         std::vector<size_t> m_splits;
+        int m_nReleases { 0 };
     };
     const std::vector<Step>& Steps() const { return m_steps; }
 
@@ -72,7 +74,7 @@ private:
     std::vector<bool> m_requestRead;
     int m_nFinished { 0 };
     bool m_bStop { false };
-    bool m_bReleased { false };
+    int m_nReleases { 0 };
     std::thread m_thread;
 };
 
