@@ -1,7 +1,9 @@
 #include "tests/audio/AudioTestSupport.h"
 
 #include "platform/backends/wav_file.h"
+#include "platform/device.h"
 #include "platform/kernel.h"
+#include "platform/testing.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,24 @@ size_t CTestSource::ReadPosition() const
 {
     std::lock_guard lock(m_mutex);
     return m_nPosition;
+}
+
+std::string UseFileSpeaker()
+{
+    platform::testing::ResetWaveOut();
+    platform::testing::ResetPower();
+    std::string wav = testsupport::ScratchDir() + "/played.wav";
+    platform::testing::SetDeviceSetting("SPEAKER", "file:" + wav);
+    platform::testing::SetDeviceSetting("SPEAKER_PACE", "fast");
+    return wav;
+}
+
+void ForgetFileSpeaker()
+{
+    platform::testing::ClearDeviceSetting("SPEAKER");
+    platform::testing::ClearDeviceSetting("SPEAKER_PACE");
+    platform::testing::ResetWaveOut();
+    platform::testing::ResetPower();
 }
 
 std::vector<BYTE> ReadFixture(const char* name)

@@ -43,6 +43,12 @@ private:
     int m_nReadyRequests { 0 };
 };
 
+// Output to the file speaker at full speed, with the wave-out layer and the power
+// simulation reset; answers the WAV file's path (in the test's scratch folder).
+std::string UseFileSpeaker();
+// Forgets the speaker settings and resets the two again.
+void ForgetFileSpeaker();
+
 // A file the build made in the fixture folder.
 std::vector<BYTE> ReadFixture(const char* name);
 // mpg123's decoding of a fixture: mono at the file's rate.

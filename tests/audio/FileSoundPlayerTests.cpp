@@ -19,20 +19,13 @@ class CachedPreview : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetWaveOut();
-        ResetPower();
         m_buffer.Allocate();
-        m_wav = testsupport::ScratchDir() + "/played.wav";
-        SetDeviceSetting("SPEAKER", "file:" + m_wav);
-        SetDeviceSetting("SPEAKER_PACE", "fast");
+        m_wav = UseFileSpeaker();
     }
     void TearDown() override
     {
         m_app.Pump();
-        ClearDeviceSetting("SPEAKER");
-        ClearDeviceSetting("SPEAKER_PACE");
-        ResetWaveOut();
-        ResetPower();
+        ForgetFileSpeaker();
     }
     // Puts bytes into the cache folder; answers the device path.
     std::u16string Cache(const std::string& name, const std::vector<BYTE>& bytes)

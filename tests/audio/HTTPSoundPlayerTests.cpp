@@ -52,12 +52,10 @@ protected:
     void SetUp() override
     {
         HTTPCoreTest::SetUp();
-        ResetWaveOut();
-        ResetPower();
         m_buffer.Allocate();
-        m_wav = testsupport::ScratchDir() + "/played.wav";
-        SetDeviceSetting("SPEAKER", "file:" + m_wav);
-        SetDeviceSetting("SPEAKER_PACE", "fast");
+        m_wav = UseFileSpeaker();
+        m_track.m_nPreviewKind = 2;
+        m_track.m_strTrackId = u"t1";
         m_pStorage = std::make_unique<CStorageFolder>();
         m_pStorage->GetFolder(m_folder);
         SetFileSinkFolder(m_folder);
@@ -66,10 +64,7 @@ protected:
     {
         m_appUi.Pump();
         SetFileSinkFolder(u"");
-        ClearDeviceSetting("SPEAKER");
-        ClearDeviceSetting("SPEAKER_PACE");
-        ResetWaveOut();
-        ResetPower();
+        ForgetFileSpeaker();
         HTTPCoreTest::TearDown();
     }
 
@@ -149,6 +144,8 @@ protected:
     std::string m_wav;
     std::unique_ptr<CStorageFolder> m_pStorage;
     std::u16string m_folder;
+    // A track preview, cached as "t1.mp3_".
+    CItemRecord m_track;
 };
 
 TEST_F(HTTPSoundPlayer, StartsOnceTheRestCanArriveBeforeTheSoundRunsOut)
@@ -257,10 +254,7 @@ TEST_F(HTTPSoundPlayer, StopsAndPausesInEveryStateOfTheDownload)
             EXPECT_EQ(PowerRequirementCount(u"WAV1:"), 0);
         }
         EXPECT_FALSE(player->IsDownloadComplete());
-        CItemRecord item;
-        item.m_nPreviewKind = 2;
-        item.m_strTrackId = u"t1";
-        EXPECT_EQ(StopStreamed(player, item), 0);
+        EXPECT_EQ(StopStreamed(player, m_track), 0);
         // The request was closed: the server saw the client go.
         EXPECT_TRUE(server.WaitFinished(1));
         DisableFakeClock();
@@ -271,7 +265,7 @@ TEST_F(HTTPSoundPlayer, StopsAndPausesInEveryStateOfTheDownload)
         EXPECT_EQ(CTempDevice::ReadHostFile(HostPath(m_folder + u"\\buffer.dat")),
                   Text(body).substr(0, c.pieces * PIECE));
         std::u16string cached;
-        EXPECT_EQ(CStorageFolder::IsPreviewCached(m_folder, item, cached), 0);
+        EXPECT_EQ(CStorageFolder::IsPreviewCached(m_folder, m_track, cached), 0);
     }
 }
 
@@ -318,16 +312,13 @@ TEST_F(HTTPSoundPlayer, ACompleteDownloadGoesToTheCacheAndPlaysFromThere)
     EXPECT_TRUE(player->IsDownloadComplete());
     EXPECT_EQ(player->GetDuration(), 3);
 
-    CItemRecord item;
-    item.m_nPreviewKind = 2;
-    item.m_strTrackId = u"42";
     std::u16string cached;
-    EXPECT_EQ(CStorageFolder::IsPreviewCached(m_folder, item, cached), 0);
-    EXPECT_EQ(StopStreamed(player, item), 1);
+    EXPECT_EQ(CStorageFolder::IsPreviewCached(m_folder, m_track, cached), 0);
+    EXPECT_EQ(StopStreamed(player, m_track), 1);
     auto ours = ReadWavSamples(m_wav);
     EXPECT_EQ(ours.size(), ReadReference("cbr_22m_bare").size());
-    ASSERT_EQ(CStorageFolder::IsPreviewCached(m_folder, item, cached), 1);
-    EXPECT_EQ(cached, m_folder + u"\\42.mp3_");
+    ASSERT_EQ(CStorageFolder::IsPreviewCached(m_folder, m_track, cached), 1);
+    EXPECT_EQ(cached, m_folder + u"\\t1.mp3_");
     EXPECT_EQ(CTempDevice::ReadHostFile(HostPath(cached)), Text(body));
     EXPECT_EQ(GetFileAttributesW((m_folder + u"\\buffer.dat").c_str()), INVALID_FILE_ATTRIBUTES);
     m_appUi.Pump();
@@ -369,10 +360,7 @@ TEST_F(HTTPSoundPlayer, AFailedDownloadIsOnePlayerErrorAndNothingIsCached)
         ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundError) == 1; }, 3000)) << log.Text();
         EXPECT_TRUE(log.Contains("[VIREKO] Player error look to HTTP core\n")) << log.Text();
         EXPECT_FALSE(player->IsDownloadComplete());
-        CItemRecord item;
-        item.m_nPreviewKind = 2;
-        item.m_strTrackId = u"t1";
-        EXPECT_EQ(StopStreamed(player, item), 0);
+        EXPECT_EQ(StopStreamed(player, m_track), 0);
         m_appUi.Pump();
         EXPECT_EQ(m_events.Count(ESoundError), 1);
         EXPECT_EQ(m_events.Count(ESoundEnded), 1);
@@ -387,14 +375,11 @@ TEST_F(HTTPSoundPlayer, AnEmptyPreviewEndsAndIsNotCached)
     auto player = Open(server.Url("/preview.mp3"));
     ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
     EXPECT_FALSE(player->IsDownloadComplete());
-    CItemRecord item;
-    item.m_nPreviewKind = 2;
-    item.m_strTrackId = u"t1";
-    EXPECT_EQ(StopStreamed(player, item), 0);
+    EXPECT_EQ(StopStreamed(player, m_track), 0);
     m_appUi.Pump();
     EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundOpened, ESoundNetworkUp, ESoundEnded }));
     std::u16string cached;
-    EXPECT_EQ(CStorageFolder::IsPreviewCached(m_folder, item, cached), 0);
+    EXPECT_EQ(CStorageFolder::IsPreviewCached(m_folder, m_track, cached), 0);
     ExpectNothingHeld();
 }
 

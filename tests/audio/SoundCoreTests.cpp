@@ -27,21 +27,16 @@ class SoundCore : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetWaveOut();
-        ResetPower();
         m_buffer.Allocate();
-        m_dir = testsupport::ScratchDir();
-        m_wav = m_dir + "/played.wav";
-        SetDeviceSetting("SPEAKER", "file:" + m_wav);
-        SetDeviceSetting("SPEAKER_PACE", "fast");
+        m_wav = UseFileSpeaker();
+        m_dir = m_wav.substr(0, m_wav.rfind('/'));
     }
     void TearDown() override
     {
         m_app.Pump();
         DisableFakeClock();
         ClearDeviceSettings();
-        ResetWaveOut();
-        ResetPower();
+        ForgetFileSpeaker();
     }
     bool PumpUntil(std::function<bool()> pred) { return m_app.PumpUntil(pred, 10000); }
     // Under the test clock with real-time pacing: lets 27 ms play (a little more than a
