@@ -228,9 +228,9 @@ TEST_F(MP3HTTPFile, AfterAStallTheReaderWaitsForTheRuleAgain)
     EXPECT_EQ(file.Read(got.data(), static_cast<DWORD>(got.size())), got.size());
     file.RequestReady();
     EXPECT_FALSE(IsSignalled(file.GetReadyEvent()));
-    // Piece 4 comes 10 s late, then pieces come every 256 ms again. By the Part's
-    // formulas (worked out independently) the overall mean keeps the rate low: 28 s to
-    // play against 191 s to download after piece 4, 29 s after piece 20, 27 s after 21.
+    // Piece 4 comes 10 s late, then pieces come every 256 ms again. The overall mean keeps
+    // the rate low (worked out by hand from the rule's formulas): 28 s to play against
+    // 191 s to download after piece 4, 29 s after piece 20, 27 s after piece 21.
     AdvanceClock(10000);
     ASSERT_EQ(file.Append(body.data() + 3 * 8192, 8192), 0);
     EXPECT_EQ(file.GetDownloadRate(), 2337u);
