@@ -1,5 +1,6 @@
 #include "audio/HTTPSoundPlayer.h"
 
+#include "net/ClientIdentity.h"
 #include "net/HTTPCore.h"
 
 CHTTPSoundPlayer::CHTTPSoundPlayer(CHTTPCore* pCore, CAudioBuffer* pAudioBuffer)
@@ -22,7 +23,7 @@ void CHTTPSoundPlayer::CloseRequest()
     m_nId = -1;
 }
 
-int CHTTPSoundPlayer::Open(const WCHAR* pszUrl, const WCHAR* pszUserAgent)
+int CHTTPSoundPlayer::Open(const WCHAR* pszUrl)
 {
     DebugLog(u"[VIREKO] HTTP sound player url: %s\n", pszUrl ? pszUrl : u"");
     if (m_bOpened)
@@ -40,8 +41,8 @@ int CHTTPSoundPlayer::Open(const WCHAR* pszUrl, const WCHAR* pszUserAgent)
         OnHTTPEvent(-1, EHttpTransferFailed);
         return -1;
     }
-    if (pszUserAgent)
-        m_pCore->SetHeader(m_nId, u"User-Agent", pszUserAgent);
+    if (CClientIdentity* pIdentity = GetClientIdentity())
+        m_pCore->SetHeader(m_nId, u"User-Agent", pIdentity->GetClientId(pszUrl).c_str());
     m_pCore->SetSink(m_nId, &m_file);
     m_pCore->SetListener(m_nId, this);
     // The sound core starts first, so that "opened" comes before any news of the network.

@@ -18,11 +18,11 @@ public:
     // Closes the request, stops the sound core, then closes the file.
     ~CHTTPSoundPlayer() override;
 
-    // Starts the download of pszUrl, sending pszUserAgent (the client identity line for
-    // that URL) as "User-Agent", and the sound core on it. 0, or -1 when the file, the
-    // request or the sound core cannot be had: that is posted once as player event 7 and
-    // nothing plays. One preview per player.
-    int Open(const WCHAR* pszUrl, const WCHAR* pszUserAgent);
+    // Starts the download of pszUrl, with the client identity line as "User-Agent", and
+    // the sound core on it. 0, or -1 when the file, the request or the sound core cannot
+    // be had: that is posted once as player event 7 and nothing plays. One preview per
+    // player.
+    int Open(const WCHAR* pszUrl);
 
     // Pause while playing, resume while paused; each answers the state after.
     int32_t Pause();

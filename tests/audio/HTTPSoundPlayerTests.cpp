@@ -2,10 +2,12 @@
 
 #include "audio/AudioBuffer.h"
 #include "audio/FileSoundPlayer.h"
+#include "net/ClientIdentity.h"
 #include "net/HTTPFileSink.h"
 #include "platform/device.h"
 #include "platform/files.h"
 #include "platform/testing.h"
+#include "platform/text.h"
 #include "service/StorageFolder.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/net/HTTPCoreFixture.h"
@@ -26,7 +28,6 @@ using testsupport::CServerScript;
 namespace {
 
 constexpr size_t PIECE = 4096;
-constexpr const WCHAR* USER_AGENT = u"Vireko/1.6.57 (test handset)";
 
 std::string Head(size_t nLength) { return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(nLength) + "\r\n\r\n"; }
 
@@ -52,6 +53,7 @@ protected:
     void SetUp() override
     {
         HTTPCoreTest::SetUp();
+        AcquireClientIdentity();
         m_buffer.Allocate();
         m_wav = UseFileSpeaker();
         m_track.m_nPreviewKind = 2;
@@ -65,6 +67,7 @@ protected:
         m_appUi.Pump();
         SetFileSinkFolder(u"");
         ForgetFileSpeaker();
+        ReleaseClientIdentity();
         HTTPCoreTest::TearDown();
     }
 
@@ -85,7 +88,7 @@ protected:
     {
         auto player = std::make_unique<CHTTPSoundPlayer>(&Core(), &m_buffer);
         std::u16string wide = Wide(url);
-        EXPECT_EQ(player->Open(wide.c_str(), USER_AGENT), 0);
+        EXPECT_EQ(player->Open(wide.c_str()), 0);
         return player;
     }
     // Lets the gated pieces out, the clock moving nStep ms before each, until nPieces are
@@ -205,8 +208,10 @@ TEST_F(HTTPSoundPlayer, StartsOnceTheRestCanArriveBeforeTheSoundRunsOut)
         ExpectNothingHeld();
         std::string request = server.Request(0);
         EXPECT_EQ(request.rfind("GET /previews/track-7.mp3 HTTP/1.1\r\n", 0), 0u) << request;
-        EXPECT_NE(request.find("\r\nUser-Agent: Vireko/1.6.57 (test handset)\r\n"), std::string::npos) << request;
         std::string url = server.Url("/previews/track-7.mp3");
+        std::string agent = platform::Utf16ToUtf8(GetClientIdentity()->GetClientId(Wide(url).c_str()));
+        EXPECT_FALSE(agent.empty());
+        EXPECT_NE(request.find("\r\nUser-Agent: " + agent + "\r\n"), std::string::npos) << request;
         EXPECT_TRUE(log.Contains("[VIREKO] HTTP sound player url: " + url + "\n")) << log.Text();
     }
 }
@@ -392,7 +397,7 @@ TEST_F(HTTPSoundPlayer, ARequestThatCannotBeOpenedStartsNoSoundCore)
         {
             CHTTPSoundPlayer player(&Core(), &m_buffer);
             std::u16string wide = Wide(url);
-            EXPECT_EQ(player.Open(wide.c_str(), USER_AGENT), -1);
+            EXPECT_EQ(player.Open(wide.c_str()), -1);
             EXPECT_EQ(player.GetState(), CSoundCore::EStateNone);
             EXPECT_EQ(player.Pause(), CSoundCore::EStateNone);
             EXPECT_FALSE(player.IsDownloadComplete());
@@ -412,8 +417,8 @@ TEST_F(HTTPSoundPlayer, ARequestThatCannotBeOpenedStartsNoSoundCore)
     {
         CHTTPSoundPlayer player(&Core(), &m_buffer);
         std::u16string wide = Wide(server.Url("/preview.mp3"));
-        EXPECT_EQ(player.Open(wide.c_str(), USER_AGENT), -1);
-        EXPECT_EQ(player.Open(wide.c_str(), USER_AGENT), -1);
+        EXPECT_EQ(player.Open(wide.c_str()), -1);
+        EXPECT_EQ(player.Open(wide.c_str()), -1);
     }
     m_appUi.Pump();
     EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundError }));
