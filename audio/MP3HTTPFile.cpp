@@ -107,7 +107,7 @@ void CMP3HTTPFile::ProbeStream()
 {
     if (m_nByteRate)
         return;
-    bool bComplete = m_nLength >= 0 && m_WritePos >= m_nLength;
+    bool bComplete = IsWhole();
     // The rate is that of the first frame, which an ID3v2 tag puts further in; the tag's
     // header says how far.
     if (m_nAudioStart < 0) {
@@ -161,10 +161,10 @@ void CMP3HTTPFile::CheckStartRule()
     if (!m_bReadyRequested)
         return;
     // Only news wakes the reader, more bytes or the end: else it would only ask again.
-    bool bComplete = m_nLength >= 0 && m_WritePos >= m_nLength;
-    if (m_WritePos <= m_nReadPos && !(bComplete && m_nReadPos >= m_nLength))
+    bool bAtEnd = m_nLength >= 0 && m_nReadPos >= m_nLength;
+    if (m_WritePos <= m_nReadPos && !bAtEnd)
         return;
-    if (!bComplete) {
+    if (!IsWhole()) {
         if (!m_nByteRate || m_nLength < 0)
             return;
         int64_t nFrom = std::max<int64_t>(m_nReadPos, m_nAudioStart);

@@ -65,6 +65,8 @@ public:
 
 private:
     void CloseFile();
+    // Everything announced has been written.
+    bool IsWhole() const { return m_nLength >= 0 && m_WritePos >= m_nLength; }
     void ProbeStream();
     void EstimateDownloadRate(int32_t nPiece);
     // Signals the ready event when asked for and the start rule holds.
