@@ -319,59 +319,31 @@ def _button(doc, w, h, r, a, b, outline, sheen=0.16, ring=None, ring_w=2.0, inse
         doc.add(rect(k, k, w - 2 * k, h - 2 * k, r - k, fill='none', stroke=ring, stroke_width=ring_w))
 
 
-@skin('record-normal', 454, 120)
-def _record_normal(doc, w, h):
-    _button(doc, w, h, 15, '#3b424b', '#22262c', '#050607', 0.2)
+# Rounded buttons drawn by _button: size, corner radius, gradient top and bottom, outline,
+# sheen, focus ring and its width.
+BUTTON_SKINS = {
+    'record-normal': (454, 120, 15, '#3b424b', '#22262c', '#050607', 0.2, None, 0),
+    'record-pressed': (454, 120, 15, '#1c2025', '#2b3037', '#050607', 0.06, '#79828e', 1.5),
+    'record-recording': (454, 120, 15, '#c81f36', '#7a0e1e', '#2c0409', 0.28, None, 0),
+    'titlebutton-normal': (84, 66, 10, '#363c45', '#24282e', '#5c6470', 0.12, None, 0),
+    'titlebutton-pressed-t0': (84, 66, 10, '#2897e6', BLUE, '#86cdf7', 0.2, None, 0),
+    'titlebutton-pressed-t1': (84, 66, 10, '#a88e67', BRONZE_DARK, '#dccaa8', 0.2, None, 0),
+    'titlebutton-focused-t1': (84, 66, 10, '#363c45', '#24282e', '#5c6470', 0.12, GOLD, 2.5),
+    'dialogbutton-normal': (195, 66, 14, '#f5f6f8', '#c6cbd2', '#7b828c', 0.6, None, 0),
+    'dialogbutton-pressed-t0': (195, 66, 14, '#9be2fa', '#2ea2d8', '#15709c', 0.5, None, 0),
+    'dialogbutton-pressed-t1': (195, 66, 14, '#f0e5d2', '#c2a479', '#7e6646', 0.5, None, 0),
+    'dialogbutton-focused': (195, 66, 14, '#f5f6f8', '#c6cbd2', '#7b828c', 0.6, '#2b3138', 3),
+}
 
 
-@skin('record-pressed', 454, 120)
-def _record_pressed(doc, w, h):
-    _button(doc, w, h, 15, '#1c2025', '#2b3037', '#050607', 0.06, ring='#79828e', ring_w=1.5)
+def _register_buttons():
+    for name, (width, height, r, a, b, outline, sheen, ring, ring_w) in BUTTON_SKINS.items():
+        def draw(doc, w, h, r=r, a=a, b=b, outline=outline, sheen=sheen, ring=ring, ring_w=ring_w):
+            _button(doc, w, h, r, a, b, outline, sheen, ring=ring, ring_w=ring_w)
+        SKINS[name] = (width, height, draw)
 
 
-@skin('record-recording', 454, 120)
-def _record_recording(doc, w, h):
-    _button(doc, w, h, 15, '#c81f36', '#7a0e1e', '#2c0409', 0.28)
-
-
-@skin('titlebutton-normal', 84, 66)
-def _tb_normal(doc, w, h):
-    _button(doc, w, h, 10, '#363c45', '#24282e', '#5c6470', 0.12)
-
-
-@skin('titlebutton-pressed-t0', 84, 66)
-def _tb_pressed_t0(doc, w, h):
-    _button(doc, w, h, 10, '#2897e6', BLUE, '#86cdf7', 0.2)
-
-
-@skin('titlebutton-pressed-t1', 84, 66)
-def _tb_pressed_t1(doc, w, h):
-    _button(doc, w, h, 10, '#a88e67', BRONZE_DARK, '#dccaa8', 0.2)
-
-
-@skin('titlebutton-focused-t1', 84, 66)
-def _tb_focused_t1(doc, w, h):
-    _button(doc, w, h, 10, '#363c45', '#24282e', '#5c6470', 0.12, ring=GOLD, ring_w=2.5)
-
-
-@skin('dialogbutton-normal', 195, 66)
-def _db_normal(doc, w, h):
-    _button(doc, w, h, 14, '#f5f6f8', '#c6cbd2', '#7b828c', 0.6)
-
-
-@skin('dialogbutton-pressed-t0', 195, 66)
-def _db_pressed_t0(doc, w, h):
-    _button(doc, w, h, 14, '#9be2fa', '#2ea2d8', '#15709c', 0.5)
-
-
-@skin('dialogbutton-pressed-t1', 195, 66)
-def _db_pressed_t1(doc, w, h):
-    _button(doc, w, h, 14, '#f0e5d2', '#c2a479', '#7e6646', 0.5)
-
-
-@skin('dialogbutton-focused', 195, 66)
-def _db_focused(doc, w, h):
-    _button(doc, w, h, 14, '#f5f6f8', '#c6cbd2', '#7b828c', 0.6, ring='#2b3138', ring_w=3)
+_register_buttons()
 
 
 def _dialog_frame(doc, w, h, fill, outline, band_a, band_b, band_line):
