@@ -32,6 +32,7 @@ import socket
 import sys
 import threading
 import time
+import traceback
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -265,6 +266,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.note(error="connection: %s" % error)
             self.service.finish_entry(entry)
             return
+        except Exception as error:  # a fault of the service itself: say so rather than drop the line
+            self.note(error="internal error of the search service: %r" % error)
+            traceback.print_exc()
+            self.drain_body()
+            reply, fault = plain(500, "internal error of the search service: %r" % error), {}
         try:
             self.send(reply, fault)
         except (ConnectionError, socket.timeout) as error:
