@@ -88,7 +88,7 @@ CEventChannel* GetSearchLanguageChannel();     // no payload
 CEventChannel* GetPlayerStateChannel();        // int32_t: player event 0..7
 CEventChannel* GetNetworkStateChannel();       // uint8_t: 1 available, 0 waiting
 CEventChannel* GetTickChannel();               // no payload
-CEventChannel* GetIncomingCallChannel();       // no payload
+CEventChannel* GetIncomingCallChannel();       // int32_t: the line's index 0..9 (listeners ignore it)
 CEventChannel* GetServerMessageAckChannel();   // uint8_t: 1 open the link, then quit
 CEventChannel* GetRecordingAbortChannel();     // no payload
 CEventChannel* GetSearchModeChannel();         // no payload
@@ -150,7 +150,7 @@ using CSearchLanguageMessage = TChannelMessage<SNoPayload, GetSearchLanguageChan
 using CPlayerStateMessage = TChannelMessage<int32_t, GetPlayerStateChannel>;
 using CNetworkStateMessage = TChannelMessage<uint8_t, GetNetworkStateChannel>;
 using CTickMessage = TChannelMessage<SNoPayload, GetTickChannel>;
-using CIncomingCallMessage = TChannelMessage<SNoPayload, GetIncomingCallChannel>;
+using CIncomingCallMessage = TChannelMessage<int32_t, GetIncomingCallChannel>;
 using CServerMessageAckMessage = TChannelMessage<uint8_t, GetServerMessageAckChannel>;
 using CRecordingAbortMessage = TChannelMessage<SNoPayload, GetRecordingAbortChannel>;
 using CSearchModeMessage = TChannelMessage<SNoPayload, GetSearchModeChannel>;
