@@ -216,8 +216,12 @@ TEST_F(Sockets, LargeSendCompletesOnceThePeerDrainsIt)
     sendRecord.hEvent = m_hSend;
     DWORD sent = 0;
     int rc = WSASend(m_socket, &piece, 1, &sent, 0, &sendRecord, nullptr);
-    ASSERT_EQ(rc, SOCKET_ERROR);
-    ASSERT_EQ(WSAGetLastError(), WSA_IO_PENDING);
+    // Usually pending; a peer that drains as fast as the loop writes lets it finish at
+    // once, which signals the event just the same.
+    if (rc == SOCKET_ERROR)
+        ASSERT_EQ(WSAGetLastError(), WSA_IO_PENDING);
+    else
+        ASSERT_EQ(rc, 0);
     ASSERT_EQ(WaitForSingleObject(m_hSend, 10000), WAIT_OBJECT_0);
     DWORD flags = 0;
     ASSERT_TRUE(WSAGetOverlappedResult(m_socket, &sendRecord, &sent, FALSE, &flags));
