@@ -1,0 +1,265 @@
+// The progressive reader is handed the whole picture in one call; its callbacks allocate
+// the rows once the header is known and merge every delivered row (every pass of an
+// interlaced picture) into them. libpng reports errors by jumping back through the
+// decoding state's jump buffer, so the functions that set the jump (InitDecoder,
+// RunDecoder) and every callback libpng may leave that way hold nothing with a
+// destructor, and all buffers are plain C allocations that Cleanup frees.
+
+#include "shell/readpng2.h"
+
+#include "platform/kernel.h"
+#include "platform/resources.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// One decode. Kept per call rather than process-wide, so that nothing of one decode can
+// leak into the next.
+struct DecodeState {
+    png_uint_32 m_nWidth;
+    png_uint_32 m_nHeight;
+    png_structp m_pPng;
+    png_infop m_pInfo;
+    png_bytep m_pImageData;   // m_nHeight rows of m_nRowBytes, top row first, zero-filled
+    png_bytepp m_ppRows;      // row i at m_pImageData + i * m_nRowBytes
+    unsigned char* m_pReached; // per row: 1 once some pass delivered it
+    std::jmp_buf m_jump;
+    size_t m_nRowBytes;
+    int m_nChannels; // 3 (RGB) or 4 (RGBA) after the transforms
+    bool m_bHeaderRead;
+};
+
+void Report(const char* pszLine)
+{
+    std::fputs(pszLine, stderr);
+    std::fflush(stderr);
+}
+
+[[noreturn]] void ErrorHandler(png_structp pPng, png_const_charp pszMessage)
+{
+    std::fprintf(stderr, "readpng2 libpng error: %s\n", pszMessage);
+    std::fflush(stderr);
+    if (std::strstr(pszMessage, "memory"))
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    auto* pState = static_cast<DecodeState*>(png_get_error_ptr(pPng));
+    if (!pState) {
+        Report("readpng2 severe error:  jmpbuf not recoverable; terminating.\n");
+        std::exit(99);
+    }
+    std::longjmp(pState->m_jump, 1);
+}
+
+// Refuses the picture through libpng's error path, which does not return. A message
+// that speaks of memory makes the last error ERROR_NOT_ENOUGH_MEMORY, as libpng's own do.
+[[noreturn]] void Refuse(DecodeState& state, const char* pszWhy)
+{
+    png_error(state.m_pPng, pszWhy);
+}
+
+// Sizes are checked before anything is allocated: the header's sides are already held
+// to PNG_MAX_SIDE by libpng, and every product is checked again here.
+void SetUpImage(DecodeState& state)
+{
+    size_t nHeight = state.m_nHeight;
+    if ((state.m_nChannels != 3 && state.m_nChannels != 4)
+        || state.m_nRowBytes != static_cast<size_t>(state.m_nWidth) * state.m_nChannels || nHeight == 0
+        || state.m_nRowBytes > SIZE_MAX / nHeight)
+        Refuse(state, "unexpected row layout");
+    state.m_pImageData = static_cast<png_bytep>(std::calloc(nHeight, state.m_nRowBytes));
+    state.m_ppRows = static_cast<png_bytepp>(std::calloc(nHeight, sizeof(png_bytep)));
+    state.m_pReached = static_cast<unsigned char*>(std::calloc(nHeight, 1));
+    if (!state.m_pImageData || !state.m_ppRows || !state.m_pReached)
+        Refuse(state, "insufficient memory for the image");
+    for (size_t i = 0; i < nHeight; ++i)
+        state.m_ppRows[i] = state.m_pImageData + i * state.m_nRowBytes;
+}
+
+void InfoCallback(png_structp pPng, png_infop pInfo)
+{
+    auto* pState = static_cast<DecodeState*>(png_get_progressive_ptr(pPng));
+    if (!pState) {
+        Report("readpng2 error:  main struct not recoverable in info_callback.\n");
+        return;
+    }
+    int nBitDepth = 0, nColorType = 0;
+    png_get_IHDR(pPng, pInfo, &pState->m_nWidth, &pState->m_nHeight, &nBitDepth, &nColorType, nullptr, nullptr,
+        nullptr);
+    if (nColorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_expand(pPng);
+    if (nColorType == PNG_COLOR_TYPE_GRAY && nBitDepth < 8)
+        png_set_expand(pPng);
+    if (png_get_valid(pPng, pInfo, PNG_INFO_tRNS))
+        png_set_expand(pPng);
+    if (nBitDepth == 16)
+        png_set_strip_16(pPng);
+    if (nColorType == PNG_COLOR_TYPE_GRAY || nColorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(pPng);
+    // No gamma transform: the samples are shown as stored, whatever gAMA says. (A screen
+    // exponent of 0, meaning "none", is refused by libpng and would fail every decode.)
+    png_set_interlace_handling(pPng);
+    png_read_update_info(pPng, pInfo);
+    pState->m_nRowBytes = png_get_rowbytes(pPng, pInfo);
+    pState->m_nChannels = png_get_channels(pPng, pInfo);
+    SetUpImage(*pState);
+    pState->m_bHeaderRead = true;
+}
+
+void RowCallback(png_structp pPng, png_bytep pNewRow, png_uint_32 nRow, int)
+{
+    auto* pState = static_cast<DecodeState*>(png_get_progressive_ptr(pPng));
+    if (!pNewRow || !pState || !pState->m_ppRows || nRow >= pState->m_nHeight)
+        return;
+    png_progressive_combine_row(pPng, pState->m_ppRows[nRow], pNewRow);
+    pState->m_pReached[nRow] = 1;
+}
+
+void EndCallback(png_structp, png_infop)
+{
+}
+
+// 0 when the structures are ready.
+int InitDecoder(DecodeState& state)
+{
+    state.m_pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, ErrorHandler, nullptr);
+    if (!state.m_pPng)
+        return 4;
+    state.m_pInfo = png_create_info_struct(state.m_pPng);
+    if (!state.m_pInfo)
+        return 4;
+    if (setjmp(state.m_jump))
+        return 2;
+    png_set_user_limits(state.m_pPng, PNG_MAX_SIDE, PNG_MAX_SIDE);
+    png_set_progressive_read_fn(state.m_pPng, &state, InfoCallback, RowCallback, EndCallback);
+    return 0;
+}
+
+bool RunDecoder(DecodeState& state, png_bytep pData, size_t nLength)
+{
+    if (setjmp(state.m_jump))
+        return false;
+    png_process_data(state.m_pPng, state.m_pInfo, pData, nLength);
+    return true;
+}
+
+void Cleanup(DecodeState& state)
+{
+    std::free(state.m_pImageData);
+    std::free(state.m_ppRows);
+    std::free(state.m_pReached);
+    state.m_pImageData = nullptr;
+    state.m_ppRows = nullptr;
+    state.m_pReached = nullptr;
+    if (state.m_pPng)
+        png_destroy_read_struct(&state.m_pPng, state.m_pInfo ? &state.m_pInfo : nullptr, nullptr);
+    state.m_pPng = nullptr;
+    state.m_pInfo = nullptr;
+}
+
+// The three colour entries after the header spell the masks of blue, green and red;
+// BI_RGB ignores them.
+struct PngBitmapInfo {
+    BITMAPINFOHEADER m_header;
+    DWORD m_masks[3];
+};
+
+// Rows the stream never reached keep the zeroes the DIB section starts with.
+void ConvertPixels(const DecodeState& state, uint8_t* pBits)
+{
+    size_t nWidth = state.m_nWidth;
+    for (size_t i = 0; i < state.m_nHeight; ++i) {
+        if (!state.m_pReached[i])
+            continue;
+        const uint8_t* p = state.m_ppRows[i];
+        uint8_t* d = pBits + (state.m_nHeight - 1 - i) * nWidth * 4;
+        if (state.m_nChannels == 3) {
+            for (size_t j = 0; j < nWidth; ++j, p += 3, d += 4) {
+                d[0] = p[2];
+                d[1] = p[1];
+                d[2] = p[0];
+                d[3] = 255;
+            }
+            continue;
+        }
+        for (size_t j = 0; j < nWidth; ++j, p += 4, d += 4) {
+            unsigned a = p[3];
+            if (a == 255) {
+                d[0] = p[2];
+                d[1] = p[1];
+                d[2] = p[0];
+                d[3] = 255;
+            } else if (a != 0) {
+                d[0] = static_cast<uint8_t>(p[2] * a / 255);
+                d[1] = static_cast<uint8_t>(p[1] * a / 255);
+                d[2] = static_cast<uint8_t>(p[0] * a / 255);
+                d[3] = static_cast<uint8_t>(a);
+            }
+        }
+    }
+}
+
+HBITMAP MakeBitmap(const DecodeState& state)
+{
+    PngBitmapInfo info {};
+    info.m_header.biSize = sizeof(BITMAPINFOHEADER);
+    info.m_header.biWidth = static_cast<LONG>(state.m_nWidth);
+    info.m_header.biHeight = static_cast<LONG>(state.m_nHeight);
+    info.m_header.biPlanes = 1;
+    info.m_header.biBitCount = 32;
+    info.m_header.biCompression = BI_RGB;
+    info.m_header.biSizeImage = state.m_nWidth * state.m_nHeight * 4;
+    info.m_masks[0] = 0x000000FF;
+    info.m_masks[1] = 0x0000FF00;
+    info.m_masks[2] = 0x00FF0000;
+    HDC hdc = CreateCompatibleDC(nullptr);
+    if (!hdc)
+        return nullptr;
+    void* pBits = nullptr;
+    HBITMAP hBitmap
+        = CreateDIBSection(hdc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pBits, nullptr, 0);
+    if (hBitmap && pBits)
+        ConvertPixels(state, static_cast<uint8_t*>(pBits));
+    DeleteDC(hdc);
+    return hBitmap;
+}
+
+} // namespace
+
+HBITMAP DecodePNG(const void* pData, size_t nLength)
+{
+    if (!pData || nLength < 8 || !png_check_sig(static_cast<png_const_bytep>(pData), 8)) {
+        // A broken resource or a picture from the network: logged, never shown.
+        Report("readpng2 error: png_check_sig() failed\n");
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    DecodeState state {};
+    SetLastError(ERROR_INVALID_DATA);
+    HBITMAP hBitmap = nullptr;
+    if (InitDecoder(state) == 0
+        && RunDecoder(state, static_cast<png_bytep>(const_cast<void*>(pData)), nLength) && state.m_bHeaderRead) {
+        hBitmap = MakeBitmap(state);
+        if (hBitmap)
+            SetLastError(ERROR_SUCCESS);
+    }
+    Cleanup(state);
+    return hBitmap;
+}
+
+HBITMAP LoadPNGResource(WORD nResourceId)
+{
+    HMODULE hModule = GetModuleHandleW(nullptr);
+    HRSRC hResource = FindResourceW(hModule, MAKEINTRESOURCEW(nResourceId), RT_RCDATA);
+    if (!hResource)
+        return nullptr;
+    HGLOBAL hData = LoadResource(hModule, hResource);
+    const void* pData = hData ? LockResource(hData) : nullptr;
+    if (!pData)
+        return nullptr;
+    return DecodePNG(pData, SizeofResource(hModule, hResource));
+}

@@ -1,0 +1,162 @@
+#pragma once
+// Pictures for the drawing and decoding tests: PNG files made by ImageMagick, ImageMagick's
+// own decoding of them as the expected pixels, PNG chunk surgery, and the pixels of the
+// bitmaps under test.
+
+#include "platform/gdi.h"
+#include "tests/support/Process.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace imagetest {
+
+using Bytes = std::vector<uint8_t>;
+
+// The real ImageMagick: /usr/local/bin/convert on this machine is a wrapper that changes
+// transparency.
+inline const std::string kImageMagick = "/usr/bin/convert-im6.q16";
+
+// Runs ImageMagick with the arguments (already quoted where needed) and the output file
+// last, written in the format ("PNG32:", "GIF:"; "PNG:" lets ImageMagick choose, or the
+// arguments' png:color-type); the file's bytes, empty when it failed.
+inline Bytes MakeImage(const std::string& dir, const std::string& name, const std::string& arguments,
+    const std::string& format)
+{
+    std::string path = dir + "/" + name;
+    auto result = testsupport::RunCommand(
+        kImageMagick + " " + arguments + " " + testsupport::Quote(format + path) + " 2>&1");
+    EXPECT_EQ(result.nStatus, 0) << arguments << ": " << result.out;
+    return testsupport::ReadFileBytes(path);
+}
+
+inline std::string Save(const std::string& dir, const std::string& name, const Bytes& bytes)
+{
+    std::string path = dir + "/" + name;
+    testsupport::WriteFileBytes(path, bytes.data(), bytes.size());
+    return path;
+}
+
+// A picture as rows of blue, green, red, alpha with the colours premultiplied, the bottom
+// row first: what the decoder must produce.
+struct Pixels {
+    int width { 0 };
+    int height { 0 };
+    Bytes bgra;
+    bool operator==(const Pixels&) const = default;
+    const uint8_t* At(int x, int y) const { return &bgra[(static_cast<size_t>(height - 1 - y) * width + x) * 4]; }
+};
+
+inline uint8_t Premultiply(unsigned value, unsigned alpha)
+{
+    return static_cast<uint8_t>(value * alpha / 255);
+}
+
+// ImageMagick's decoding of the file at 16 bits a sample; the high byte of each sample is
+// the 8-bit value (16-bit pictures are stripped, not rounded). ok is false when
+// ImageMagick cannot read the file.
+inline Pixels ReferenceDecode(const std::string& path, bool* pOk = nullptr)
+{
+    Pixels pixels;
+    auto size = testsupport::RunCommand(kImageMagick + " " + testsupport::Quote(path) + " -format '%w %h' info: 2>/dev/null");
+    auto raw = testsupport::RunCommand(
+        kImageMagick + " " + testsupport::Quote(path) + " -depth 16 -endian MSB rgba:- 2>/dev/null");
+    bool ok = size.nStatus == 0 && raw.nStatus == 0;
+    if (ok) {
+        std::istringstream(size.out) >> pixels.width >> pixels.height;
+        ok = pixels.width > 0 && raw.out.size() == static_cast<size_t>(pixels.width) * pixels.height * 8;
+    }
+    if (pOk)
+        *pOk = ok;
+    if (!ok)
+        return {};
+    pixels.bgra.resize(static_cast<size_t>(pixels.width) * pixels.height * 4);
+    for (int y = 0; y < pixels.height; ++y) {
+        for (int x = 0; x < pixels.width; ++x) {
+            const auto* s = reinterpret_cast<const uint8_t*>(raw.out.data()) + (static_cast<size_t>(y) * pixels.width + x) * 8;
+            unsigned r = s[0], g = s[2], b = s[4], a = s[6];
+            uint8_t* d = &pixels.bgra[(static_cast<size_t>(pixels.height - 1 - y) * pixels.width + x) * 4];
+            d[0] = Premultiply(b, a);
+            d[1] = Premultiply(g, a);
+            d[2] = Premultiply(r, a);
+            d[3] = static_cast<uint8_t>(a);
+        }
+    }
+    return pixels;
+}
+
+// The pixels of a 32-bit DIB section in memory order (bottom row first for a bottom-up one).
+inline Pixels DibPixels(HBITMAP hBitmap)
+{
+    Pixels pixels;
+    BITMAP bm {};
+    if (!hBitmap || GetObjectW(hBitmap, sizeof bm, &bm) == 0 || bm.bmBitsPixel != 32 || !bm.bmBits)
+        return pixels;
+    pixels.width = bm.bmWidth;
+    pixels.height = bm.bmHeight;
+    const auto* p = static_cast<const uint8_t*>(bm.bmBits);
+    pixels.bgra.assign(p, p + static_cast<size_t>(bm.bmWidth) * bm.bmHeight * 4);
+    return pixels;
+}
+
+// PNG chunks: {length, type, data, crc} after the 8-byte signature.
+struct Chunk {
+    std::string type;
+    Bytes data;
+};
+
+inline uint32_t Get32(const Bytes& b, size_t at)
+{
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+
+inline void Put32(Bytes& b, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+inline std::vector<Chunk> ParseChunks(const Bytes& png)
+{
+    std::vector<Chunk> chunks;
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        uint32_t length = Get32(png, at);
+        if (at + 12 + length > png.size())
+            break;
+        Chunk chunk;
+        chunk.type.assign(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        chunk.data.assign(png.begin() + at + 8, png.begin() + at + 8 + length);
+        chunks.push_back(std::move(chunk));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+inline Bytes WriteChunks(const std::vector<Chunk>& chunks)
+{
+    Bytes png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    for (const Chunk& chunk : chunks) {
+        Put32(png, static_cast<uint32_t>(chunk.data.size()));
+        size_t typeAt = png.size();
+        png.insert(png.end(), chunk.type.begin(), chunk.type.end());
+        png.insert(png.end(), chunk.data.begin(), chunk.data.end());
+        Put32(png, static_cast<uint32_t>(crc32(0, &png[typeAt], static_cast<uInt>(4 + chunk.data.size()))));
+    }
+    return png;
+}
+
+inline Bytes Be32(uint32_t v)
+{
+    Bytes b;
+    Put32(b, v);
+    return b;
+}
+
+} // namespace imagetest

@@ -1,0 +1,354 @@
+// PNG decoding against ImageMagick: every kind of PNG that ImageMagick writes decodes to
+// ImageMagick's own reading of the same file, premultiplied and laid out bottom-up.
+
+#include "shell/readpng2.h"
+
+#include "platform/kernel.h"
+#include "platform/resources.h"
+#include "tests/shell/ImageTesting.h"
+#include "tests/support/ModuleImage.h"
+#include "tests/support/TempDevice.h"
+
+#include <gtest/gtest.h>
+
+using namespace imagetest;
+
+namespace {
+
+struct Decoded {
+    HBITMAP hBitmap { nullptr };
+    Decoded(const Bytes& bytes)
+        : hBitmap(DecodePNG(bytes.data(), bytes.size()))
+    {
+    }
+    explicit Decoded(HBITMAP h)
+        : hBitmap(h)
+    {
+    }
+    ~Decoded()
+    {
+        if (hBitmap)
+            DeleteObject(hBitmap);
+    }
+    Decoded(const Decoded&) = delete;
+    Decoded& operator=(const Decoded&) = delete;
+    Pixels Get() const { return DibPixels(hBitmap); }
+};
+
+// A 37 by 23 picture of many colours, its alpha a ramp from 255 at the top to 0 at the
+// bottom.
+const std::string kColours = "-size 37x23 -seed 5 plasma:";
+const std::string kWithAlpha = kColours + " ( -size 37x23 gradient:white-black ) -alpha off -compose CopyOpacity -composite";
+
+struct Kind {
+    const char* name;
+    std::string arguments;
+    int bitDepth;
+    int colourType;
+    bool interlaced;
+    bool transparency; // a tRNS chunk
+};
+
+const std::vector<Kind>& Kinds()
+{
+    static const std::vector<Kind> kinds = {
+        { "rgba8.png", kWithAlpha + " PNG32:", 8, 6, false, false },
+        { "rgb8.png", kColours + " -alpha off PNG24:", 8, 2, false, false },
+        { "rgb8-trns.png", kWithAlpha + " PNG24:", 8, 2, false, true },
+        { "palette.png", kColours + " -alpha off -colors 12 PNG8:", 8, 3, false, false },
+        { "palette-trns.png", kWithAlpha + " -colors 12 PNG8:", 8, 3, false, true },
+        { "grey8.png", kColours + " -alpha off -colorspace Gray -define png:color-type=0 -define png:bit-depth=8", 8, 0,
+            false, false },
+        { "grey4.png", kColours + " -alpha off -colorspace Gray -define png:color-type=0 -define png:bit-depth=4", 4, 0,
+            false, false },
+        { "grey1.png",
+            kColours + " -alpha off -colorspace Gray -threshold 50% -define png:color-type=0 -define png:bit-depth=1", 1,
+            0, false, false },
+        { "grey-alpha8.png", kWithAlpha + " -colorspace Gray -define png:color-type=4 -define png:bit-depth=8", 8, 4,
+            false, false },
+        { "grey-alpha16.png", kWithAlpha + " -colorspace Gray -depth 16 -define png:color-type=4 -define png:bit-depth=16",
+            16, 4, false, false },
+        { "rgba16.png", kWithAlpha + " -depth 16 -define png:color-type=6 -define png:bit-depth=16", 16, 6, false, false },
+        { "rgb16.png", kColours + " -alpha off -depth 16 -define png:color-type=2 -define png:bit-depth=16", 16, 2, false,
+            false },
+        { "rgba8-interlaced.png", kWithAlpha + " -interlace PNG PNG32:", 8, 6, true, false },
+        { "palette-trns-interlaced.png", kWithAlpha + " -colors 12 -interlace PNG PNG8:", 8, 3, true, true },
+        { "grey1-interlaced.png",
+            kColours
+                + " -alpha off -colorspace Gray -threshold 50% -interlace PNG -define png:color-type=0 "
+                  "-define png:bit-depth=1",
+            1, 0, true, false },
+    };
+    return kinds;
+}
+
+std::string Quoted(const std::string& arguments)
+{
+    // Parentheses reach ImageMagick through the shell.
+    std::string out;
+    for (char c : arguments) {
+        if (c == '(' || c == ')')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+class PngDecoding : public ::testing::Test {
+protected:
+    void SetUp() override { m_dir = testsupport::ScratchDir(); }
+    // The arguments' last word, when it ends in ':', is the output format.
+    Bytes Make(const std::string& name, const std::string& arguments)
+    {
+        std::string format = "PNG:";
+        std::string rest = arguments;
+        size_t space = arguments.rfind(' ');
+        if (!arguments.empty() && arguments.back() == ':' && space != std::string::npos) {
+            format = arguments.substr(space + 1);
+            rest = arguments.substr(0, space);
+        }
+        return MakeImage(m_dir, name, Quoted(rest), format);
+    }
+    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+
+    std::string m_dir;
+};
+
+TEST_F(PngDecoding, EveryKindDecodesAsImageMagickReadsIt)
+{
+    for (const Kind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        Bytes png = Make(kind.name, kind.arguments);
+        ASSERT_GT(png.size(), 33u);
+        // The fixture really is of that kind.
+        EXPECT_EQ(png[24], kind.bitDepth);
+        EXPECT_EQ(png[25], kind.colourType);
+        EXPECT_EQ(png[28], kind.interlaced ? 1 : 0);
+        bool trns = false;
+        for (const Chunk& chunk : ParseChunks(png))
+            trns = trns || chunk.type == "tRNS";
+        EXPECT_EQ(trns, kind.transparency);
+
+        bool ok = false;
+        Pixels expected = ReferenceDecode(Path(kind.name), &ok);
+        ASSERT_TRUE(ok);
+        Decoded decoded(png);
+        ASSERT_NE(decoded.hBitmap, nullptr);
+        Pixels actual = decoded.Get();
+        EXPECT_EQ(actual.width, 37);
+        EXPECT_EQ(actual.height, 23);
+        EXPECT_TRUE(actual == expected);
+    }
+}
+
+TEST_F(PngDecoding, InterlacedTwinsDecodeAlike)
+{
+    Decoded plain(Make("plain.png", kWithAlpha + " PNG32:"));
+    Decoded interlaced(Make("interlaced.png", kWithAlpha + " -interlace PNG PNG32:"));
+    ASSERT_NE(plain.hBitmap, nullptr);
+    EXPECT_TRUE(plain.Get() == interlaced.Get());
+}
+
+TEST_F(PngDecoding, PremultipliedBottomUpPixels)
+{
+    // (200, 100, 50, 128) above an opaque and a fully transparent pixel.
+    Bytes png = Make("three.png",
+        "-size 1x1 xc:#C8643280 -size 1x1 xc:#0A141EFF -size 1x1 xc:#FFFFFF00 -append PNG32:");
+    Decoded decoded(png);
+    Pixels pixels = decoded.Get();
+    ASSERT_EQ(pixels.height, 3);
+    // The first row of the PNG is the last in memory.
+    EXPECT_EQ(Bytes(pixels.bgra.begin() + 8, pixels.bgra.end()), (Bytes { 25, 50, 100, 128 }));
+    EXPECT_EQ(Bytes(pixels.bgra.begin() + 4, pixels.bgra.begin() + 8), (Bytes { 30, 20, 10, 255 }));
+    EXPECT_EQ(Bytes(pixels.bgra.begin(), pixels.bgra.begin() + 4), (Bytes { 0, 0, 0, 0 }));
+}
+
+TEST_F(PngDecoding, GammaOfTheFileChangesNothing)
+{
+    // The same samples stored with gAMA 1.0, gAMA 0.45455 and without gAMA.
+    Bytes png = Make("base.png", kWithAlpha + " -define png:exclude-chunks=gAMA,cHRM,sRGB,iCCP PNG32:");
+    std::vector<Chunk> chunks = ParseChunks(png);
+    for (const Chunk& chunk : chunks)
+        ASSERT_NE(chunk.type, "gAMA");
+    auto withGamma = [&](uint32_t gamma) {
+        std::vector<Chunk> edited = chunks;
+        edited.insert(edited.begin() + 1, Chunk { "gAMA", Be32(gamma) });
+        return WriteChunks(edited);
+    };
+    Decoded linear(withGamma(100000));
+    Decoded usual(withGamma(45455));
+    ASSERT_NE(linear.hBitmap, nullptr);
+    ASSERT_NE(usual.hBitmap, nullptr);
+    EXPECT_TRUE(linear.Get() == usual.Get());
+    EXPECT_TRUE(linear.Get() == ReferenceDecode(Path("base.png")));
+}
+
+TEST_F(PngDecoding, WhatIsNotAPngIsLoggedAndRefused)
+{
+    Bytes gif = Make("picture.gif", kColours + " GIF:");
+    Bytes png = Make("picture.png", kColours + " PNG24:");
+    Bytes shortPng(png.begin(), png.begin() + 7);
+    Bytes five = { 0x89, 'P', 'N', 'G', '\r' };
+    for (const Bytes* bytes : { &gif, &shortPng, &five }) {
+        ::testing::internal::CaptureStderr();
+        SetLastError(0);
+        Decoded decoded(*bytes);
+        std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(decoded.hBitmap, nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+        EXPECT_NE(log.find("png_check_sig() failed"), std::string::npos) << log;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(DecodePNG(nullptr, 100), nullptr);
+    ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(PngDecoding, CorruptStreamsAreRefusedAsImageMagickRefusesThem)
+{
+    Bytes png = Make("rgba.png", kWithAlpha + " PNG32:");
+    std::vector<Chunk> chunks = ParseChunks(png);
+    // A changed byte under a chunk's CRC: in the header, and in the image data.
+    auto corrupt = [&](const std::string& type, size_t offsetInData) {
+        Bytes bytes = png;
+        size_t at = 8;
+        for (const Chunk& chunk : chunks) {
+            if (chunk.type == type) {
+                bytes[at + 8 + offsetInData] ^= 0x40;
+                break;
+            }
+            at += 12 + chunk.data.size();
+        }
+        return bytes;
+    };
+    Bytes badHeader = corrupt("IHDR", 9);
+    Bytes badData = corrupt("IDAT", 20);
+    for (const Bytes* bytes : { &badHeader, &badData }) {
+        std::string path = Save(m_dir, "corrupt.png", *bytes);
+        bool ok = true;
+        ReferenceDecode(path, &ok);
+        EXPECT_FALSE(ok);
+        ::testing::internal::CaptureStderr();
+        Decoded decoded(*bytes);
+        std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(decoded.hBitmap, nullptr);
+        EXPECT_NE(log.find("readpng2 libpng error: "), std::string::npos) << log;
+        EXPECT_NE(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+// The rows a truncated stream reached are those of the whole picture, from the top; the
+// rows it never reached are transparent, also in a picture without alpha.
+void ExpectTopRowsThenTransparent(const Pixels& actual, const Pixels& whole, int& reached)
+{
+    ASSERT_EQ(actual.width, whole.width);
+    ASSERT_EQ(actual.height, whole.height);
+    size_t rowBytes = static_cast<size_t>(whole.width) * 4;
+    reached = 0;
+    while (reached < whole.height
+        && std::equal(actual.At(0, reached), actual.At(0, reached) + rowBytes, whole.At(0, reached)))
+        ++reached;
+    for (int y = reached; y < whole.height; ++y)
+        for (size_t i = 0; i < rowBytes; ++i)
+            ASSERT_EQ(actual.At(0, y)[i], 0) << "row " << y;
+}
+
+TEST_F(PngDecoding, TruncatedStreamsShowTheRowsTheyReached)
+{
+    for (const char* kind : { "PNG32:", "PNG24:" }) {
+        SCOPED_TRACE(kind);
+        Bytes png = Make("big.png", "-size 64x96 -seed 9 plasma: -alpha off " + std::string(kind));
+        Pixels whole = ReferenceDecode(Path("big.png"));
+        // Without IEND: every row is there.
+        {
+            Decoded decoded(Bytes(png.begin(), png.end() - 12));
+            int reached = 0;
+            ExpectTopRowsThenTransparent(decoded.Get(), whole, reached);
+            EXPECT_EQ(reached, 96);
+        }
+        // Cut in the middle of the image data.
+        size_t dataAt = 8, dataLength = 0;
+        for (const Chunk& chunk : ParseChunks(png)) {
+            if (chunk.type == "IDAT") {
+                dataLength = chunk.data.size();
+                break;
+            }
+            dataAt += 12 + chunk.data.size();
+        }
+        ASSERT_GT(dataLength, 100u);
+        Decoded decoded(Bytes(png.begin(), png.begin() + dataAt + 8 + dataLength / 2));
+        ASSERT_NE(decoded.hBitmap, nullptr);
+        int reached = 0;
+        ExpectTopRowsThenTransparent(decoded.Get(), whole, reached);
+        EXPECT_GT(reached, 0);
+        EXPECT_LT(reached, 96);
+        // Cut before the header was complete: nothing.
+        EXPECT_EQ(Decoded(Bytes(png.begin(), png.begin() + 30)).hBitmap, nullptr);
+        EXPECT_EQ(Decoded(Bytes(png.begin(), png.begin() + dataAt)).hBitmap, nullptr);
+    }
+}
+
+// A picture of that header whose image data never comes.
+Bytes HeaderOnly(uint32_t width, uint32_t height)
+{
+    Bytes header = Be32(width);
+    Bytes h = Be32(height);
+    header.insert(header.end(), h.begin(), h.end());
+    header.insert(header.end(), { 8, 6, 0, 0, 0 });
+    return WriteChunks({ Chunk { "IHDR", header }, Chunk { "IDAT", { 0x78, 0x9C } } });
+}
+
+TEST_F(PngDecoding, HeaderSizesAreCheckedBeforeAnythingIsAllocated)
+{
+    struct Case {
+        uint32_t width, height;
+        bool accepted;
+    };
+    for (Case c : { Case { 4096, 4096, true }, Case { 4097, 1, false }, Case { 1, 4097, false },
+             Case { 0x7FFFFFFF, 0x7FFFFFFF, false }, Case { 0xFFFFFFFF, 1, false }, Case { 0, 5, false } }) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        ::testing::internal::CaptureStderr();
+        Decoded decoded(HeaderOnly(c.width, c.height));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(decoded.hBitmap != nullptr, c.accepted);
+        if (c.accepted) {
+            Pixels pixels = decoded.Get();
+            EXPECT_EQ(pixels.width, 4096);
+            EXPECT_EQ(std::count(pixels.bgra.begin(), pixels.bgra.end(), 0), static_cast<ptrdiff_t>(pixels.bgra.size()));
+        }
+    }
+    // A real picture at the limit.
+    Decoded wide(Make("wide.png", "-size 4096x2 xc:#204060 PNG24:"));
+    ASSERT_NE(wide.hBitmap, nullptr);
+    Pixels pixels = wide.Get();
+    EXPECT_EQ(pixels.width, 4096);
+    EXPECT_EQ(Bytes(pixels.bgra.begin(), pixels.bgra.begin() + 4), (Bytes { 0x60, 0x40, 0x20, 255 }));
+}
+
+TEST_F(PngDecoding, ProgramResourcesDecodeByTheirId)
+{
+    CTempDevice device;
+    std::string program = device.Folder() + "/program";
+    device.SetProgramDir(program);
+    Bytes png = Make("rgba.png", kWithAlpha + " PNG32:");
+    testsupport::CModuleImage module;
+    module.Add(RT_RCDATA_ID, u"", 600, png);
+    module.Add(RT_RCDATA_ID, u"", 601, Bytes { 'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0 });
+    module.Add(RT_MENU_ID, u"", 602, png);
+    testsupport::CModuleImage::Write(program + "/" + platform::resources::PROGRAM_RESOURCE_FILE, module.Bytes());
+
+    Decoded loaded(LoadPNGResource(600));
+    ASSERT_NE(loaded.hBitmap, nullptr);
+    EXPECT_TRUE(loaded.Get() == ReferenceDecode(Path("rgba.png")));
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadPNGResource(601), nullptr);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+    // Only RCDATA resources are pictures.
+    EXPECT_EQ(LoadPNGResource(602), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+    EXPECT_EQ(LoadPNGResource(603), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+}
+
+} // namespace
