@@ -1,5 +1,7 @@
 #include "shell/Resources.h"
 
+#include "shell/layout.h"
+
 #include <new>
 
 namespace {
@@ -32,6 +34,63 @@ void CResourceRegistry::GetString(std::u16string& text, int32_t nId)
         RaiseError(Env::ESysNotFound);
     text.clear();
     it->second->GetText(text);
+}
+
+void CResourceRegistry::RegisterImageSource(int32_t nId, CImageSourceBase* pSource)
+{
+    if (m_imageSources.find(nId) != m_imageSources.end())
+        RaiseError(Env::ESysAlreadyExists);
+    try {
+        m_imageSources.emplace(nId, CRefPtr<CImageSourceBase>(pSource));
+    } catch (const std::bad_alloc&) {
+        RaiseError(Env::ESysInsertFailed);
+    }
+}
+
+CRefPtr<CBitmap> CResourceRegistry::Decoded(int32_t nId)
+{
+    auto it = m_decodedImages.find(nId);
+    if (it != m_decodedImages.end())
+        return it->second;
+    auto failed = m_failedImages.find(nId);
+    if (failed != m_failedImages.end())
+        RaiseError(failed->second);
+    auto source = m_imageSources.find(nId);
+    if (source == m_imageSources.end() || !source->second)
+        RaiseError(Env::ESysNotFound);
+    CRefPtr<CBitmap> bitmap;
+    try {
+        source->second->Load(bitmap);
+        if (!bitmap)
+            RaiseError(Env::ESysFailure);
+    } catch (Env::TSysErrorCode code) {
+        DebugLog(u"[VIREKO] Image %d did not load: error %d\n", nId, static_cast<int>(code));
+        m_failedImages.insert_or_assign(nId, static_cast<int32_t>(code));
+        throw;
+    }
+    m_decodedImages.emplace(nId, bitmap);
+    return bitmap;
+}
+
+CRefPtr<CBitmap> CResourceRegistry::GetImage(int32_t nId, int32_t nMode, const RECT& rc)
+{
+    CRefPtr<CBitmap> decoded = Decoded(nId);
+    if (nMode == SCALE_NATURAL || !RectDiffers(rc, decoded->GetRect()))
+        return decoded;
+    ScaledImageKey key { nId, rc.right - rc.left, rc.bottom - rc.top, nMode };
+    auto it = m_scaledImages.find(key);
+    if (it != m_scaledImages.end())
+        return it->second;
+    CRefPtr<CBitmap> scaled(ScaleImage(decoded.Get(), rc, nMode).Get());
+    m_scaledImages.emplace(key, scaled);
+    return scaled;
+}
+
+void CResourceRegistry::ClearImageCaches()
+{
+    m_scaledImages.clear();
+    m_decodedImages.clear();
+    m_failedImages.clear();
 }
 
 int32_t CResourceRegistry::GetValue(int32_t nKey, int32_t nDefault) const
@@ -79,6 +138,26 @@ std::u16string GetResourceString(int32_t nId)
     std::u16string text;
     GetResourceString(text, nId);
     return text;
+}
+
+void RegisterImageSource(int32_t nId, CImageSourceBase* pSource)
+{
+    Registry(76).RegisterImageSource(nId, pSource);
+}
+
+void GetResourceImage(CRefPtr<CBitmap>& out, int32_t nId, int32_t nMode, const RECT& rc)
+{
+    out = Registry(94).GetImage(nId, nMode, rc);
+}
+
+CRefPtr<CBitmap> GetResourceImage(int32_t nId, int32_t nMode, const RECT& rc)
+{
+    return Registry(94).GetImage(nId, nMode, rc);
+}
+
+void ClearImageCaches()
+{
+    Registry(139).ClearImageCaches();
 }
 
 int32_t GetResourceValue(int32_t nKey, int32_t nDefault)
