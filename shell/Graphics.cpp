@@ -1,5 +1,6 @@
 #include "shell/Graphics.h"
 
+#include "platform/window.h"
 #include "shell/layout.h"
 
 #include <new>
@@ -109,6 +110,8 @@ CGraphics::~CGraphics()
         if (m_bMemory) {
             SelectObject(m_hdc, m_hPreviousBitmap);
             DeleteDC(m_hdc);
+        } else {
+            ReleaseDC(m_hWnd, m_hdc);
         }
     }
     if (m_hPen)
@@ -134,6 +137,23 @@ void CGraphics::InitMemoryDC(HDC hdc, HBITMAP hBitmap)
     m_hdc = hMemory;
     m_hPreviousBitmap = hPrevious;
     m_bMemory = 1;
+}
+
+void CGraphics::InitWindowDC(HWND hWnd)
+{
+    HDC hdc = ::GetDC(hWnd);
+    if (!hdc)
+        RaiseError(Env::ESysFailure);
+    m_hdc = hdc;
+    m_hWnd = hWnd;
+    m_bMemory = 0;
+}
+
+CRefPtr<CGraphics> CreateWindowGraphics(HWND hWnd)
+{
+    CRefPtr<CGraphics> graphics(new CGraphics);
+    graphics->InitWindowDC(hWnd);
+    return graphics;
 }
 
 CRefPtr<CGraphics> CreateMemoryGraphics(HBITMAP hBitmap)

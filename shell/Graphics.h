@@ -72,6 +72,9 @@ public:
     // Makes this a memory context: a new device context compatible with hdc (the screen
     // when null) with the bitmap selected into it. Error 7 when either step fails.
     void InitMemoryDC(HDC hdc, HBITMAP hBitmap);
+    // Makes this a window context on GetDC of the window (error 7 when there is none),
+    // released to the window when the context dies.
+    void InitWindowDC(HWND hWnd);
     HDC GetDC() const { return m_hdc; }
     HWND GetWindow() const { return m_hWnd; }
 
@@ -150,6 +153,8 @@ private:
     HGDIOBJ m_hPreviousBitmap { nullptr };
 };
 
+// A window context: what a control measures and draws with outside a paint pass.
+CRefPtr<CGraphics> CreateWindowGraphics(HWND hWnd);
 // A memory context on a device context compatible with the screen, the bitmap selected.
 CRefPtr<CGraphics> CreateMemoryGraphics(HBITMAP hBitmap);
 // A memory context compatible with hdc, the bitmap selected; error 7 when the context

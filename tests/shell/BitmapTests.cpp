@@ -6,6 +6,8 @@
 #include "tests/platform/DibFixture.h"
 #include "tests/shell/ImageTesting.h"
 
+#include "tests/support/Raised.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,27 +16,9 @@ using namespace imagetest;
 
 namespace {
 
-template <class F>
-int PanicLine(F f)
+std::pair<std::u16string, int> Graphics(int nLine)
 {
-    try {
-        f();
-    } catch (const TPanic& panic) {
-        EXPECT_EQ(std::u16string(panic.m_pszFile), u"Graphics");
-        return panic.m_nLine;
-    }
-    return -1;
-}
-
-template <class F>
-int ErrorCode(F f)
-{
-    try {
-        f();
-    } catch (Env::TSysErrorCode code) {
-        return code;
-    }
-    return 0;
+    return { u"Graphics", nLine };
 }
 
 using Bgra = std::array<uint8_t, 4>;
@@ -109,8 +93,8 @@ TEST(Bitmap, DownloadedPicturesDecodeOpaqueOrFailWithCode5)
     EXPECT_EQ(BytesAt(bitmap.Get(), 6, 4), (Bgra { 0x99, 0x66, 0x33, 255 }));
 
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(ErrorCode([&] { DecodeImageBytes(png.data(), 20); }), Env::ESysInvalidData);
-    EXPECT_EQ(ErrorCode([&] { DecodeImageBytes("GIF89a..", 8); }), Env::ESysInvalidData);
+    EXPECT_EQ(testsupport::ErrorCodeOf([&] { DecodeImageBytes(png.data(), 20); }), Env::ESysInvalidData);
+    EXPECT_EQ(testsupport::ErrorCodeOf([&] { DecodeImageBytes("GIF89a..", 8); }), Env::ESysInvalidData);
     ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(SameRect(CBitmap().GetRect(), { 0, 0, 0, 0 }));
 }
@@ -196,14 +180,14 @@ TEST(DrawImage, EmptyPicturesAndMissingContexts)
     DrawImage(none.Get(), empty.Get(), 0, 0, {});
     DrawImageOpaque(none.Get(), empty.Get(), 0, 0, {});
     DrawImage(none.Get(), nullptr, 0, 0, {});
-    EXPECT_EQ(PanicLine([&] { DrawImage(none.Get(), picture.Get(), 0, 0, {}); }), 672);
-    EXPECT_EQ(PanicLine([&] { DrawImageOpaque(none.Get(), picture.Get(), 0, 0, {}); }), 738);
+    EXPECT_EQ(testsupport::PanicOf([&] { DrawImage(none.Get(), picture.Get(), 0, 0, {}); }), Graphics(672));
+    EXPECT_EQ(testsupport::PanicOf([&] { DrawImageOpaque(none.Get(), picture.Get(), 0, 0, {}); }), Graphics(738));
     // A bitmap is selected into one context at a time: drawing it from inside its own
     // context fails with code 7.
     Target target;
     CRefPtr<CGraphics> busy = CreateMemoryGraphics(picture->GetHandle());
     target.graphics->SetClip({ 0, 0, 20, 20 });
-    EXPECT_EQ(ErrorCode([&] { DrawImage(target.graphics.Get(), picture.Get(), 0, 0, {}); }), Env::ESysFailure);
+    EXPECT_EQ(testsupport::ErrorCodeOf([&] { DrawImage(target.graphics.Get(), picture.Get(), 0, 0, {}); }), Env::ESysFailure);
 }
 
 TEST(Scaling, FitPlacementKeepsTheAspectAndCentres)

@@ -5,8 +5,11 @@
 #include "shell/Graphics.h"
 
 #include "platform/testing.h"
+#include "platform/window.h"
 #include "shell/layout.h"
 #include "tests/platform/DibFixture.h"
+
+#include "tests/support/Raised.h"
 
 #include <gtest/gtest.h>
 
@@ -14,27 +17,9 @@
 
 namespace {
 
-template <class F>
-int PanicLine(F f)
+std::pair<std::u16string, int> Graphics(int nLine)
 {
-    try {
-        f();
-    } catch (const TPanic& panic) {
-        EXPECT_EQ(std::u16string(panic.m_pszFile), u"Graphics");
-        return panic.m_nLine;
-    }
-    return -1;
-}
-
-template <class F>
-int ErrorCode(F f)
-{
-    try {
-        f();
-    } catch (Env::TSysErrorCode code) {
-        return code;
-    }
-    return 0;
+    return { u"Graphics", nLine };
 }
 
 constexpr uint32_t kRed = 0xFFFF0000;
@@ -112,8 +97,8 @@ protected:
 
 TEST_F(GraphicsTest, FontsShrinkUntilTheyFitTheirSize)
 {
-    EXPECT_EQ(ErrorCode([] { CreateUIFont(0, false, false, false); }), Env::ESysInvalidData);
-    EXPECT_EQ(ErrorCode([] { CreateUIFont(-4, false, false, false); }), Env::ESysInvalidData);
+    EXPECT_EQ(testsupport::ErrorCodeOf([] { CreateUIFont(0, false, false, false); }), Env::ESysInvalidData);
+    EXPECT_EQ(testsupport::ErrorCodeOf([] { CreateUIFont(-4, false, false, false); }), Env::ESysInvalidData);
     // The test font's cell is 5/4 of the height asked for: 16 asks for -16, measures 20,
     // then asks for -16 * 16 / 20 = -12 (cell 15, which fits).
     struct Case {
@@ -215,14 +200,14 @@ TEST_F(GraphicsTest, EveryOperationNeedsADeviceContext)
 {
     CRefPtr<CGraphics> none(new CGraphics);
     RECT rc { 0, 0, 10, 10 };
-    EXPECT_EQ(PanicLine([&] { none->SetClip(rc); }), 231);
-    EXPECT_EQ(PanicLine([&] { none->RestoreClip(); }), 283);
-    EXPECT_EQ(PanicLine([&] { none->MeasureString(u"A", rc, 0); }), 469);
-    EXPECT_EQ(PanicLine([&] { DrawText(none.Get(), u"A", rc, 0, Fraction(1), 0); }), 493);
-    EXPECT_EQ(PanicLine([&] { none->DrawRectangle(rc); }), 589);
-    EXPECT_EQ(ErrorCode([&] { CreateMemoryGraphics(nullptr); }), Env::ESysFailure);
+    EXPECT_EQ(testsupport::PanicOf([&] { none->SetClip(rc); }), Graphics(231));
+    EXPECT_EQ(testsupport::PanicOf([&] { none->RestoreClip(); }), Graphics(283));
+    EXPECT_EQ(testsupport::PanicOf([&] { none->MeasureString(u"A", rc, 0); }), Graphics(469));
+    EXPECT_EQ(testsupport::PanicOf([&] { DrawText(none.Get(), u"A", rc, 0, Fraction(1), 0); }), Graphics(493));
+    EXPECT_EQ(testsupport::PanicOf([&] { none->DrawRectangle(rc); }), Graphics(589));
+    EXPECT_EQ(testsupport::ErrorCodeOf([&] { CreateMemoryGraphics(nullptr); }), Env::ESysFailure);
     // A bitmap is selected into one context at a time.
-    EXPECT_EQ(ErrorCode([&] { CreateMemoryGraphics(m_hBitmap); }), Env::ESysFailure);
+    EXPECT_EQ(testsupport::ErrorCodeOf([&] { CreateMemoryGraphics(m_hBitmap); }), Env::ESysFailure);
 }
 
 TEST_F(GraphicsTest, MeasuringUsesTheFontOrTheStockFont)
@@ -334,6 +319,31 @@ TEST_F(GraphicsTest, TextColoursAndClip)
     EXPECT_EQ(RowsOf(0, 0xFF0000), (std::pair { 10, 24 }));
     EXPECT_EQ(m_graphics->GetClipDepth(), 0u);
     m_graphics->RestoreClip();
+}
+
+TEST_F(GraphicsTest, WindowContextsDrawOnTheWindowAndGiveTheirContextBack)
+{
+    platform::testing::ResetWindowManager();
+    WNDCLASSW wc {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"GraphicsTest";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND hWnd = CreateWindowExW(0, u"GraphicsTest", u"", WS_VISIBLE, 10, 20, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hWnd, nullptr);
+    HDC hdc = nullptr;
+    {
+        CRefPtr<CGraphics> graphics = CreateWindowGraphics(hWnd);
+        hdc = graphics->GetDC();
+        EXPECT_EQ(graphics->GetWindow(), hWnd);
+        graphics->SetFillColor(kRed, COLOR_MODE_SET);
+        graphics->SetLineColor(kRed, COLOR_MODE_SET);
+        graphics->DrawRectangle({ 0, 0, 5, 5 });
+    }
+    // In the window's coordinates, on the RGB565 screen.
+    EXPECT_EQ(platform::testing::ScreenPixel(14, 24), 0xF800);
+    EXPECT_EQ(platform::testing::ScreenPixel(15, 25), 0);
+    EXPECT_EQ(ReleaseDC(hWnd, hdc), 0); // given back already
+    platform::testing::ResetWindowManager();
 }
 
 } // namespace
