@@ -28,13 +28,18 @@ bool HasArea(const RECT& rc)
     return rc.right > rc.left && rc.bottom > rc.top;
 }
 
-// Step 1 of both drawing calls: a 0 by 0 source means the whole bitmap, and the source
-// never reaches outside the bitmap.
-RECT SourceRect(CBitmap* pBitmap, const RECT& rcSource)
+// The start of both drawing calls: nothing to do (null) for an empty picture, an
+// assertion failure at nLine without a device context; rcSrc becomes the source
+// rectangle, all of the bitmap for a 0 by 0 one and never reaching outside it.
+HDC BeginDrawing(CGraphics* pGraphics, CBitmap* pBitmap, const RECT& rcSource, RECT& rcSrc, int32_t nLine)
 {
+    if (!pBitmap || pBitmap->IsEmpty())
+        return nullptr;
+    HDC hdc = pGraphics->GetDC();
+    Assert(hdc != nullptr, u"Graphics", nLine);
     RECT rcBitmap = pBitmap->GetRect();
-    RECT rc = Width(rcSource) == 0 && Height(rcSource) == 0 ? rcBitmap : rcSource;
-    return IntersectRects(rc, rcBitmap);
+    rcSrc = IntersectRects(Width(rcSource) == 0 && Height(rcSource) == 0 ? rcBitmap : rcSource, rcBitmap);
+    return hdc;
 }
 
 struct ScaledBitmapInfo {
@@ -88,11 +93,10 @@ CRefPtr<CBitmap> DecodeImageBytes(const void* pBytes, size_t nLength)
 
 void DrawImage(CGraphics* pGraphics, CBitmap* pBitmap, int32_t x, int32_t y, const RECT& rcSource)
 {
-    if (!pBitmap || pBitmap->IsEmpty())
+    RECT rcSrc;
+    HDC hdc = BeginDrawing(pGraphics, pBitmap, rcSource, rcSrc, 672);
+    if (!hdc)
         return;
-    HDC hdc = pGraphics->GetDC();
-    Assert(hdc != nullptr, u"Graphics", 672);
-    RECT rcSrc = SourceRect(pBitmap, rcSource);
     RECT rcDest { x, y, x + Width(rcSrc), y + Height(rcSrc) };
     RECT rcDraw = IntersectRects(rcDest, pGraphics->GetClipRect());
     if (!HasArea(rcDraw))
@@ -111,11 +115,10 @@ void DrawImage(CGraphics* pGraphics, CBitmap* pBitmap, int32_t x, int32_t y, con
 
 void DrawImageOpaque(CGraphics* pGraphics, CBitmap* pBitmap, int32_t x, int32_t y, const RECT& rcSource)
 {
-    if (!pBitmap || pBitmap->IsEmpty())
+    RECT rcSrc;
+    HDC hdc = BeginDrawing(pGraphics, pBitmap, rcSource, rcSrc, 738);
+    if (!hdc)
         return;
-    HDC hdc = pGraphics->GetDC();
-    Assert(hdc != nullptr, u"Graphics", 738);
-    RECT rcSrc = SourceRect(pBitmap, rcSource);
     CRefPtr<CGraphics> source = CreateBitmapGraphics(hdc, pBitmap->GetHandle());
     if (!BitBlt(hdc, x, y, Width(rcSrc), Height(rcSrc), source->GetDC(), rcSrc.left, rcSrc.top, SRCCOPY))
         RaiseError(Env::ESysFailure);

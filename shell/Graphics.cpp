@@ -168,38 +168,39 @@ CRefPtr<CGraphics> CreateBitmapGraphics(HDC hdc, HBITMAP hBitmap)
     return graphics;
 }
 
-void CGraphics::SetFillColor(uint32_t nColor, int32_t nMode)
+namespace {
+
+// Both colour setters: in modes 0 and 1 the new object (none in mode 1; made first, so
+// that a failure leaves everything as it was) replaces the old one, and the colour is kept.
+template <class THandle, class TMake>
+void SetColorObject(THandle& hObject, uint8_t& bNone, uint32_t& nStored, uint32_t nColor, int32_t nMode, TMake make)
 {
     if (nMode == COLOR_MODE_KEEP)
         return;
-    HBRUSH hBrush = nullptr;
+    THandle hNew = nullptr;
     if (nMode == COLOR_MODE_SET) {
-        hBrush = CreateSolidBrush(ToColorRef(nColor));
-        if (!hBrush)
+        hNew = make(ToColorRef(nColor));
+        if (!hNew)
             RaiseError(Env::ESysFailure);
     }
-    if (m_hBrush)
-        DeleteObject(m_hBrush);
-    m_hBrush = hBrush;
-    m_bNoFill = hBrush ? 0 : 1;
-    m_nFillColor = nColor;
+    if (hObject)
+        DeleteObject(hObject);
+    hObject = hNew;
+    bNone = hNew ? 0 : 1;
+    nStored = nColor;
+}
+
+} // namespace
+
+void CGraphics::SetFillColor(uint32_t nColor, int32_t nMode)
+{
+    SetColorObject(m_hBrush, m_bNoFill, m_nFillColor, nColor, nMode, [](COLORREF c) { return CreateSolidBrush(c); });
 }
 
 void CGraphics::SetLineColor(uint32_t nColor, int32_t nMode)
 {
-    if (nMode == COLOR_MODE_KEEP)
-        return;
-    HPEN hPen = nullptr;
-    if (nMode == COLOR_MODE_SET) {
-        hPen = CreatePen(PS_SOLID, 0, ToColorRef(nColor));
-        if (!hPen)
-            RaiseError(Env::ESysFailure);
-    }
-    if (m_hPen)
-        DeleteObject(m_hPen);
-    m_hPen = hPen;
-    m_bNoLine = hPen ? 0 : 1;
-    m_nLineColor = nColor;
+    SetColorObject(
+        m_hPen, m_bNoLine, m_nLineColor, nColor, nMode, [](COLORREF c) { return CreatePen(PS_SOLID, 0, c); });
 }
 
 void CGraphics::SetFont(const FontSpec& spec)

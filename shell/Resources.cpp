@@ -14,17 +14,25 @@ CResourceRegistry& Registry(int32_t nLine)
     return *g_pRegistry;
 }
 
+// Both kinds of source: code 3 when the id has one already (the first stays), 2 when the
+// map cannot take it (nothing is inserted).
+template <class TSource>
+void AddSource(std::map<int32_t, CRefPtr<TSource>>& sources, int32_t nId, TSource* pSource)
+{
+    if (sources.find(nId) != sources.end())
+        RaiseError(Env::ESysAlreadyExists);
+    try {
+        sources.emplace(nId, CRefPtr<TSource>(pSource));
+    } catch (const std::bad_alloc&) {
+        RaiseError(Env::ESysInsertFailed);
+    }
+}
+
 } // namespace
 
 void CResourceRegistry::RegisterStringSource(int32_t nId, CStringSource* pSource)
 {
-    if (m_stringSources.find(nId) != m_stringSources.end())
-        RaiseError(Env::ESysAlreadyExists);
-    try {
-        m_stringSources.emplace(nId, CRefPtr<CStringSource>(pSource));
-    } catch (const std::bad_alloc&) {
-        RaiseError(Env::ESysInsertFailed);
-    }
+    AddSource(m_stringSources, nId, pSource);
 }
 
 void CResourceRegistry::GetString(std::u16string& text, int32_t nId)
@@ -38,13 +46,7 @@ void CResourceRegistry::GetString(std::u16string& text, int32_t nId)
 
 void CResourceRegistry::RegisterImageSource(int32_t nId, CImageSourceBase* pSource)
 {
-    if (m_imageSources.find(nId) != m_imageSources.end())
-        RaiseError(Env::ESysAlreadyExists);
-    try {
-        m_imageSources.emplace(nId, CRefPtr<CImageSourceBase>(pSource));
-    } catch (const std::bad_alloc&) {
-        RaiseError(Env::ESysInsertFailed);
-    }
+    AddSource(m_imageSources, nId, pSource);
 }
 
 CRefPtr<CBitmap> CResourceRegistry::Decoded(int32_t nId)
