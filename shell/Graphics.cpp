@@ -257,6 +257,8 @@ void CGraphics::RestoreClip()
         DeleteObject(m_hClipRgn);
     m_hClipRgn = nullptr;
     if (m_clipStack.empty()) {
+        // No clip at all now, for images too.
+        m_rcClip = RECT {};
         if (SelectClipRgn(m_hdc, nullptr) == ERROR)
             RaiseError(Env::ESysFailure);
         return;
@@ -280,19 +282,9 @@ void CGraphics::DrawRectangle(const RECT& rc)
     m_bDrawn = 1;
 }
 
-CGraphics::CFontSelection::CFontSelection(CGraphics& graphics)
-    : m_hdc(graphics.m_hdc)
+HGDIOBJ CGraphics::GetFontHandle() const
 {
-    HGDIOBJ hFont = graphics.m_font && graphics.m_font->GetHandle() ? graphics.m_font->GetHandle()
-                                                                     : GetStockObject(SYSTEM_FONT);
-    m_hPrevious = SelectObject(m_hdc, hFont);
-    if (!m_hPrevious)
-        RaiseError(Env::ESysFailure);
-}
-
-CGraphics::CFontSelection::~CFontSelection()
-{
-    SelectObject(m_hdc, m_hPrevious);
+    return m_font && m_font->GetHandle() ? static_cast<HGDIOBJ>(m_font->GetHandle()) : GetStockObject(SYSTEM_FONT);
 }
 
 UINT TextFormatOf(int32_t nAlignment)
@@ -311,7 +303,7 @@ RECT CGraphics::MeasureString(const std::u16string& text, const RECT& rc, int32_
 RECT CGraphics::MeasureString(const WCHAR* pText, int32_t nLength, const RECT& rc, int32_t nAlignment)
 {
     Assert(m_hdc != nullptr, u"Graphics", 469);
-    CFontSelection font(*this);
+    CSelection font(m_hdc, GetFontHandle());
     RECT rcText = rc;
     // DrawTextW measures an empty text as 0 high, which is no failure.
     if (DrawTextW(m_hdc, pText, nLength, &rcText, TextFormatOf(nAlignment) | DT_CALCRECT) == 0 && nLength != 0)
@@ -345,7 +337,7 @@ void DrawText(CGraphics* pGraphics, const WCHAR* pText, int32_t nLength, const R
     }
 
     RECT rcMeasured = pGraphics->MeasureString(pText, nLength, rc, nAlignment);
-    CGraphics::CFontSelection font(*pGraphics);
+    CSelection font(hdc, pGraphics->GetFontHandle());
     TEXTMETRICW tm {};
     if (!GetTextMetricsW(hdc, &tm))
         RaiseError(Env::ESysFailure);

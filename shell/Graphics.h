@@ -92,6 +92,8 @@ public:
     void SetFont(const FontSpec& spec);
     void SetFontObject(CUIFont* pFont);
     CUIFont* GetFontObject() const { return m_font.Get(); }
+    // What text is drawn in: the font's handle, or the system's stock font without one.
+    HGDIOBJ GetFontHandle() const;
     // The description of the font in use; all zero without one.
     FontSpec GetFontSpec() const;
 
@@ -115,20 +117,6 @@ public:
     // the text's right and bottom.
     RECT MeasureString(const std::u16string& text, const RECT& rc, int32_t nAlignment);
     RECT MeasureString(const WCHAR* pText, int32_t nLength, const RECT& rc, int32_t nAlignment);
-
-    // Selects the context's font (or the stock font) into the device context for one
-    // operation and puts the previous one back.
-    class CFontSelection {
-    public:
-        explicit CFontSelection(CGraphics& graphics);
-        ~CFontSelection();
-        CFontSelection(const CFontSelection&) = delete;
-        CFontSelection& operator=(const CFontSelection&) = delete;
-
-    private:
-        HDC m_hdc;
-        HGDIOBJ m_hPrevious;
-    };
 
 private:
     struct TSavedClip {

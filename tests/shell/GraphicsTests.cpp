@@ -190,8 +190,9 @@ TEST_F(GraphicsTest, ClipLevels)
     EXPECT_EQ(m_graphics->GetClipDepth(), 0u);
     fillAll();
     EXPECT_EQ(RowsOf(3, 0xFF0000), (std::pair { 0, 10 }));
-    // And after the last restore nothing clips.
+    // And after the last restore nothing clips, and there is no clip rectangle.
     m_graphics->RestoreClip();
+    EXPECT_FALSE(RectDiffers(m_graphics->GetClipRect(), RECT {}));
     fillAll();
     EXPECT_EQ(RowsOf(15, 0xFF0000), (std::pair { 0, 20 }));
 }
