@@ -1,9 +1,9 @@
 #include "net/CallWatcher.h"
 
+#include "net/TelephonyRecord.h"
 #include "shell/Events.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -27,16 +27,7 @@ std::u16string ReadLineName(HLINEAPP hLineApp, DWORD dwDevice, DWORD dwVersion)
             record.assign(dwNeeded, 0);
             continue;
         }
-        DWORD const dwLimit = std::min<DWORD>(pCaps->dwUsedSize, static_cast<DWORD>(record.size()));
-        DWORD const dwOffset = pCaps->dwLineNameOffset;
-        DWORD const dwSize = pCaps->dwLineNameSize;
-        if (dwSize == 0 || dwOffset > dwLimit || dwSize > dwLimit - dwOffset)
-            return {};
-        std::u16string name(dwSize / sizeof(WCHAR), u'\0');
-        std::memcpy(name.data(), record.data() + dwOffset, name.size() * sizeof(WCHAR));
-        if (auto end = name.find(u'\0'); end != std::u16string::npos)
-            name.resize(end);
-        return name;
+        return ReadRecordText(record, pCaps->dwUsedSize, pCaps->dwLineNameSize, pCaps->dwLineNameOffset);
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/VirekoStrings.h"
 #include "net/Connection.h"
+#include "net/TelephonyRecord.h"
 #include "net/UTF8.h"
 #include "platform/registry.h"
 #include "platform/telephony.h"
@@ -34,20 +35,6 @@ std::u16string RoundTrip(const std::u16string& text)
     return wide;
 }
 
-// A text of the record by its byte count and offset, up to its terminator; empty when it
-// does not lie within the part the call filled.
-std::u16string RecordText(const std::vector<BYTE>& record, DWORD dwUsed, DWORD dwSize, DWORD dwOffset)
-{
-    DWORD const dwLimit = std::min<DWORD>(dwUsed, static_cast<DWORD>(record.size()));
-    if (dwSize == 0 || dwOffset > dwLimit || dwSize > dwLimit - dwOffset)
-        return {};
-    std::u16string text(dwSize / sizeof(WCHAR), u'\0');
-    std::memcpy(text.data(), record.data() + dwOffset, text.size() * sizeof(WCHAR));
-    if (auto end = text.find(u'\0'); end != std::u16string::npos)
-        text.resize(end);
-    return text;
-}
-
 // The serial and subscriber numbers of line device 0; false when the line cannot be asked.
 bool ReadLineNumbers(std::u16string& serial, std::u16string& subscriber)
 {
@@ -75,8 +62,8 @@ bool ReadLineNumbers(std::u16string& serial, std::u16string& subscriber)
             pInfo = reinterpret_cast<LINEGENERALINFO*>(record.data());
             pInfo->dwTotalSize = dwNeeded;
             if (lineGetGeneralInfo(hLine, pInfo) == 0) {
-                serial = RecordText(record, pInfo->dwUsedSize, pInfo->dwSerialNumberSize, pInfo->dwSerialNumberOffset);
-                subscriber = RecordText(record, pInfo->dwUsedSize, pInfo->dwSubscriberNumberSize,
+                serial = ReadRecordText(record, pInfo->dwUsedSize, pInfo->dwSerialNumberSize, pInfo->dwSerialNumberOffset);
+                subscriber = ReadRecordText(record, pInfo->dwUsedSize, pInfo->dwSubscriberNumberSize,
                                         pInfo->dwSubscriberNumberOffset);
                 bRead = true;
             }

@@ -174,6 +174,18 @@ std::optional<std::vector<LineDevice>> ConfiguredDevices()
     return devices;
 }
 
+// A device of a session, or the failing result; the lock is held.
+LONG FindDevice(State& s, HLINEAPP hLineApp, DWORD dwDeviceID, const LineDevice** ppDevice)
+{
+    auto it = s.m_sessions.find(hLineApp);
+    if (it == s.m_sessions.end())
+        return LINEERR_INVALAPPHANDLE;
+    if (dwDeviceID >= it->second.m_devices.size())
+        return LINEERR_BADDEVICEID;
+    *ppDevice = &it->second.m_devices[dwDeviceID];
+    return 0;
+}
+
 bool SpeaksVersion(const LineDevice& device, DWORD dwVersion)
 {
     return dwVersion >= TAPI_VERSION_1_4 && dwVersion <= device.m_dwMaxVersion;
@@ -420,14 +432,12 @@ LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILow
     std::lock_guard lock(s.m_mutex);
     std::string entry = "negotiate " + std::to_string(dwDeviceID) + " " + VersionText(dwAPILowVersion) + "-" +
                         VersionText(dwAPIHighVersion);
-    auto it = s.m_sessions.find(hLineApp);
-    if (it == s.m_sessions.end())
-        return Fail(s, entry, LINEERR_INVALAPPHANDLE);
-    if (dwDeviceID >= it->second.m_devices.size())
-        return Fail(s, entry, LINEERR_BADDEVICEID);
+    const LineDevice* pDevice = nullptr;
+    if (LONG nResult = FindDevice(s, hLineApp, dwDeviceID, &pDevice))
+        return Fail(s, entry, nResult);
     if (!pdwAPIVersion || !pExtensionID)
         return Fail(s, entry, LINEERR_INVALPOINTER);
-    const LineDevice& device = it->second.m_devices[dwDeviceID];
+    const LineDevice& device = *pDevice;
     DWORD dwVersion = std::min(dwAPIHighVersion, device.m_dwMaxVersion);
     if (dwAPILowVersion > dwAPIHighVersion || dwVersion < dwAPILowVersion || !SpeaksVersion(device, dwVersion))
         return Fail(s, entry, LINEERR_INCOMPATIBLEAPIVERSION);
@@ -442,15 +452,13 @@ LONG lineGetDevCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPIVersion, DWO
     State& s = S();
     std::lock_guard lock(s.m_mutex);
     std::string entry = "caps " + std::to_string(dwDeviceID);
-    auto it = s.m_sessions.find(hLineApp);
-    if (it == s.m_sessions.end())
-        return Fail(s, entry, LINEERR_INVALAPPHANDLE);
-    if (dwDeviceID >= it->second.m_devices.size())
-        return Fail(s, entry, LINEERR_BADDEVICEID);
+    const LineDevice* pDevice = nullptr;
+    if (LONG nResult = FindDevice(s, hLineApp, dwDeviceID, &pDevice))
+        return Fail(s, entry, nResult);
     if (!pCaps)
         return Fail(s, entry, LINEERR_INVALPOINTER);
     entry += " " + std::to_string(pCaps->dwTotalSize);
-    const LineDevice& device = it->second.m_devices[dwDeviceID];
+    const LineDevice& device = *pDevice;
     if (!SpeaksVersion(device, dwAPIVersion))
         return Fail(s, entry, LINEERR_INCOMPATIBLEAPIVERSION);
     DWORD const dwTotal = pCaps->dwTotalSize;
@@ -558,14 +566,12 @@ LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* phLine, DWORD dwAPIVer
                                                                         : "monitor+owner";
     std::string entry = "open " + std::to_string(dwDeviceID) + " " + privilege + " instance " +
                         std::to_string(dwCallbackInstance);
-    auto it = s.m_sessions.find(hLineApp);
-    if (it == s.m_sessions.end())
-        return Fail(s, entry, LINEERR_INVALAPPHANDLE);
-    if (dwDeviceID >= it->second.m_devices.size())
-        return Fail(s, entry, LINEERR_BADDEVICEID);
+    const LineDevice* pDevice = nullptr;
+    if (LONG nResult = FindDevice(s, hLineApp, dwDeviceID, &pDevice))
+        return Fail(s, entry, nResult);
     if (!phLine)
         return Fail(s, entry, LINEERR_INVALPOINTER);
-    if (!SpeaksVersion(it->second.m_devices[dwDeviceID], dwAPIVersion))
+    if (!SpeaksVersion(*pDevice, dwAPIVersion))
         return Fail(s, entry, LINEERR_INCOMPATIBLEAPIVERSION);
     bool const bWatches = dwPrivileges != 0 && (dwPrivileges & ~(LINECALLPRIVILEGE_MONITOR | LINECALLPRIVILEGE_OWNER)) == 0;
     if (dwPrivileges != LINECALLPRIVILEGE_NONE && !bWatches)

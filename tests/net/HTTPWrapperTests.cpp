@@ -173,6 +173,20 @@ protected:
     {
         m_pWrapper->OpenRequest(&handle, 0, platform::Utf8ToUtf16(pszUrl).c_str());
     }
+    // Opens a request for the first handle and shares it with the others, which the owner
+    // watches as 1, 2, ...; the request's id.
+    int32_t ShareOneRequest(std::initializer_list<CHTTPRequest*> handles)
+    {
+        CHTTPRequest* pFirst = *handles.begin();
+        Open(*pFirst);
+        int32_t nWatch = 0;
+        for (CHTTPRequest* pHandle : handles) {
+            if (pHandle != pFirst)
+                *pHandle = *pFirst;
+            m_owner.Watch(++nWatch, pHandle);
+        }
+        return pFirst->GetRequestId();
+    }
     // The core tells the UI thread; returns what the queue's run raised.
     int Notify(int32_t nId, int32_t nCode)
     {
@@ -244,10 +258,7 @@ TEST_F(HTTPWrapper, SharedHandlesAndTheOpenRequestCount)
     auto pFirst = std::make_unique<CHTTPRequest>();
     auto pCopy = std::make_unique<CHTTPRequest>();
     CHTTPRequest other;
-    Open(*pFirst);
-    m_owner.Watch(1, pFirst.get());
-    *pCopy = *pFirst;
-    m_owner.Watch(2, pCopy.get());
+    ShareOneRequest({ pFirst.get(), pCopy.get() });
     Open(other);
     m_appUi.Pump();
     // Requests are counted, not handles.
@@ -278,10 +289,7 @@ TEST_F(HTTPWrapper, ClosingOneHandleGivesEveryHandleTheResponse)
     int nDeleted = 0;
     {
         CHTTPRequest first, second;
-        Open(first);
-        second = first;
-        m_owner.Watch(1, &first);
-        m_owner.Watch(2, &second);
+        ShareOneRequest({ &first, &second });
         delete m_core.m_sinks[1];
         m_core.m_sinks[1] = new CCountedSink(&nDeleted);
         second.Close();
@@ -304,12 +312,7 @@ TEST_F(HTTPWrapper, CallbacksMayCloseOrDestroyHandlesOfTheirRequest)
     // A: the first handle's callback closes the request; the others hear nothing more of it.
     {
         CHTTPRequest a, b, c;
-        Open(a);
-        b = a;
-        c = a;
-        m_owner.Watch(1, &a);
-        m_owner.Watch(2, &b);
-        m_owner.Watch(3, &c);
+        ShareOneRequest({ &a, &b, &c });
         m_owner.m_actions[1] = [](CHTTPRequest* pHandle) {
             if (pHandle->GetState() == 6)
                 pHandle->Close();
@@ -325,13 +328,7 @@ TEST_F(HTTPWrapper, CallbacksMayCloseOrDestroyHandlesOfTheirRequest)
     auto* pSelf = new CHTTPRequest;
     auto* pNext = new CHTTPRequest;
     CHTTPRequest last;
-    Open(*pSelf);
-    *pNext = *pSelf;
-    last = *pSelf;
-    int32_t const nId = pSelf->GetRequestId();
-    m_owner.Watch(1, pSelf);
-    m_owner.Watch(2, pNext);
-    m_owner.Watch(3, &last);
+    int32_t const nId = ShareOneRequest({ pSelf, pNext, &last });
     m_owner.m_actions[1] = [&](CHTTPRequest* pHandle) {
         delete pNext;
         delete pHandle;
@@ -345,12 +342,7 @@ TEST_F(HTTPWrapper, CallbacksMayCloseOrDestroyHandlesOfTheirRequest)
 TEST_F(HTTPWrapper, ErrorCodesOfCallbacksAreCombinedAndEveryHandleIsStillNotified)
 {
     CHTTPRequest a, b, c;
-    Open(a);
-    b = a;
-    c = a;
-    m_owner.Watch(1, &a);
-    m_owner.Watch(2, &b);
-    m_owner.Watch(3, &c);
+    ShareOneRequest({ &a, &b, &c });
     m_owner.m_actions[1] = [](CHTTPRequest*) { RaiseError(Env::ESysInvalidData); };
     EXPECT_EQ(Notify(1, 1), Env::ESysInvalidData);
     m_owner.m_actions[3] = [](CHTTPRequest*) { RaiseError(Env::ESysFailure); };
@@ -380,10 +372,7 @@ TEST_F(HTTPWrapper, OpeningABoundHandleLeavesItsOldRequestFirst)
 {
     CPayloadLog<int32_t> activity(GetHttpActivityChannel());
     CHTTPRequest handle, sharer;
-    Open(handle);
-    sharer = handle;
-    m_owner.Watch(1, &handle);
-    m_owner.Watch(2, &sharer);
+    ShareOneRequest({ &handle, &sharer });
     m_core.Take();
 
     // The request stays with the handle that shares it.
@@ -428,11 +417,8 @@ TEST_F(HTTPWrapper, AtShutdownEveryOpenRequestReportsCancelled)
 {
     CPayloadLog<int32_t> activity(GetHttpActivityChannel());
     CHTTPRequest a, shared, b;
-    Open(a);
-    shared = a;
+    ShareOneRequest({ &a, &shared });
     Open(b);
-    m_owner.Watch(1, &a);
-    m_owner.Watch(2, &shared);
     m_owner.Watch(3, &b);
     m_owner.m_actions[1] = [](CHTTPRequest*) { RaiseError(Env::ESysFailure); };
     m_core.Take();
