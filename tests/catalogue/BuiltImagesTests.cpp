@@ -2,6 +2,7 @@
 // image catalogue and the framework name is there under its (type, id), decodes, passes
 // pngcheck, and has the form its use asks for.
 
+#include "catalogue/VirekoImages.h"
 #include "platform/device.h"
 #include "platform/testing.h"
 #include "platform/resources.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,9 +23,6 @@ using imagetable::Row;
 
 constexpr const char16_t* IIMAGE = u"IIMAGE";
 
-// The image ids drawn opaque (alpha flag 0).
-const std::set<int> OPAQUE_IMAGE_IDS = { 6, 7, 8, 9, 14, 23, 32, 210, 251, 260, 269, 287, 296, 305, 314, 337, 346, 355,
-                                         364, 373 };
 
 std::vector<int> Range(int nFirst, int nLast)
 {
@@ -125,11 +124,42 @@ TEST_F(BuiltImages, EveryImageIdOfTheCatalogueHasItsPictures)
             ASSERT_LE(resource, 683);
             imagetable::Picture picture = Picture("RCDATA", resource);
             ASSERT_TRUE(picture.ok);
-            if (OPAQUE_IMAGE_IDS.count(image)) {
+            if (imagetable::OpaqueImageIds().count(image)) {
                 EXPECT_FALSE(picture.HasTransparency());
             }
         }
     }
+}
+
+TEST_F(BuiltImages, EveryImageIdDecodesThroughTheCatalogue)
+{
+    std::map<int, const Row*> rows;
+    for (const Row& row : imagetable::Table())
+        if (row.type == "RCDATA")
+            rows[row.id] = &row;
+    CreateResourceRegistry();
+    RegisterImages();
+    for (int property0 : { 0, 1 }) {
+        SetResourceValue(0, property0);
+        ClearImageCaches();
+        for (int image = 0; image <= 389; ++image) {
+            if (image >= 1 && image <= 3)
+                continue;
+            SCOPED_TRACE("image " + std::to_string(image) + " property 0 = " + std::to_string(property0));
+            CRefPtr<CBitmap> bitmap = GetResourceImage(image, SCALE_NATURAL, RECT {});
+            int resource = imagetable::ResourceOf(image, property0);
+            if (resource == 0) {
+                EXPECT_TRUE(bitmap->IsEmpty());
+                continue;
+            }
+            ASSERT_FALSE(bitmap->IsEmpty());
+            RECT rc = bitmap->GetRect();
+            EXPECT_EQ(rc.right, rows.at(resource)->width);
+            EXPECT_EQ(rc.bottom, rows.at(resource)->height);
+            EXPECT_EQ(bitmap->HasAlpha(), !imagetable::OpaqueImageIds().count(image));
+        }
+    }
+    ReleaseResourceRegistry();
 }
 
 TEST_F(BuiltImages, OpaqueRowsAreExactlyThePicturesOfTheOpaqueIds)
@@ -139,7 +169,7 @@ TEST_F(BuiltImages, OpaqueRowsAreExactlyThePicturesOfTheOpaqueIds)
             continue;
         bool opaqueUse = false, alphaUse = false;
         for (auto [image, use] : row.images)
-            (OPAQUE_IMAGE_IDS.count(image) ? opaqueUse : alphaUse) = true;
+            (imagetable::OpaqueImageIds().count(image) ? opaqueUse : alphaUse) = true;
         EXPECT_NE(opaqueUse, alphaUse) << row.id;
         EXPECT_EQ(row.opaque, opaqueUse) << row.id;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -99,6 +100,13 @@ inline const std::vector<Row>& Table()
 {
     static const std::vector<Row> rows = Read(VIREKO_SOURCE_DIR "/resources/images/images.csv");
     return rows;
+}
+
+// The image ids drawn opaque (alpha flag 0), as the catalogue lists them.
+inline const std::set<int>& OpaqueImageIds()
+{
+    static const std::set<int> ids = { 6, 7, 8, 9, 14, 23, 32, 210, 251, 260, 269, 287, 296, 305, 314, 337, 346, 355, 364, 373 };
+    return ids;
 }
 
 // The RCDATA resource of an image id for a value of property 0, from the table; 0 when the
