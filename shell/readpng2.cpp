@@ -1,9 +1,10 @@
-// The progressive reader is handed the whole picture in one call; its callbacks allocate
-// the rows once the header is known and merge every delivered row (every pass of an
-// interlaced picture) into them. libpng reports errors by jumping back through the
-// decoding state's jump buffer, so the functions that set the jump (InitDecoder,
-// RunDecoder) and every callback libpng may leave that way hold nothing with a
-// destructor, and all buffers are plain C allocations that Cleanup frees.
+// The progressive reader is handed the whole picture in one call. Once the header is known
+// the info callback makes the DIB section; each row is premultiplied into it as it
+// arrives, while it is still in the cache. An interlaced picture's passes are first merged
+// into a buffer of rows, converted at the end. libpng reports errors by jumping back
+// through the decoding state's jump buffer, so the functions that set the jump
+// (InitDecoder, RunDecoder) and every callback libpng may leave that way hold nothing with
+// a destructor, and everything is released by Cleanup.
 
 #include "shell/readpng2.h"
 
@@ -26,12 +27,17 @@ struct DecodeState {
     png_uint_32 m_nHeight;
     png_structp m_pPng;
     png_infop m_pInfo;
-    png_bytep m_pImageData;   // m_nHeight rows of m_nRowBytes, top row first, zero-filled
-    png_bytepp m_ppRows;      // row i at m_pImageData + i * m_nRowBytes
-    unsigned char* m_pReached; // per row: 1 once some pass delivered it
+    HBITMAP m_hBitmap;
+    uint8_t* m_pBits; // the DIB's rows, bottom row first
+    // Interlaced pictures only: m_nHeight rows of m_nRowBytes, top row first, and per row
+    // 1 once some pass delivered it.
+    png_bytep m_pImageData;
+    png_bytepp m_ppRows;
+    unsigned char* m_pReached;
     std::jmp_buf m_jump;
     size_t m_nRowBytes;
     int m_nChannels; // 3 (RGB) or 4 (RGBA) after the transforms
+    bool m_bInterlaced;
     bool m_bHeaderRead;
 };
 
@@ -62,6 +68,79 @@ void Report(const char* pszLine)
     png_error(state.m_pPng, pszWhy);
 }
 
+// floor(x / 255) for every product of two bytes, without a division.
+inline uint8_t Div255(unsigned x)
+{
+    return static_cast<uint8_t>((x + 1 + (x >> 8)) >> 8);
+}
+
+// Row i (0 at the top) of the picture into the bottom-up DIB, blue, green, red, alpha with
+// the colours premultiplied. An opaque pixel keeps its colours; a transparent one stays
+// all zero, as the DIB section starts.
+void ConvertRow(const DecodeState& state, size_t i, const uint8_t* p)
+{
+    size_t nWidth = state.m_nWidth;
+    uint8_t* d = state.m_pBits + (state.m_nHeight - 1 - i) * nWidth * 4;
+    if (state.m_nChannels == 3) {
+        for (size_t j = 0; j < nWidth; ++j, p += 3, d += 4) {
+            d[0] = p[2];
+            d[1] = p[1];
+            d[2] = p[0];
+            d[3] = 255;
+        }
+        return;
+    }
+    for (size_t j = 0; j < nWidth; ++j, p += 4, d += 4) {
+        unsigned a = p[3];
+        if (a == 255) {
+            d[0] = p[2];
+            d[1] = p[1];
+            d[2] = p[0];
+            d[3] = 255;
+        } else if (a != 0) {
+            d[0] = Div255(p[2] * a);
+            d[1] = Div255(p[1] * a);
+            d[2] = Div255(p[0] * a);
+            d[3] = static_cast<uint8_t>(a);
+        }
+    }
+}
+
+// The three colour entries after the header spell the masks of blue, green and red;
+// BI_RGB ignores them.
+struct PngBitmapInfo {
+    BITMAPINFOHEADER m_header;
+    DWORD m_masks[3];
+};
+
+HBITMAP MakeBitmap(png_uint_32 nWidth, png_uint_32 nHeight, uint8_t*& pBits)
+{
+    PngBitmapInfo info {};
+    info.m_header.biSize = sizeof(BITMAPINFOHEADER);
+    info.m_header.biWidth = static_cast<LONG>(nWidth);
+    info.m_header.biHeight = static_cast<LONG>(nHeight);
+    info.m_header.biPlanes = 1;
+    info.m_header.biBitCount = 32;
+    info.m_header.biCompression = BI_RGB;
+    info.m_header.biSizeImage = nWidth * nHeight * 4;
+    info.m_masks[0] = 0x000000FF;
+    info.m_masks[1] = 0x0000FF00;
+    info.m_masks[2] = 0x00FF0000;
+    HDC hdc = CreateCompatibleDC(nullptr);
+    if (!hdc)
+        return nullptr;
+    void* pvBits = nullptr;
+    HBITMAP hBitmap
+        = CreateDIBSection(hdc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pvBits, nullptr, 0);
+    DeleteDC(hdc);
+    if (hBitmap && !pvBits) {
+        DeleteObject(hBitmap);
+        return nullptr;
+    }
+    pBits = static_cast<uint8_t*>(pvBits);
+    return hBitmap;
+}
+
 // Sizes are checked before anything is allocated: the header's sides are already held
 // to PNG_MAX_SIDE by libpng, and every product is checked again here.
 void SetUpImage(DecodeState& state)
@@ -71,6 +150,11 @@ void SetUpImage(DecodeState& state)
         || state.m_nRowBytes != static_cast<size_t>(state.m_nWidth) * state.m_nChannels || nHeight == 0
         || state.m_nRowBytes > SIZE_MAX / nHeight)
         Refuse(state, "unexpected row layout");
+    state.m_hBitmap = MakeBitmap(state.m_nWidth, state.m_nHeight, state.m_pBits);
+    if (!state.m_hBitmap)
+        Refuse(state, "insufficient memory for the bitmap");
+    if (!state.m_bInterlaced)
+        return;
     state.m_pImageData = static_cast<png_bytep>(std::calloc(nHeight, state.m_nRowBytes));
     state.m_ppRows = static_cast<png_bytepp>(std::calloc(nHeight, sizeof(png_bytep)));
     state.m_pReached = static_cast<unsigned char*>(std::calloc(nHeight, 1));
@@ -87,9 +171,10 @@ void InfoCallback(png_structp pPng, png_infop pInfo)
         Report("readpng2 error:  main struct not recoverable in info_callback.\n");
         return;
     }
-    int nBitDepth = 0, nColorType = 0;
-    png_get_IHDR(pPng, pInfo, &pState->m_nWidth, &pState->m_nHeight, &nBitDepth, &nColorType, nullptr, nullptr,
+    int nBitDepth = 0, nColorType = 0, nInterlace = 0;
+    png_get_IHDR(pPng, pInfo, &pState->m_nWidth, &pState->m_nHeight, &nBitDepth, &nColorType, &nInterlace, nullptr,
         nullptr);
+    pState->m_bInterlaced = nInterlace != PNG_INTERLACE_NONE;
     if (nColorType == PNG_COLOR_TYPE_PALETTE)
         png_set_expand(pPng);
     if (nColorType == PNG_COLOR_TYPE_GRAY && nBitDepth < 8)
@@ -113,8 +198,12 @@ void InfoCallback(png_structp pPng, png_infop pInfo)
 void RowCallback(png_structp pPng, png_bytep pNewRow, png_uint_32 nRow, int)
 {
     auto* pState = static_cast<DecodeState*>(png_get_progressive_ptr(pPng));
-    if (!pNewRow || !pState || !pState->m_ppRows || nRow >= pState->m_nHeight)
+    if (!pNewRow || !pState || !pState->m_hBitmap || nRow >= pState->m_nHeight)
         return;
+    if (!pState->m_bInterlaced) {
+        ConvertRow(*pState, nRow, pNewRow);
+        return;
+    }
     png_progressive_combine_row(pPng, pState->m_ppRows[nRow], pNewRow);
     pState->m_pReached[nRow] = 1;
 }
@@ -147,8 +236,21 @@ bool RunDecoder(DecodeState& state, png_bytep pData, size_t nLength)
     return true;
 }
 
+// The rows that the passes of an interlaced picture reached; the others stay transparent.
+void ConvertMergedRows(const DecodeState& state)
+{
+    if (!state.m_bInterlaced)
+        return;
+    for (size_t i = 0; i < state.m_nHeight; ++i)
+        if (state.m_pReached[i])
+            ConvertRow(state, i, state.m_ppRows[i]);
+}
+
 void Cleanup(DecodeState& state)
 {
+    if (state.m_hBitmap)
+        DeleteObject(state.m_hBitmap);
+    state.m_hBitmap = nullptr;
     std::free(state.m_pImageData);
     std::free(state.m_ppRows);
     std::free(state.m_pReached);
@@ -159,73 +261,6 @@ void Cleanup(DecodeState& state)
         png_destroy_read_struct(&state.m_pPng, state.m_pInfo ? &state.m_pInfo : nullptr, nullptr);
     state.m_pPng = nullptr;
     state.m_pInfo = nullptr;
-}
-
-// The three colour entries after the header spell the masks of blue, green and red;
-// BI_RGB ignores them.
-struct PngBitmapInfo {
-    BITMAPINFOHEADER m_header;
-    DWORD m_masks[3];
-};
-
-// Rows the stream never reached keep the zeroes the DIB section starts with.
-void ConvertPixels(const DecodeState& state, uint8_t* pBits)
-{
-    size_t nWidth = state.m_nWidth;
-    for (size_t i = 0; i < state.m_nHeight; ++i) {
-        if (!state.m_pReached[i])
-            continue;
-        const uint8_t* p = state.m_ppRows[i];
-        uint8_t* d = pBits + (state.m_nHeight - 1 - i) * nWidth * 4;
-        if (state.m_nChannels == 3) {
-            for (size_t j = 0; j < nWidth; ++j, p += 3, d += 4) {
-                d[0] = p[2];
-                d[1] = p[1];
-                d[2] = p[0];
-                d[3] = 255;
-            }
-            continue;
-        }
-        for (size_t j = 0; j < nWidth; ++j, p += 4, d += 4) {
-            unsigned a = p[3];
-            if (a == 255) {
-                d[0] = p[2];
-                d[1] = p[1];
-                d[2] = p[0];
-                d[3] = 255;
-            } else if (a != 0) {
-                d[0] = static_cast<uint8_t>(p[2] * a / 255);
-                d[1] = static_cast<uint8_t>(p[1] * a / 255);
-                d[2] = static_cast<uint8_t>(p[0] * a / 255);
-                d[3] = static_cast<uint8_t>(a);
-            }
-        }
-    }
-}
-
-HBITMAP MakeBitmap(const DecodeState& state)
-{
-    PngBitmapInfo info {};
-    info.m_header.biSize = sizeof(BITMAPINFOHEADER);
-    info.m_header.biWidth = static_cast<LONG>(state.m_nWidth);
-    info.m_header.biHeight = static_cast<LONG>(state.m_nHeight);
-    info.m_header.biPlanes = 1;
-    info.m_header.biBitCount = 32;
-    info.m_header.biCompression = BI_RGB;
-    info.m_header.biSizeImage = state.m_nWidth * state.m_nHeight * 4;
-    info.m_masks[0] = 0x000000FF;
-    info.m_masks[1] = 0x0000FF00;
-    info.m_masks[2] = 0x00FF0000;
-    HDC hdc = CreateCompatibleDC(nullptr);
-    if (!hdc)
-        return nullptr;
-    void* pBits = nullptr;
-    HBITMAP hBitmap
-        = CreateDIBSection(hdc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pBits, nullptr, 0);
-    if (hBitmap && pBits)
-        ConvertPixels(state, static_cast<uint8_t*>(pBits));
-    DeleteDC(hdc);
-    return hBitmap;
 }
 
 } // namespace
@@ -243,9 +278,10 @@ HBITMAP DecodePNG(const void* pData, size_t nLength)
     HBITMAP hBitmap = nullptr;
     if (InitDecoder(state) == 0
         && RunDecoder(state, static_cast<png_bytep>(const_cast<void*>(pData)), nLength) && state.m_bHeaderRead) {
-        hBitmap = MakeBitmap(state);
-        if (hBitmap)
-            SetLastError(ERROR_SUCCESS);
+        ConvertMergedRows(state);
+        hBitmap = state.m_hBitmap;
+        state.m_hBitmap = nullptr;
+        SetLastError(ERROR_SUCCESS);
     }
     Cleanup(state);
     return hBitmap;
