@@ -52,6 +52,8 @@ uint64_t TimedWaitsBegun();
 // Capture devices opened while this is set never send a notice (open, data or close): a
 // driver that never answers.
 void MuteWaveInDrivers(bool bMute);
+// Capture devices open now (opened and not yet closed).
+int OpenWaveInCount();
 
 } // namespace platform::testing
 

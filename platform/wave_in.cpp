@@ -221,6 +221,12 @@ namespace platform::testing {
 
 void MuteWaveInDrivers(bool bMute) { g_bMuted = bMute; }
 
+int OpenWaveInCount()
+{
+    std::lock_guard lock(g_devicesMutex);
+    return static_cast<int>(g_devices.size());
+}
+
 } // namespace platform::testing
 
 UINT waveInGetNumDevs()
