@@ -1,6 +1,7 @@
 #include "audio/Recorder.h"
 
 #include "audio/AudioBuffer.h"
+#include "net/ClientIdentity.h"
 #include "net/Connection.h"
 #include "net/HTTPCore.h"
 #include "platform/kernel.h"
@@ -61,8 +62,8 @@ int32_t CRecorder::Start(const WCHAR* pszUrl)
         CScopedLock lock(&m_slotLock);
         m_nSlotId = nId;
     }
-    std::u16string clientId = m_host.GetClientId();
-    m_core.SetHeader(nId, u"User-Agent", clientId.c_str());
+    if (CClientIdentity* pIdentity = GetClientIdentity())
+        m_core.SetHeader(nId, u"User-Agent", pIdentity->GetClientId(pszUrl).c_str());
     m_core.SetHeader(nId, u"Content-Type", u"binary/octet-stream");
     m_core.SetListener(nId, this);
     m_core.AcceptGzip(nId);

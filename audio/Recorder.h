@@ -12,7 +12,6 @@
 #include "shell/wrappers.h"
 
 #include <atomic>
-#include <string>
 
 class CAudioBuffer;
 class CHTTPBodySink;
@@ -41,8 +40,6 @@ public:
     virtual int32_t GetSearchMode() = 0;
     // The setting "maximum_search_length", in seconds.
     virtual DWORD GetMaximumSearchLength() = 0;
-    // The client identity line sent as "User-Agent".
-    virtual std::u16string GetClientId() = 0;
 };
 
 class CRecorder : public CHTTPListener {

@@ -1,6 +1,7 @@
 #include "audio/Recorder.h"
 
 #include "audio/AudioBuffer.h"
+#include "net/ClientIdentity.h"
 #include "net/HTTPBodySink.h"
 #include "platform/device.h"
 #include "platform/text.h"
@@ -27,8 +28,6 @@ using testsupport::RunCommand;
 
 namespace {
 
-const std::u16string CLIENT_ID = u"AppNumber=10 AppVersion=1.6.57.0 APIVersion=1.0.0.0 IMEI=351234 6IMSI=262011 "
-                                 u"IMSI=262011234 IDDEV=a1b2 DEV=Test Handset LANG=EN";
 const char* const SEARCH_PATH = "/v2/?method=search&type=grabbing&lang=EN";
 const std::string REPLY_XML = "<?xml version=\"1.0\"?><brenvik><tracks total=\"0\"/></brenvik>";
 
@@ -36,7 +35,6 @@ class CTestRecorderHost : public CRecorderHost {
 public:
     int32_t GetSearchMode() override { return m_nMode; }
     DWORD GetMaximumSearchLength() override { return m_nMaximumLength; }
-    std::u16string GetClientId() override { return CLIENT_ID; }
 
     std::atomic<int32_t> m_nMode { 1 };
     std::atomic<DWORD> m_nMaximumLength { 5 };
@@ -152,11 +150,15 @@ protected:
         m_pcm = SoxRawSamples(m_mic);
         ASSERT_EQ(m_pcm.size(), 560000u);
         UseMic(m_mic, "fast");
+        SetDeviceSetting("TELEPHONY", "cellular");
+        SetDeviceSetting("SERIAL_NUMBER", "356938035643809");
+        AcquireClientIdentity();
     }
     void TearDown() override
     {
         DisableFakeClock();
         m_pRecorder.reset();
+        ReleaseClientIdentity();
         m_appUi.Pump();
         MuteWaveInDrivers(false);
         SetNetworkMode(NetworkMode::Connected);
@@ -263,6 +265,8 @@ TEST_F(Recorder, UploadBodyByteForByteStreamedAndCounted)
             m_settings.m_strings[u"proxy"] = u"127.0.0.1:" + Wide(std::to_string(server.Port()));
             url = std::string("http://search.vireko.example") + SEARCH_PATH;
         }
+        // The search service's host: it learns the handset's numbers.
+        m_settings.m_strings[u"graburl"] = Wide(url);
         if (form.bConnectFirst)
             ConnectFirst();
 
@@ -281,7 +285,9 @@ TEST_F(Recorder, UploadBodyByteForByteStreamedAndCounted)
 
         ReceivedRequest request = ParseRequest(server.Request(0));
         EXPECT_EQ(request.m_requestLine, "POST " + (form.bProxy ? url : std::string(SEARCH_PATH)) + " HTTP/1.1");
-        EXPECT_EQ(request.m_headers["User-Agent"], platform::Utf16ToUtf8(CLIENT_ID));
+        std::string clientId = platform::Utf16ToUtf8(GetClientIdentity()->GetClientId(Wide(url).c_str()));
+        EXPECT_EQ(request.m_headers["User-Agent"], clientId);
+        EXPECT_EQ(clientId.rfind("AppNumber=10 AppVersion=1.6.57.0 APIVersion=1.0.0.0 IMEI=356938035643809 ", 0), 0u) << clientId;
         EXPECT_EQ(request.m_headers["Content-Type"], "binary/octet-stream");
         EXPECT_EQ(request.m_headers["Accept-Encoding"], "gzip");
         if (form.bChunked) {
