@@ -11,6 +11,7 @@
 #include "tests/support/Peers.h"
 #include "tests/support/Process.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/SearchService.h"
 
 #include <atomic>
 #include <cmath>
@@ -342,6 +343,35 @@ TEST_F(Recorder, UploadDecodesBackToTheSoundThatWasRecorded)
         std::vector<int16_t> input = AsSamples(CapturedPcm(80000));
         EXPECT_NEAR(ZeroCrossingFrequency(decoded, 320), 440.0, 4.0);
         EXPECT_NEAR(20 * std::log10(Rms(decoded, 320) / Rms(input, 320)), 0.0, 2.0);
+    }
+}
+
+TEST_F(Recorder, TheLocalSearchServiceTakesTheUploadInBothForms)
+{
+    testsupport::CSearchServicePeer service;
+    std::string base = service.BaseUrl();
+    m_settings.m_strings[u"graburl"] = Wide(base);
+    std::string url = base.substr(0, base.size() - 1) + "/v2/?method=search&type=grabbing&lang=all";
+    for (bool bStreamed : { true, false }) {
+        SCOPED_TRACE(bStreamed ? "streamed" : "counted");
+        Disconnect();
+        if (bStreamed)
+            ConnectFirst();
+        m_states.m_states.clear();
+        CRecorder& recorder = NewRecorder();
+        ASSERT_EQ(StartOn(url), 0);
+        ASSERT_TRUE(PumpUntilState(ERecorderResponseComplete));
+        CHTTPBodySink* pSink = nullptr;
+        recorder.TakeResponse(&pSink);
+        std::string reply = BodyText(pSink);
+        delete pSink;
+        EXPECT_NE(reply.find("<brenvik"), std::string::npos) << reply;
+
+        // The service's own checks of the address, the identity line and the body.
+        for (const char* pszField : { "url_ok", "agent_ok", "upload_ok" })
+            EXPECT_EQ(service.LastField("search.upload", pszField), "true") << pszField;
+        EXPECT_EQ(service.LastField("search.upload", "upload.frames"), "250");
+        EXPECT_EQ(service.LastField("search.upload", "upload.trailer"), bStreamed ? "false" : "true");
     }
 }
 
