@@ -10,13 +10,6 @@
 
 namespace {
 
-// An absent attribute reads as empty.
-std::u16string ReadAttribute(const TiXmlElement* pElement, const char* pszName)
-{
-    const char* pszValue = pElement->Attribute(pszName);
-    return pszValue ? platform::Utf8ToUtf16(pszValue) : std::u16string();
-}
-
 template <class Visit>
 void ForEachChild(const TiXmlElement* pParent, const char* pszName, Visit visit)
 {
@@ -46,13 +39,13 @@ std::vector<const TiXmlElement*> CollectTracks(const TiXmlElement* pRoot)
 
 void ReadTrackAttributes(const TiXmlElement* pTrack, CTrackRecord& track)
 {
-    track.m_strTrackId = ReadAttribute(pTrack, "track_id");
-    track.m_strAlbumId = ReadAttribute(pTrack, "album_id");
-    track.m_strTrackName = ReadAttribute(pTrack, "track_name");
-    track.m_strAlbumName = ReadAttribute(pTrack, "album_name");
-    track.m_strPreviewUrl = ReadAttribute(pTrack, "audio_preview_url");
-    track.m_strVideoUrl = ReadAttribute(pTrack, "video_url");
-    track.m_strAlbumImage = ReadAttribute(pTrack, "album_primary_image");
+    track.m_strTrackId = ReadAttributeText(pTrack, "track_id");
+    track.m_strAlbumId = ReadAttributeText(pTrack, "album_id");
+    track.m_strTrackName = ReadAttributeText(pTrack, "track_name");
+    track.m_strAlbumName = ReadAttributeText(pTrack, "album_name");
+    track.m_strPreviewUrl = ReadAttributeText(pTrack, "audio_preview_url");
+    track.m_strVideoUrl = ReadAttributeText(pTrack, "video_url");
+    track.m_strAlbumImage = ReadAttributeText(pTrack, "album_primary_image");
 }
 
 // False without an "artists" element or without any "artist" in it.
@@ -62,8 +55,8 @@ bool ReadArtists(const TiXmlElement* pTrack, CTrackRecord& track)
     if (!pArtists)
         return false;
     ForEachChild(pArtists, "artist", [&track](const TiXmlElement* pArtist) {
-        track.m_artists.push_back({ ReadAttribute(pArtist, "artist_id"), ReadAttribute(pArtist, "artist_name"),
-                                    ReadAttribute(pArtist, "artist_primary_image") });
+        track.m_artists.push_back({ ReadAttributeText(pArtist, "artist_id"), ReadAttributeText(pArtist, "artist_name"),
+                                    ReadAttributeText(pArtist, "artist_primary_image") });
     });
     return !track.m_artists.empty();
 }
@@ -78,14 +71,14 @@ bool ReadRecording(const TiXmlElement* pTrack, CTrackRecord& track)
     if (!pRecording)
         return false;
     CRecordingRecord recording;
-    recording.m_strRecordingId = ReadAttribute(pRecording, "recording_id");
-    recording.m_strFullUrl = ReadAttribute(pRecording, "full_url");
-    recording.m_strMatchedUrl = ReadAttribute(pRecording, "matched_url");
+    recording.m_strRecordingId = ReadAttributeText(pRecording, "recording_id");
+    recording.m_strFullUrl = ReadAttributeText(pRecording, "full_url");
+    recording.m_strMatchedUrl = ReadAttributeText(pRecording, "matched_url");
     const TiXmlElement* pUsers = pRecording->FirstChildElement("users");
     if (!pUsers)
         return false;
     ForEachChild(pUsers, "user", [&recording](const TiXmlElement* pUser) {
-        recording.m_users.push_back({ ReadAttribute(pUser, "username"), ReadAttribute(pUser, "user_primary_image") });
+        recording.m_users.push_back({ ReadAttributeText(pUser, "username"), ReadAttributeText(pUser, "user_primary_image") });
     });
     if (recording.m_users.empty())
         return false;
@@ -185,6 +178,12 @@ int32_t CReplyReader::Parse(const char* pszText)
     return 1;
 }
 
+std::u16string ReadAttributeText(const TiXmlElement* pElement, const char* pszName)
+{
+    const char* pszValue = pElement->Attribute(pszName);
+    return pszValue ? platform::Utf8ToUtf16(pszValue) : std::u16string();
+}
+
 bool IsFailedReply(const TiXmlDocument& document)
 {
     const TiXmlElement* pRoot = document.FirstChildElement("brenvik");
@@ -200,7 +199,7 @@ int32_t ParseTrackList(CReplyReader& reader, const TiXmlDocument& document)
     if (IsFailedReply(document))
         return Fail(reader);
     const TiXmlElement* pRoot = document.FirstChildElement("brenvik");
-    page.m_strSearchId = ReadAttribute(pRoot, "search_id");
+    page.m_strSearchId = ReadAttributeText(pRoot, "search_id");
     int nValue = 0;
     if (pRoot->QueryIntAttribute("total_records", &nValue) == TIXML_SUCCESS)
         page.m_nTotalRecords = nValue;

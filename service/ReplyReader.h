@@ -10,6 +10,7 @@
 #include <vector>
 
 class TiXmlDocument;
+class TiXmlElement;
 
 // A pair of texts: here a user's username and user_primary_image; other replies keep
 // other pairs in it.
@@ -84,6 +85,8 @@ int32_t ParseTrackList(CReplyReader& reader, const TiXmlDocument& document);
 int32_t ParseSingleTrack(CReplyReader& reader, const TiXmlDocument& document);
 // No "brenvik", an "error" child, or an error message_type.
 bool IsFailedReply(const TiXmlDocument& document);
+// An attribute's UTF-8 value as wide text; empty when the attribute is absent.
+std::u16string ReadAttributeText(const TiXmlElement* pElement, const char* pszName);
 
 // Queries on the top page. Without a page, or for a row outside it, texts are empty and
 // counts 0.

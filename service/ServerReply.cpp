@@ -1,8 +1,8 @@
 #include "service/ServerReply.h"
 
 #include "catalogue/VirekoStrings.h"
-#include "platform/text.h"
 #include "service/AppModel.h"
+#include "service/ReplyReader.h"
 #include "service/ServiceHost.h"
 #include "shell/Resources.h"
 
@@ -18,12 +18,6 @@ constexpr const WCHAR* KOREAN_TEXT = u"녹음길이가 너무 짧습니다. 5초
 constexpr int32_t TITLE_MESSAGE = 82;
 constexpr int32_t TITLE_LINK = 83;
 constexpr int32_t TITLE_FORCED_LINK = 84;
-
-std::u16string ReadAttribute(const TiXmlElement* pElement, const char* pszName)
-{
-    const char* pszValue = pElement->Attribute(pszName);
-    return pszValue ? platform::Utf8ToUtf16(pszValue) : std::u16string();
-}
 
 bool IsOneOf(const std::u16string& command, const WCHAR* pszLower, const WCHAR* pszUpper)
 {
@@ -56,13 +50,13 @@ void ReadServerMessage(const TiXmlDocument& document)
 
     if (const TiXmlElement* pRoot = document.FirstChildElement("brenvik")) {
         if (IsErrorMessageType(pRoot->Attribute("message_type"))) {
-            pending.m_strCommand = ReadAttribute(pRoot, "message_persistence");
-            pending.m_strText = ReadAttribute(pRoot, "message_text");
+            pending.m_strCommand = ReadAttributeText(pRoot, "message_persistence");
+            pending.m_strText = ReadAttributeText(pRoot, "message_text");
             pending.m_bPending = 1;
         } else if (const TiXmlElement* pError = pRoot->FirstChildElement("error")) {
-            pending.m_strCommand = ReadAttribute(pError, "type");
-            pending.m_strText = ReadAttribute(pError, "display_text");
-            pending.m_strUrl = ReadAttribute(pError, "url");
+            pending.m_strCommand = ReadAttributeText(pError, "type");
+            pending.m_strText = ReadAttributeText(pError, "display_text");
+            pending.m_strUrl = ReadAttributeText(pError, "url");
             const char* pszRequired = pError->Attribute("required");
             pending.m_bForced = pszRequired && (pszRequired[0] == 't' || pszRequired[0] == 'T') ? 1 : 0;
             pending.m_bPending = 1;
