@@ -36,9 +36,10 @@ void CHTTPMemorySink::Adopt(BYTE* pData, size_t nLength, size_t nCapacity)
     m_pData[nLength] = 0;
 }
 
-int32_t CHTTPMemorySink::Begin(int32_t nLength, int32_t)
+int32_t CHTTPMemorySink::Begin(int32_t nLength, int32_t nStatus)
 {
     Free();
+    m_nHttpStatus = nStatus;
     m_nExpected = nLength;
     if (nLength == -1)
         return 0;

@@ -18,6 +18,10 @@ public:
     int32_t IsCoreOwned() override { return 1; }
     int32_t OnComplete(const CHTTPHeaderMap&) override { return 0; }
 
+    // The HTTP status the body came with, 0 before a response began: the owner of a taken
+    // body tells an error page from a reply by it.
+    int32_t GetHttpStatus() const { return m_nHttpStatus; }
+
 protected:
     // Makes room for nLength bytes plus the spare one; false when memory runs out.
     bool Reserve(size_t nLength);
@@ -30,4 +34,5 @@ protected:
 
 private:
     size_t m_nCapacity { 0 };
+    int32_t m_nHttpStatus { 0 };
 };

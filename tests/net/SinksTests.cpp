@@ -51,7 +51,9 @@ int32_t Receive(CHTTPBodySink& sink, const std::string& body, const CHTTPHeaderM
 TEST(MemorySink, LengthsAndGrowth)
 {
     CHTTPMemorySink unknown;
+    EXPECT_EQ(unknown.GetHttpStatus(), 0);
     EXPECT_EQ(unknown.Begin(-1, 200), 0);
+    EXPECT_EQ(unknown.GetHttpStatus(), 200);
     EXPECT_EQ(unknown.GetData(), nullptr);
     EXPECT_EQ(unknown.GetExpectedLength(), -1);
     EXPECT_EQ(unknown.Append(Bytes("abc"), 3), 3);
@@ -63,6 +65,7 @@ TEST(MemorySink, LengthsAndGrowth)
 
     CHTTPMemorySink announced;
     EXPECT_EQ(announced.Begin(100, 404), 100);
+    EXPECT_EQ(announced.GetHttpStatus(), 404);
     std::string body = Text(120);
     EXPECT_EQ(announced.Append(Bytes(body), 60), 60);
     EXPECT_EQ(announced.GetExpectedLength(), 100);
