@@ -1,6 +1,7 @@
 #include "service/AppModel.h"
 
 #include "catalogue/VirekoStrings.h"
+#include "net/ClientIdentity.h"
 #include "platform/registry.h"
 #include "platform/window.h"
 #include "service/ServiceHost.h"
@@ -62,6 +63,20 @@ void BuildUiLanguageListOf(CAppModel& model)
 DWORD GetFeatureFlag(const WCHAR* pszName) { return HasSetting(pszName) ? GetSettingDword(pszName) : 1; }
 
 void SetFeatureFlag(const WCHAR* pszName, DWORD dwValue) { SetSettingDword(pszName, dwValue != 0 ? 1 : 0); }
+
+class CModelLanguageHost : public CLanguageHost {
+public:
+    void GetAppFolder(std::u16string& folder) override { ::GetAppFolder(folder); }
+    void GetSettingString(const WCHAR* pszName, std::u16string& value) override { ::GetSettingString(pszName, value); }
+    void SetSettingString(const WCHAR* pszName, const WCHAR* pszValue) override
+    {
+        ::SetSettingString(pszName, pszValue ? pszValue : u"");
+    }
+    void RebuildClientIdentity() override { ::RebuildClientIdentity(); }
+    bool HasAppModel() override { return GetAppModel() != nullptr; }
+    void BuildUiLanguageList() override { ::BuildUiLanguageList(); }
+    void BuildSearchLanguageLists() override { ::BuildSearchLanguageLists(); }
+};
 
 template <class T>
 T* FieldOfModel(T CAppModel::*field)
@@ -184,4 +199,10 @@ int32_t CompanionTextId(int32_t nIconId)
     default:
         return 224;
     }
+}
+
+CLanguageHost* GetModelLanguageHost()
+{
+    static CModelLanguageHost s_host;
+    return &s_host;
 }

@@ -4,6 +4,7 @@
 // server message to show and the language lists of the choice views. The application
 // object owns the one model; everything else reaches it through the accessors below.
 
+#include "catalogue/LanguageHost.h"
 #include "service/ReplyReader.h"
 
 #include <string>
@@ -89,3 +90,8 @@ bool IsQvgaScreen();
 // The string id of the title that goes with a dialog icon.
 int32_t CompanionTextId(int32_t nIconId);
 
+
+// What the language choice needs of the layers above the catalogue: the settings key, the
+// program's folder, the client identity and the model's lists. The application installs
+// it (SetLanguageHost) before it registers the strings, when there is no model yet.
+CLanguageHost* GetModelLanguageHost();

@@ -1,6 +1,6 @@
 #include "service/ReplyReader.h"
 
-#include "platform/text.h"
+#include "net/UTF8.h"
 #include "service/ServerReply.h"
 
 #include <tinyxml.h>
@@ -180,8 +180,10 @@ int32_t CReplyReader::Parse(const char* pszText)
 
 std::u16string ReadAttributeText(const TiXmlElement* pElement, const char* pszName)
 {
-    const char* pszValue = pElement->Attribute(pszName);
-    return pszValue ? platform::Utf8ToUtf16(pszValue) : std::u16string();
+    std::u16string text;
+    if (const char* pszValue = pElement->Attribute(pszName))
+        FromUTF8(pszValue, text);
+    return text;
 }
 
 bool IsFailedReply(const TiXmlDocument& document)

@@ -1,6 +1,5 @@
 #include "service/AppModel.h"
 
-#include "catalogue/LanguageHost.h"
 #include "catalogue/VirekoStrings.h"
 #include "platform/device.h"
 #include "platform/registry.h"
@@ -149,17 +148,19 @@ TEST(DialogTitles, CompanionOfEachIcon)
         EXPECT_EQ(CompanionTextId(nIcon), nText) << nIcon;
 }
 
-// The catalogue with English and Korean modules only: each text says its language and id.
-class ModelLanguages : public ::testing::Test, public CLanguageHost {
+// The catalogue with English and Korean modules only, through the model's language host:
+// each text says its language and id.
+class ModelLanguages : public ::testing::Test {
 protected:
     void SetUp() override
     {
         catalogue::testing::ResetLanguageTable();
-        platform::testing::SetDeviceSetting("PROGRAM_DIR", m_dir.Path());
+        m_device.SetProgramDir(m_dir.Path());
         platform::testing::SetDeviceSetting("UI_LANGUAGE", "0x0409");
         WriteModule("Vireko.exe.0409.mui", "en");
         WriteModule("Vireko.exe.0412.mui", "ko");
-        SetLanguageHost(this);
+        OpenSettingsKey();
+        SetLanguageHost(GetModelLanguageHost());
         CreateResourceRegistry();
         RegisterStrings();
     }
@@ -168,6 +169,7 @@ protected:
         ReleaseResourceRegistry();
         catalogue::testing::ResetLanguageTable();
         SetLanguageHost(nullptr);
+        CloseSettingsKey();
         platform::testing::ClearDeviceSettings();
     }
     void WriteModule(const char* pszFile, const std::string& language)
@@ -178,16 +180,8 @@ protected:
         testsupport::CModuleImage::Write(m_dir.File(pszFile), testsupport::CModuleImage().Strings(texts).Bytes());
     }
 
-    void GetAppFolder(std::u16string& folder) override { folder = u"\\Program Files\\Vireko\\"; }
-    void GetSettingString(const WCHAR*, std::u16string& value) override { value.clear(); }
-    void SetSettingString(const WCHAR*, const WCHAR*) override { }
-    void RebuildClientIdentity() override { }
-    bool HasAppModel() override { return GetAppModel() != nullptr; }
-    void BuildUiLanguageList() override { ::BuildUiLanguageList(); }
-    void BuildSearchLanguageLists() override { ::BuildSearchLanguageLists(); }
-
-    testsupport::CTempDir m_dir;
     CTempDevice m_device;
+    testsupport::CTempDir m_dir;
 };
 
 std::vector<std::u16string> Texts(const std::string& language, std::initializer_list<std::pair<int, int>> runs)
@@ -211,11 +205,19 @@ TEST_F(ModelLanguages, ListsFollowTheLanguageInUse)
     EXPECT_EQ(GetLanguageRow(), 0);
 
     SetLanguage(18);
+    std::u16string stored;
+    GetSettingString(u"app_language", stored);
+    EXPECT_EQ(stored, u"KO");
     EXPECT_EQ(model.GetSearchLanguageCodes(), Texts("ko", { { 88, 129 } }));
     EXPECT_EQ(model.GetSearchLanguageNames().front(), u"ko 131");
     EXPECT_EQ(model.GetSearchLanguageNames().size(), 42u);
     EXPECT_EQ(model.GetUiLanguageNames(), (std::vector<std::u16string> { u"ko 143", u"ko 157" }));
     EXPECT_EQ(GetLanguageRow(), 1);
+
+    // Without a model the switch leaves the lists alone.
+    host.m_bHasModel = false;
+    SetLanguage(0);
+    EXPECT_EQ(model.GetUiLanguageNames(), (std::vector<std::u16string> { u"ko 143", u"ko 157" }));
 
     // A row whose module is not here counts every present language.
     *GetLanguageIndex() = 3;
