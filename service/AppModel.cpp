@@ -94,6 +94,8 @@ CAppModel::CAppModel()
 
 CAppModel::~CAppModel() = default;
 
+DWORD CAppModel::GetMaximumSearchLength() { return GetSettingDword(u"maximum_search_length"); }
+
 void InitModelLists(CAppModel* pModel)
 {
     if (!pModel)

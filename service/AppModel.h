@@ -4,16 +4,22 @@
 // server message to show and the language lists of the choice views. The application
 // object owns the one model; everything else reaches it through the accessors below.
 
+#include "audio/Recorder.h"
 #include "catalogue/LanguageHost.h"
 #include "service/ReplyReader.h"
 
 #include <string>
 #include <vector>
 
-class CAppModel : public CRefCounted {
+// The recorder reads the search mode and the grab limit through the model.
+class CAppModel : public CRefCounted, public CRecorderHost {
 public:
     CAppModel();
     ~CAppModel() override;
+
+    int32_t GetSearchMode() override { return m_nSearchMode; }
+    // The setting "maximum_search_length".
+    DWORD GetMaximumSearchLength() override;
 
     const std::vector<std::u16string>& GetSearchLanguageCodes() const { return m_searchLanguageCodes; }
     const std::vector<std::u16string>& GetSearchLanguageNames() const { return m_searchLanguageNames; }

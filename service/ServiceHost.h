@@ -9,6 +9,7 @@
 class CAppModel;
 class CAudioBuffer;
 class CHTTPCore;
+class CHTTPWrapper;
 
 // The view ids of the view factories.
 enum TViewId : int32_t {
@@ -59,6 +60,7 @@ public:
     virtual bool IsAppForeground() = 0;
 
     virtual CHTTPCore* GetHttpCore() = 0;
+    virtual CHTTPWrapper* GetHttpWrapper() = 0;
     virtual CAudioBuffer* GetAudioBuffer() = 0;
 };
 

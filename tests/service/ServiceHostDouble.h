@@ -56,6 +56,7 @@ public:
     void StartUpdateCheck(int32_t bInteractive) override { Record("update check " + std::to_string(bInteractive)); }
     bool IsAppForeground() override { return m_bForeground; }
     CHTTPCore* GetHttpCore() override { return m_pCore; }
+    CHTTPWrapper* GetHttpWrapper() override { return m_pWrapper; }
     CAudioBuffer* GetAudioBuffer() override { return m_pAudioBuffer; }
 
     // The calls since the last Take, and forgets them.
@@ -72,6 +73,7 @@ public:
     std::vector<int32_t> m_history;
     bool m_bForeground { true };
     CHTTPCore* m_pCore { nullptr };
+    CHTTPWrapper* m_pWrapper { nullptr };
     CAudioBuffer* m_pAudioBuffer { nullptr };
 
 private:
