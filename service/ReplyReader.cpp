@@ -151,12 +151,17 @@ void CReplyReader::PopPage()
 int32_t CReplyReader::ParseBuffer(const BYTE* pData, int32_t nLength)
 {
     PopPage();
-    size_t nCount = pData && nLength > 0 ? static_cast<size_t>(nLength) : 0;
-    // The parser reads up to a terminator: a NUL inside the body would quietly cut it short.
-    if (nCount && std::memchr(pData, 0, nCount))
-        return Parse("");
-    std::string text(reinterpret_cast<const char*>(pData), nCount);
+    std::string text = ReplyText(pData, nLength);
     return Parse(text.c_str());
+}
+
+std::string ReplyText(const BYTE* pData, int32_t nLength)
+{
+    size_t nCount = pData && nLength > 0 ? static_cast<size_t>(nLength) : 0;
+    // The parser reads up to a terminator.
+    if (nCount && std::memchr(pData, 0, nCount))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(pData), nCount);
 }
 
 int32_t CReplyReader::Reparse(const char* pszText)

@@ -45,6 +45,31 @@ struct CTrackRecord {
     std::vector<CRecordingRecord> m_recordings;
 };
 
+// Five texts: here a buy link's url, url_title, store, store_name and status; the update
+// check keeps its offer in one as well.
+struct CFiveStringRecord {
+    std::u16string m_strFirst;
+    std::u16string m_strSecond;
+    std::u16string m_strThird;
+    std::u16string m_strFourth;
+    std::u16string m_strFifth;
+};
+
+// One video of a track's video list.
+struct CVideoRecord {
+    // Where the video is watched.
+    std::u16string m_strVideo;
+    std::u16string m_strTitle;
+    std::u16string m_strDescription;
+    std::u16string m_strCreated;
+    // 0 when absent or not a number.
+    int32_t m_nViewsCount { 0 };
+    float m_fRatingAverage { 0.0f };
+    int32_t m_nDuration { 0 };
+    // Each thumbnail's url, then its time.
+    std::vector<CUserEntry> m_thumbnails;
+};
+
 struct CResultPage {
     std::u16string m_strSearchId;
     int32_t m_nTotalRecords { 0 };
@@ -76,9 +101,23 @@ public:
     CResultPage* GetTopPage() const { return m_pTopPage.get(); }
     bool HasPage() const { return m_pTopPage != nullptr; }
 
+    void ClearVideos() { m_videos.clear(); }
+    void ClearBuyLinks() { m_buyLinks.clear(); }
+    void ClearLyricsLinks() { m_lyricsLinks.clear(); }
+
+    // What the last video, buy-link and lyrics-link replies read into this reader; the
+    // lyrics link is one entry {url, status} or none.
+    std::vector<CVideoRecord> m_videos;
+    std::vector<CFiveStringRecord> m_buyLinks;
+    std::vector<CUserEntry> m_lyricsLinks;
+
 private:
     std::unique_ptr<CResultPage> m_pTopPage;
 };
+
+// The text the parser reads from exactly nLength bytes of a reply body: empty when a NUL
+// lies among them, which would quietly cut the reply short.
+std::string ReplyText(const BYTE* pData, int32_t nLength);
 
 // The readers of a parsed reply; on failure the page each pushed is popped again.
 int32_t ParseTrackList(CReplyReader& reader, const TiXmlDocument& document);

@@ -74,3 +74,15 @@ const std::u16string& CUrlBuilder::GetUrl()
     m_url = buffer;
     return m_url;
 }
+
+bool IsHttpUrlWithHost(const std::u16string& url)
+{
+    if (url.empty() || url.find(u'\0') != std::u16string::npos)
+        return false;
+    URL_COMPONENTSW parts {};
+    parts.dwStructSize = sizeof(parts);
+    parts.dwHostNameLength = 1;
+    if (!InternetCrackUrlW(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts))
+        return false;
+    return parts.nScheme == INTERNET_SCHEME_HTTP && parts.dwHostNameLength > 0;
+}

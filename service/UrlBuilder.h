@@ -28,3 +28,7 @@ private:
     std::u16string m_path;
     std::u16string m_url;
 };
+
+// Whether a URL that a reply handed over may be fetched or offered: an http URL with a
+// host. Anything else (another scheme, no host, a NUL inside) is not used.
+bool IsHttpUrlWithHost(const std::u16string& url);

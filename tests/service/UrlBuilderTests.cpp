@@ -92,4 +92,29 @@ TEST(UrlBuilder, EveryKeyAndValueDecodesToWhatWasAdded)
     EXPECT_EQ(split, expected.str()) << url;
 }
 
+// Addresses that replies hand over are fetched or offered only as http URLs with a host.
+TEST(ReplyUrls, OnlyHttpUrlsWithAHostAreUsed)
+{
+    const struct {
+        std::u16string url;
+        bool bUsed;
+    } cases[] = {
+        { u"http://127.0.0.1:8731/pictures/user/u1.png", true },
+        { u"HTTP://svc/watch/v1?t=5#top", true },
+        { u"http://svc", true },
+        { u"https://svc/buy/1", false },
+        { u"file:///etc/passwd", false },
+        { u"javascript:alert(1)", false },
+        { u"ftp://svc/lyrics", false },
+        { u"http:///no/host", false },
+        { u"//svc/no/scheme", false },
+        { u"/relative/path", false },
+        { u"", false },
+        { u"http://bad host/", false },
+        { std::u16string(u"http://svc/a\0b", 14), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsHttpUrlWithHost(c.url), c.bUsed) << Utf16ToUtf8(c.url);
+}
+
 } // namespace
