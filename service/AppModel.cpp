@@ -4,6 +4,7 @@
 #include "net/ClientIdentity.h"
 #include "platform/registry.h"
 #include "platform/window.h"
+#include "service/HTTPUserModel.h"
 #include "service/ServiceHost.h"
 #include "service/Settings.h"
 #include "shell/Resources.h"
@@ -92,7 +93,7 @@ CAppModel::CAppModel()
 {
 }
 
-CAppModel::~CAppModel() = default;
+CAppModel::~CAppModel() { DeleteOwnedObject(m_pUserModel); }
 
 DWORD CAppModel::GetMaximumSearchLength() { return GetSettingDword(u"maximum_search_length"); }
 
@@ -100,6 +101,8 @@ void InitModelLists(CAppModel* pModel)
 {
     if (!pModel)
         return;
+    if (!pModel->m_pUserModel)
+        pModel->m_pUserModel = CreateUserModel();
     BuildSearchLanguageListsOf(*pModel);
     BuildUiLanguageListOf(*pModel);
 }
@@ -134,6 +137,12 @@ uint8_t* GetMessageForcedFlag() { return FieldOfModel(&CAppModel::m_bMessageForc
 int32_t* GetMessageSetFlag() { return FieldOfModel(&CAppModel::m_nHasMessage); }
 int32_t* GetSearchModeSetting() { return FieldOfModel(&CAppModel::m_nSearchMode); }
 int32_t* GetLastSearchMode() { return FieldOfModel(&CAppModel::m_nLastSearchMode); }
+
+CUserModel* GetUserModel()
+{
+    CAppModel* pModel = GetAppModel();
+    return pModel ? pModel->m_pUserModel : nullptr;
+}
 
 int32_t GetLanguageRow()
 {

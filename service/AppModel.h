@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CUserModel;
+
 // The recorder reads the search mode and the grab limit through the model.
 class CAppModel : public CRefCounted, public CRecorderHost {
 public:
@@ -44,6 +46,8 @@ public:
     int32_t m_nSearchMode { 0 };
     // The mode of the last search whose reply was shown.
     int32_t m_nLastSearchMode { 0 };
+    // Owned; made by InitModelLists and deleted first of all.
+    CUserModel* m_pUserModel { nullptr };
 
     // 42 codes (the "lang" of a search) and their names, in the language in use.
     std::vector<std::u16string> m_searchLanguageCodes;
@@ -53,7 +57,8 @@ public:
     std::vector<int32_t> m_uiLanguageRows;
 };
 
-// Fills the lists of a new model: the search-language lists, then the interface list.
+// Completes a new model: the user model, then the search-language lists and the interface
+// list.
 void InitModelLists(CAppModel* pModel);
 // Rebuild the lists of the application's model; nothing without one.
 void BuildSearchLanguageLists();
@@ -74,6 +79,7 @@ uint8_t* GetMessageForcedFlag();
 int32_t* GetMessageSetFlag();
 int32_t* GetSearchModeSetting();
 int32_t* GetLastSearchMode();
+CUserModel* GetUserModel();
 // The position of the interface language in use within the interface lists; the number
 // of present languages when it is not among them.
 int32_t GetLanguageRow();

@@ -6,6 +6,7 @@
 #include "platform/testing.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "service/HTTPUserModel.h"
 #include "service/Settings.h"
 #include "shell/Resources.h"
 #include "tests/service/ServiceHostDouble.h"
@@ -40,6 +41,8 @@ TEST_F(AppModel, NewModelStartsEmpty)
     EXPECT_EQ(*GetSearchModeSetting(), 0);
     EXPECT_EQ(*GetLastSearchMode(), 0);
     EXPECT_EQ(GetResultsList(), &model.m_results);
+    // The lists' step makes the user model.
+    EXPECT_EQ(GetUserModel(), nullptr);
     *GetSearchModeSetting() = 1;
     EXPECT_EQ(model.m_nSearchMode, 1);
 
@@ -198,6 +201,10 @@ TEST_F(ModelLanguages, ListsFollowTheLanguageInUse)
     CServiceHostDouble host;
     CAppModel& model = host.m_model;
     InitModelLists(&model);
+    ASSERT_NE(GetUserModel(), nullptr);
+    EXPECT_EQ(GetUserModel(), model.m_pUserModel);
+    EXPECT_EQ(GetUserModel()->GetUserName(), u"");
+    EXPECT_EQ(GetUserModel()->GetHistoryDepth(), 0);
     EXPECT_EQ(model.GetSearchLanguageCodes(), Texts("en", { { 88, 129 } }));
     EXPECT_EQ(model.GetSearchLanguageNames(), Texts("en", { { 131, 136 }, { 139, 161 }, { 163, 175 } }));
     EXPECT_EQ(model.GetUiLanguageNames(), (std::vector<std::u16string> { u"en 143", u"en 157" }));

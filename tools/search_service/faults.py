@@ -74,6 +74,8 @@ KNOBS = {
                      "send the message as an error reply (root attributes) of this type"),
     "reply": (_choice("list", "grouped", "single", "empty"), "form of a result page: tracks/track, tracks_grouped, the first track alone"
                                                      " without recordings, records_end 0"),
+    "links": (_choice("file", "nohost"), "the addresses in replies (pictures, videos, buy, lyrics and homepage"
+                                          " links) as file: URLs or http URLs without a host"),
     "update": (_choice("offer", "none", "no-update"), "the update check's answer: an offer, the switches alone, a"
                                                             " no-update element"),
     "grab_min": (_int(-1000, 1000), "minimum_search_length in the update check's reply"),

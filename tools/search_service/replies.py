@@ -21,11 +21,19 @@ def _element(parent, name, attributes):
     return element
 
 
-class Urls:
-    """Absolute URLs on this service for what a reply links to."""
+# What the "links" knob makes of the addresses that replies hand over: another scheme,
+# or an http URL without a host.
+LINK_FORMS = {"file": "file://", "nohost": "http://"}
 
-    def __init__(self, base):
+
+class Urls:
+    """Absolute URLs on this service for what a reply links to; with links="file" or
+    "nohost" every one of them (pictures, videos, pages) names no http host."""
+
+    def __init__(self, base, links=None):
         self.base = base.rstrip("/")
+        if links is not None:
+            self.base = LINK_FORMS[links]
 
     def picture(self, kind, item_id, form="jpg"):
         path = "%s/pictures/%s/%s" % (self.base, kind, urllib.parse.quote(item_id))

@@ -352,7 +352,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         wanted_verb = "POST" if route == "search.upload" else "GET"
         if self.command != wanted_verb:
             raise Rejected(405, "%s wants %s, not %s" % (route, wanted_verb, self.command))
-        documents = replies.Documents(self.service.catalogue, replies.Urls(self.base_url()))
+        documents = replies.Documents(self.service.catalogue, replies.Urls(self.base_url(), fault.get("links")))
         if method is not None and "message" in fault:
             if route == "search.upload":
                 self.read_upload()

@@ -290,6 +290,27 @@ class UserMethods(support.ServiceTestCase):
         self.assertIsNone(self.get("getTrackVideos", ("track_id", "t4")).find("videos/video/thumbnails"))
         self.assertEqual(self.get("getTrackVideos", ("track_id", "t6")).find("videos").findall("video"), [])
 
+    def test_links_that_name_no_http_host(self):
+        def get(fault, method, *pairs):
+            query = "".join("&%s=%s" % (k, urllib.parse.quote(v, safe="")) for k, v in pairs)
+            status, _, body = self.request("/v2/?method=%s%s" % (method, query), headers={"X-Vireko-Fault": fault})
+            self.assertEqual(status, 200, body)
+            return document(body)
+
+        for form, prefix in (("file", "file:///"), ("nohost", "http:///")):
+            info = get("links=" + form, "getUserInformation", ("username", "melodia")).find("user_information")
+            self.assertEqual(info.get("user_primary_image"), prefix + "pictures/user/u1.jpg")
+            self.assertEqual(info.get("homepage_url"), prefix + "users/u1")
+            link = get("links=" + form, "getTrackBuyLinks", ("track_id", "t1"), ("artist_name", ""), ("track_name", ""))
+            self.assertEqual(link.find("buy_links/buy_link").get("url"), prefix + "buy/tunestall/t1")
+            lyrics = get("links=" + form, "getTrackLyricsLink", ("track_id", "t1")).find("lyrics_link")
+            self.assertEqual(lyrics.get("url"), prefix + "lyrics/t1")
+            video = get("links=" + form, "getTrackVideos", ("track_id", "t1")).find("videos/video")
+            self.assertEqual(video.get("video"), prefix + "watch/v1")
+            page = read_track_list(get("links=" + form, "getUserPlaylist", ("username", "melodia")))
+            self.assertEqual(page["tracks"][0]["video_url"], "")
+            self.assertTrue(page["tracks"][1]["album_primary_image"].startswith(prefix + "pictures/album/"))
+
 
 class UpdateCheck(support.ServiceTestCase):
     def check(self, identity=support.IDENTITY, fault=None):
