@@ -8,6 +8,9 @@
 #include "service/UserReplies.h"
 #include "shell/Resources.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 constexpr int32_t URL_VARIANT = 1;
@@ -51,7 +54,21 @@ std::u16string ServiceBaseUrl()
     return base;
 }
 
+int32_t RectHeight(const RECT& rc) { return rc.bottom - rc.top; }
+int32_t RectWidth(const RECT& rc) { return rc.right - rc.left; }
+
 } // namespace
+
+RECT KeepPictureProportions(const RECT& rcTarget, const RECT& rcPicture)
+{
+    RECT rc = rcTarget;
+    int64_t const nPictureWidth = RectWidth(rcPicture);
+    if (RectHeight(rc) > 0 || nPictureWidth <= 0)
+        return rc;
+    int64_t const nBottom = rc.top + int64_t(RectWidth(rc)) * RectHeight(rcPicture) / nPictureWidth;
+    rc.bottom = static_cast<LONG>(std::clamp<int64_t>(nBottom, INT32_MIN, INT32_MAX));
+    return rc;
+}
 
 CUserModel* CreateUserModel() { return new CUserModel; }
 
@@ -62,14 +79,30 @@ CUserModel::CUserModel()
 
 CUserModel::~CUserModel() { CancelAll(); }
 
-void CUserModel::SetUserImageUrl(const std::u16string& url) { m_strUserPictureUrl = url; }
+void CUserModel::SetUserImageUrl(const std::u16string& url)
+{
+    if (url != m_strUserPictureUrl)
+        DropPicture(EUserImage);
+    m_strUserPictureUrl = url;
+}
 
-void CUserModel::SetAlbumImageUrl(const std::u16string& url) { m_item.m_strAlbumPictureUrl = url; }
+void CUserModel::SetAlbumImageUrl(const std::u16string& url)
+{
+    m_item.m_strAlbumPictureUrl = url;
+    DropPicture(EAlbumImage);
+}
+
+void CUserModel::DropPicture(TRequestKind nKind)
+{
+    m_pictures[nKind].m_picture = nullptr;
+    m_pictures[nKind].m_scaled = nullptr;
+}
 
 void CUserModel::SelectUser(const std::u16string& userName)
 {
     if (userName == m_user->m_strUserName)
         return;
+    DropPicture(EUserImage);
     CRefPtr<CUserRecord> user(new CUserRecord);
     user->m_strUserName = userName;
     m_user = user;
@@ -113,6 +146,7 @@ void CUserModel::PopItem()
     m_item = m_itemHistory.back();
     m_itemHistory.pop_back();
     m_strUserPictureUrl = m_item.m_strSavedUserPictureUrl;
+    DropPicture(EAlbumImage);
 }
 
 void CUserModel::SetHistoryPlaylistSelection(int32_t nRow)
@@ -216,8 +250,59 @@ void CUserModel::RequestLyricsLink()
     OpenRequest(ELyricsLink, builder.GetUrl(), CDelegate::MakeSimple<CUserModel, &CUserModel::OnLyricsLinkReply>(this));
 }
 
+void CUserModel::RequestUserImage(const RECT& rcTarget)
+{
+    RequestPicture(EUserImage, rcTarget, CDelegate::MakeSimple<CUserModel, &CUserModel::OnUserImageReply>(this));
+}
+
+void CUserModel::RequestAlbumImage(const RECT& rcTarget)
+{
+    RequestPicture(EAlbumImage, rcTarget, CDelegate::MakeSimple<CUserModel, &CUserModel::OnAlbumImageReply>(this));
+}
+
+void CUserModel::RequestPicture(TRequestKind nKind, const RECT& rcTarget, const CDelegate& callback)
+{
+    TPicture& picture = m_pictures[nKind];
+    RECT rc = rcTarget;
+    if (picture.m_picture)
+        rc = KeepPictureProportions(rc, picture.m_picture->GetRect());
+    if (picture.m_scaled && picture.m_scaled->GetResultWidth() == RectWidth(rc)
+        && picture.m_scaled->GetResultHeight() == RectHeight(rc)) {
+        PostPicture(nKind, 1);
+        return;
+    }
+    if (picture.m_picture) {
+        ScalePicture(nKind, rc);
+        return;
+    }
+    picture.m_rcTarget = rc;
+    const std::u16string& url = nKind == EUserImage ? m_strUserPictureUrl : m_item.m_strAlbumPictureUrl;
+    // The address came with a reply: only an http one is fetched.
+    if (!IsHttpUrlWithHost(url)) {
+        PostPicture(nKind, 0);
+        return;
+    }
+    OpenRequest(nKind, url, callback);
+}
+
+void CUserModel::ScalePicture(TRequestKind nKind, const RECT& rcTarget)
+{
+    TPicture& picture = m_pictures[nKind];
+    picture.m_rcTarget = rcTarget;
+    try {
+        picture.m_scaled = ScaleImage(picture.m_picture.Get(), rcTarget, SCALE_FIT);
+    } catch (Env::TSysErrorCode) {
+        picture.m_scaled = nullptr;
+        PostPicture(nKind, 0);
+        return;
+    }
+    PostPicture(nKind, 1);
+}
+
 void CUserModel::CancelAll()
 {
+    CancelResult(m_userImageMessage);
+    CancelResult(m_albumImageMessage);
     CancelResult(m_userInformationMessage);
     CancelResult(m_userRecordingsMessage);
     CancelResult(m_userPlaylistMessage);
@@ -255,6 +340,10 @@ bool CUserModel::TakeReply(TRequestKind nKind, CRefPtr<CHTTPBodySink>& body)
 void CUserModel::PostFailure(TRequestKind nKind)
 {
     switch (nKind) {
+    case EUserImage:
+    case EAlbumImage:
+        PostPicture(nKind, 0);
+        break;
     case EUserInformation:
         PostUserInformation(0);
         break;
@@ -391,6 +480,28 @@ void CUserModel::OnLyricsLinkReply()
     }
 }
 
+void CUserModel::OnUserImageReply() { OnPictureReply(EUserImage); }
+
+void CUserModel::OnAlbumImageReply() { OnPictureReply(EAlbumImage); }
+
+void CUserModel::OnPictureReply(TRequestKind nKind)
+{
+    CRefPtr<CHTTPBodySink> body;
+    if (!TakeReply(nKind, body))
+        return;
+    TPicture& picture = m_pictures[nKind];
+    picture.m_scaled = nullptr;
+    try {
+        picture.m_picture = DecodeImageBytes(BodyData(body), static_cast<size_t>(BodyLength(body)));
+    } catch (Env::TSysErrorCode) {
+        // Not a picture: the view hears of it like of any other failure.
+        picture.m_picture = nullptr;
+        PostPicture(nKind, 0);
+        return;
+    }
+    ScalePicture(nKind, KeepPictureProportions(picture.m_rcTarget, picture.m_picture->GetRect()));
+}
+
 void CUserModel::PostUserInformation(uint8_t bOk)
 {
     SUserInformationResult& result = m_userInformationMessage.m_payload;
@@ -443,6 +554,24 @@ void CUserModel::PostLyricsLink(uint8_t bOk, const std::u16string& url)
     m_lyricsLinkMessage.m_payload = STextResult { bOk, url };
     PostResult(m_lyricsLinkMessage);
 }
+
+void CUserModel::PostPicture(TRequestKind nKind, uint8_t bOk)
+{
+    TPicture& picture = m_pictures[nKind];
+    SPictureResult result { bOk, bOk ? picture.m_picture : CRefPtr<CBitmap>(),
+                            bOk ? picture.m_scaled : CRefPtr<CScaledBitmap>() };
+    if (nKind == EUserImage) {
+        m_userImageMessage.m_payload = result;
+        PostResult(m_userImageMessage);
+    } else {
+        m_albumImageMessage.m_payload = result;
+        PostResult(m_albumImageMessage);
+    }
+}
+
+void CUserModel::PostUserImage(uint8_t bOk) { PostPicture(EUserImage, bOk); }
+
+void CUserModel::PostAlbumImage(uint8_t bOk) { PostPicture(EAlbumImage, bOk); }
 
 void ShowRequestFailure(int32_t nState)
 {

@@ -8,6 +8,7 @@
 #include "net/HTTPWrapper.h"
 #include "service/ItemRecord.h"
 #include "service/UserRecord.h"
+#include "shell/Bitmap.h"
 #include "shell/Events.h"
 
 #include <string>
@@ -41,6 +42,15 @@ struct SBuyLinkResult {
     std::u16string m_strStoreName;
     std::u16string m_strUrl;
 };
+// The decoded picture and its copy scaled to the last target; none when ok is 0.
+struct SPictureResult {
+    uint8_t m_bOk { 0 };
+    CRefPtr<CBitmap> m_picture;
+    CRefPtr<CScaledBitmap> m_scaled;
+};
+
+using CUserImageMessage = TChannelMessage<SPictureResult, GetUserImageChannel>;
+using CAlbumImageMessage = TChannelMessage<SPictureResult, GetAlbumImageChannel>;
 
 using CUserInformationMessage = TChannelMessage<SUserInformationResult, GetUserInformationChannel>;
 using CUserPlaylistMessage = TChannelMessage<SUserListResult, GetUserPlaylistChannel>;
@@ -51,6 +61,10 @@ using CLyricsLinkMessage = TChannelMessage<STextResult, GetLyricsLinkChannel>;
 
 // The list panel opens no further item while the history holds this many.
 inline constexpr int32_t USER_HISTORY_LIMIT = 17;
+
+// A target whose height is 0 or less gets the height that keeps the picture's proportions
+// at the target's width; unchanged for a picture without width.
+RECT KeepPictureProportions(const RECT& rcTarget, const RECT& rcPicture);
 
 // What a preview of the item plays: the address and the track id (the cache's name).
 struct TPreviewSource {
@@ -89,9 +103,9 @@ public:
     void SetPreviewKind(int32_t nKind) { m_item.m_nPreviewKind = nKind; }
     void SetPlaylistSelection(int32_t nRow) { m_item.m_nPlaylistRow = nRow; }
     void SetRecordingsSelection(int32_t nRow) { m_item.m_nRecordingsRow = nRow; }
-    // Another URL drops the user picture.
+    // Another URL drops the user picture and its scaled copy.
     void SetUserImageUrl(const std::u16string& url);
-    // Always drops the album picture.
+    // Always drops the album picture and its scaled copy.
     void SetAlbumImageUrl(const std::u16string& url);
     // Another user becomes current with an empty record: the user picture goes, both list
     // rows become -1 and everything under way is cancelled. The same name changes nothing.
@@ -117,7 +131,7 @@ public:
     CUserRecord* GetCurrentUser() const { return m_user.Get(); }
     const std::u16string& GetUserImageUrl() const { return m_strUserPictureUrl; }
 
-    // The item history. A pop needs an entry that a push made.
+    // The item history. A pop needs an entry that a push made; it drops the album picture.
     void PushItem();
     void PopItem();
     int32_t GetHistoryDepth() const { return static_cast<int32_t>(m_itemHistory.size()); }
@@ -135,6 +149,11 @@ public:
     void RequestVideos();
     void RequestBuyLinks();
     void RequestLyricsLink();
+    // A picture at the size it is shown (fitted, white bars), decoded once and scaled
+    // again for another target. A target of height 0 or less keeps the picture's
+    // proportions.
+    void RequestUserImage(const RECT& rcTarget);
+    void RequestAlbumImage(const RECT& rcTarget);
     // Cancels the results still queued and closes every request.
     void CancelAll();
 
@@ -146,10 +165,22 @@ public:
     void PostVideos(uint8_t bOk, const std::u16string& video);
     void PostBuyLinks(uint8_t bOk, const std::u16string& storeName, const std::u16string& url);
     void PostLyricsLink(uint8_t bOk, const std::u16string& url);
+    void PostUserImage(uint8_t bOk);
+    void PostAlbumImage(uint8_t bOk);
 
     const CHTTPRequest& GetRequest(TRequestKind nKind) const { return m_requests[nKind]; }
+    // Of EUserImage or EAlbumImage: the decoded picture, its scaled copy, the last target.
+    CBitmap* GetPicture(TRequestKind nKind) const { return m_pictures[nKind].m_picture.Get(); }
+    CScaledBitmap* GetScaledPicture(TRequestKind nKind) const { return m_pictures[nKind].m_scaled.Get(); }
+    const RECT& GetPictureTarget(TRequestKind nKind) const { return m_pictures[nKind].m_rcTarget; }
 
 private:
+    struct TPicture {
+        CRefPtr<CBitmap> m_picture;
+        CRefPtr<CScaledBitmap> m_scaled;
+        RECT m_rcTarget {};
+    };
+
     // Opens a GET request of the kind and sends it; ok 0 when it cannot be opened.
     void OpenRequest(TRequestKind nKind, const std::u16string& url, const CDelegate& callback);
     // The common part of every reply: true with the body once the request completed. A
@@ -164,6 +195,14 @@ private:
     void OnVideosReply();
     void OnBuyLinksReply();
     void OnLyricsLinkReply();
+    void OnUserImageReply();
+    void OnAlbumImageReply();
+    void RequestPicture(TRequestKind nKind, const RECT& rcTarget, const CDelegate& callback);
+    void OnPictureReply(TRequestKind nKind);
+    // Scales the decoded picture to the target and posts ok 1; ok 0 when that fails.
+    void ScalePicture(TRequestKind nKind, const RECT& rcTarget);
+    void DropPicture(TRequestKind nKind);
+    void PostPicture(TRequestKind nKind, uint8_t bOk);
     void PostUserList(TRequestKind nKind, uint8_t bOk);
 
     std::vector<CRefPtr<CUserRecord>> m_userHistory;
@@ -171,7 +210,11 @@ private:
     std::vector<CItemRecord> m_itemHistory;
     CItemRecord m_item;
     std::u16string m_strUserPictureUrl;
+    // The user picture, then the album picture.
+    TPicture m_pictures[2];
     CHTTPRequest m_requests[REQUEST_KIND_COUNT];
+    CUserImageMessage m_userImageMessage;
+    CAlbumImageMessage m_albumImageMessage;
     CUserInformationMessage m_userInformationMessage;
     CUserRecordingsMessage m_userRecordingsMessage;
     CUserPlaylistMessage m_userPlaylistMessage;

@@ -95,14 +95,15 @@ CEventChannel* GetSearchModeChannel();         // no payload
 CEventChannel* GetListAcceptChannel();         // no payload
 CEventChannel* GetScreenSizeChannel();         // SScreenSize
 CEventChannel* GetAppActivationChannel();      // uint8_t: 1 activated, 0 deactivated
-CEventChannel* GetUserInformationChannel();    // the user model's result records {ok, ...}
-CEventChannel* GetUserPlaylistChannel();
-CEventChannel* GetUserRecordingsChannel();
-CEventChannel* GetUserImageChannel();
-CEventChannel* GetAlbumImageChannel();
-CEventChannel* GetVideosChannel();
-CEventChannel* GetBuyLinksChannel();
-CEventChannel* GetLyricsLinkChannel();
+// The user model's results {ok, ...}, whose records service/HTTPUserModel.h declares.
+CEventChannel* GetUserInformationChannel();    // SUserInformationResult
+CEventChannel* GetUserPlaylistChannel();       // SUserListResult
+CEventChannel* GetUserRecordingsChannel();     // SUserListResult
+CEventChannel* GetUserImageChannel();          // SPictureResult
+CEventChannel* GetAlbumImageChannel();         // SPictureResult
+CEventChannel* GetVideosChannel();             // STextResult: the first video's address
+CEventChannel* GetBuyLinksChannel();           // SBuyLinkResult
+CEventChannel* GetLyricsLinkChannel();         // STextResult: the lyrics link's address
 CEventChannel* GetDownloadProgressChannel();   // SDownloadProgress
 CEventChannel* GetHttpNotificationChannel();   // SHttpNotification
 

@@ -649,4 +649,149 @@ TEST_F(UserModel, PreviewSourceFollowsThePreviewKind)
     }
 }
 
+TEST(PictureTargets, HeightFollowsThePicturesProportions)
+{
+    const struct {
+        RECT target;
+        RECT picture;
+        LONG nBottom;
+    } cases[] = {
+        { { 10, 20, 110, 20 }, { 0, 0, 200, 100 }, 70 },
+        { { 0, 5, 90, 0 }, { 0, 0, 160, 120 }, 72 },   // 90 x 120 / 160 = 67.5, cut to 67
+        { { 0, 0, 7, -3 }, { 0, 0, 3, 2 }, 4 },        // 7 x 2 / 3 = 4.67
+        { { 0, 0, 100, 40 }, { 0, 0, 10, 90 }, 40 },   // a height of its own stays
+        { { 0, 0, 100, 0 }, { 0, 0, 0, 0 }, 0 },       // no picture width: nothing to divide by
+        { { 0, 0, 100000, 0 }, { 0, 0, 1, 100000 }, INT32_MAX }, // beyond 32 bits: the largest
+    };
+    for (const auto& c : cases) {
+        RECT rc = KeepPictureProportions(c.target, c.picture);
+        EXPECT_EQ(rc.bottom, c.nBottom) << c.target.right << " " << c.picture.right << "x" << c.picture.bottom;
+        EXPECT_EQ(rc.left, c.target.left);
+        EXPECT_EQ(rc.top, c.target.top);
+        EXPECT_EQ(rc.right, c.target.right);
+    }
+}
+
+TEST_F(UserModel, UserPictureIsFetchedOnceAndScaledToEachTarget)
+{
+    CResultLog<SPictureResult> log(GetUserImageChannel());
+    const CUserModel::TRequestKind USER = CUserModel::EUserImage;
+    m_pModel->SelectUser(u"melodia");
+    m_pModel->SetUserImageUrl(WideBase() + u"pictures/user/u1.png?size=200x100");
+    // Height 0: the picture's proportions at the width.
+    m_pModel->RequestUserImage(RECT { 10, 20, 110, 0 });
+    Await(log);
+    EXPECT_EQ(Last("picture", "target"), "/pictures/user/u1.png?size=200x100");
+    ASSERT_EQ(log.Last().m_bOk, 1);
+    CBitmap* pPicture = m_pModel->GetPicture(USER);
+    ASSERT_NE(pPicture, nullptr);
+    EXPECT_EQ(pPicture->GetRect().right, 200);
+    EXPECT_EQ(pPicture->GetRect().bottom, 100);
+    EXPECT_EQ(log.Last().m_picture.Get(), pPicture);
+    CScaledBitmap* pScaled = m_pModel->GetScaledPicture(USER);
+    ASSERT_NE(pScaled, nullptr);
+    EXPECT_EQ(log.Last().m_scaled.Get(), pScaled);
+    EXPECT_EQ(pScaled->GetResultWidth(), 100);
+    EXPECT_EQ(pScaled->GetResultHeight(), 100 * 100 / 200);
+    EXPECT_EQ(m_pModel->GetPictureTarget(USER).bottom, 20 + 50);
+
+    // The same size again: the copy as it is, nothing fetched or scaled.
+    m_pModel->RequestUserImage(RECT { 0, 0, 100, 50 });
+    Await(log, 2);
+    EXPECT_EQ(log.Last().m_bOk, 1);
+    EXPECT_EQ(m_pModel->GetScaledPicture(USER), pScaled);
+    // Another size: scaled again from the picture kept.
+    m_pModel->RequestUserImage(RECT { 0, 0, 60, 0 });
+    Await(log, 3);
+    EXPECT_EQ(log.Last().m_scaled->GetResultWidth(), 60);
+    EXPECT_EQ(log.Last().m_scaled->GetResultHeight(), 30);
+    EXPECT_EQ(m_pModel->GetPicture(USER), pPicture);
+    EXPECT_EQ(m_service.RequestCount("picture"), 1);
+
+    // The same URL keeps the picture; another one, or another user, drops it.
+    m_pModel->SetUserImageUrl(WideBase() + u"pictures/user/u1.png?size=200x100");
+    EXPECT_EQ(m_pModel->GetPicture(USER), pPicture);
+    m_pModel->SetUserImageUrl(WideBase() + u"pictures/user/u2.png");
+    EXPECT_EQ(m_pModel->GetPicture(USER), nullptr);
+    m_pModel->RequestUserImage(RECT { 0, 0, 80, 80 });
+    Await(log, 4);
+    EXPECT_EQ(Last("picture", "target"), "/pictures/user/u2.png");
+    EXPECT_EQ(m_pModel->GetPicture(USER)->GetRect().right, 160);
+    m_pModel->SelectUser(u"brummbär");
+    EXPECT_EQ(m_pModel->GetPicture(USER), nullptr);
+    EXPECT_EQ(m_pModel->GetScaledPicture(USER), nullptr);
+    EXPECT_TRUE(m_host.TakeCalls().empty());
+}
+
+TEST_F(UserModel, AlbumPictureIsDroppedWithEveryNewAddressAndItem)
+{
+    CResultLog<SPictureResult> log(GetAlbumImageChannel());
+    const CUserModel::TRequestKind ALBUM = CUserModel::EAlbumImage;
+    // Without an address: ok 0 at once.
+    m_pModel->RequestAlbumImage(RECT { 0, 0, 90, 90 });
+    Await(log);
+    EXPECT_EQ(log.Last().m_bOk, 0);
+    EXPECT_EQ(log.Last().m_picture.Get(), nullptr);
+
+    m_pModel->PushItem();
+    m_pModel->SetAlbumImageUrl(WideBase() + u"pictures/album/al2.png?size=120x90");
+    m_pModel->RequestAlbumImage(RECT { 0, 0, 80, 0 });
+    Await(log, 2);
+    ASSERT_EQ(log.Last().m_bOk, 1);
+    EXPECT_EQ(log.Last().m_scaled->GetResultHeight(), 80 * 90 / 120);
+    // Set again, even to the same address: fetched again.
+    m_pModel->SetAlbumImageUrl(WideBase() + u"pictures/album/al2.png?size=120x90");
+    EXPECT_EQ(m_pModel->GetPicture(ALBUM), nullptr);
+    m_pModel->RequestAlbumImage(RECT { 0, 0, 80, 60 });
+    Await(log, 3);
+    EXPECT_EQ(m_service.RequestCount("picture"), 2);
+    // Going back to the previous item drops it too.
+    m_pModel->PopItem();
+    EXPECT_EQ(m_pModel->GetPicture(ALBUM), nullptr);
+    EXPECT_EQ(m_pModel->GetScaledPicture(ALBUM), nullptr);
+    EXPECT_EQ(m_pModel->GetItem().m_strAlbumPictureUrl, u"");
+}
+
+// A body that is not a PNG is a failed result like any other; nothing blocks the screen.
+TEST_F(UserModel, PicturesThatFailAnswerNotOk)
+{
+    CResultLog<SPictureResult> log(GetUserImageChannel());
+    platform::testing::ClearMessageBoxes();
+    m_pModel->SetUserImageUrl(WideBase() + u"pictures/user/u1.png");
+    const struct {
+        const char* m_pszFault;
+        bool m_bPage;
+    } cases[] = {
+        { "malformed=garbage", false },
+        { "status=404", false },
+        { "cut=head", true },
+    };
+    size_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszFault);
+        m_service.Arm(std::string("match=picture&count=1&") + c.m_pszFault);
+        m_pModel->RequestUserImage(RECT { 0, 0, 64, 64 });
+        Await(log, ++n);
+        EXPECT_EQ(log.Last().m_bOk, 0);
+        EXPECT_EQ(log.Last().m_scaled.Get(), nullptr);
+        EXPECT_EQ(m_pModel->GetPicture(CUserModel::EUserImage), nullptr);
+        EXPECT_EQ(m_host.TakeCalls(), c.m_bPage ? SHOWN_PAGE : Calls {});
+    }
+    EXPECT_TRUE(platform::testing::MessageBoxes().empty());
+
+    // Addresses that name no http host are not fetched.
+    for (const char16_t* pszUrl : { u"file:///pictures/user/u1.png", u"http:///pictures/user/u1.png", u"" }) {
+        m_pModel->SetUserImageUrl(pszUrl);
+        m_pModel->RequestUserImage(RECT { 0, 0, 64, 64 });
+        Await(log, ++n);
+        EXPECT_EQ(log.Last().m_bOk, 0);
+    }
+    EXPECT_EQ(m_service.RequestCount("picture"), 3);
+    // And the next good one arrives.
+    m_pModel->SetUserImageUrl(WideBase() + u"pictures/user/u1.png");
+    m_pModel->RequestUserImage(RECT { 0, 0, 64, 64 });
+    Await(log, ++n);
+    EXPECT_EQ(log.Last().m_bOk, 1);
+}
+
 } // namespace
