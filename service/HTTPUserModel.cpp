@@ -178,45 +178,39 @@ void CUserModel::OpenRequest(TRequestKind nKind, const std::u16string& url, cons
     }
 }
 
-void CUserModel::RequestUserInformation()
+void CUserModel::RequestUserMethod(TRequestKind nKind, uint8_t bLoaded, const WCHAR* pszMethod,
+                                   const CDelegate& callback)
 {
-    if (m_user->m_bInformationLoaded) {
-        PostUserInformation(1);
+    if (bLoaded) {
+        if (nKind == EUserInformation)
+            PostUserInformation(1);
+        else
+            PostUserList(nKind, 1);
         return;
     }
-    if (m_requests[EUserInformation].IsOpen())
+    if (m_requests[nKind].IsOpen())
         return;
-    CUrlBuilder builder(ServiceBaseUrl(), u"getUserInformation", URL_VARIANT);
+    CUrlBuilder builder(ServiceBaseUrl(), pszMethod, URL_VARIANT);
     builder.AddParam(u"username", m_user->m_strUserName);
-    OpenRequest(EUserInformation, builder.GetUrl(),
-                CDelegate::MakeSimple<CUserModel, &CUserModel::OnUserInformationReply>(this));
+    OpenRequest(nKind, builder.GetUrl(), callback);
+}
+
+void CUserModel::RequestUserInformation()
+{
+    RequestUserMethod(EUserInformation, m_user->m_bInformationLoaded, u"getUserInformation",
+                      CDelegate::MakeSimple<CUserModel, &CUserModel::OnUserInformationReply>(this));
 }
 
 void CUserModel::RequestUserPlaylist()
 {
-    if (m_user->m_bPlaylistLoaded) {
-        PostUserPlaylist(1);
-        return;
-    }
-    if (m_requests[EUserPlaylist].IsOpen())
-        return;
-    CUrlBuilder builder(ServiceBaseUrl(), u"getUserPlaylist", URL_VARIANT);
-    builder.AddParam(u"username", m_user->m_strUserName);
-    OpenRequest(EUserPlaylist, builder.GetUrl(), CDelegate::MakeSimple<CUserModel, &CUserModel::OnUserPlaylistReply>(this));
+    RequestUserMethod(EUserPlaylist, m_user->m_bPlaylistLoaded, u"getUserPlaylist",
+                      CDelegate::MakeSimple<CUserModel, &CUserModel::OnUserPlaylistReply>(this));
 }
 
 void CUserModel::RequestUserRecordings()
 {
-    if (m_user->m_bRecordingsLoaded) {
-        PostUserRecordings(1);
-        return;
-    }
-    if (m_requests[EUserRecordings].IsOpen())
-        return;
-    CUrlBuilder builder(ServiceBaseUrl(), u"getUserRecordings", URL_VARIANT);
-    builder.AddParam(u"username", m_user->m_strUserName);
-    OpenRequest(EUserRecordings, builder.GetUrl(),
-                CDelegate::MakeSimple<CUserModel, &CUserModel::OnUserRecordingsReply>(this));
+    RequestUserMethod(EUserRecordings, m_user->m_bRecordingsLoaded, u"getUserRecordings",
+                      CDelegate::MakeSimple<CUserModel, &CUserModel::OnUserRecordingsReply>(this));
 }
 
 void CUserModel::RequestVideos()
@@ -382,33 +376,25 @@ void CUserModel::OnUserInformationReply()
     }
 }
 
-void CUserModel::OnUserPlaylistReply()
-{
-    CRefPtr<CHTTPBodySink> body;
-    if (!TakeReply(EUserPlaylist, body))
-        return;
-    if (m_user->m_playlist.ParseBuffer(BodyData(body), BodyLength(body))) {
-        m_user->m_nPlaylistTotal = GetTotalRecords(&m_user->m_playlist);
-        m_user->m_bPlaylistLoaded = 1;
-        PostUserPlaylist(1);
-    } else {
-        HandlePendingMessage();
-        PostUserPlaylist(0);
-    }
-}
+void CUserModel::OnUserPlaylistReply() { OnUserListReply(EUserPlaylist); }
 
-void CUserModel::OnUserRecordingsReply()
+void CUserModel::OnUserRecordingsReply() { OnUserListReply(EUserRecordings); }
+
+void CUserModel::OnUserListReply(TRequestKind nKind)
 {
     CRefPtr<CHTTPBodySink> body;
-    if (!TakeReply(EUserRecordings, body))
+    if (!TakeReply(nKind, body))
         return;
-    if (m_user->m_recordings.ParseBuffer(BodyData(body), BodyLength(body))) {
-        m_user->m_nRecordingsTotal = GetTotalRecords(&m_user->m_recordings);
-        m_user->m_bRecordingsLoaded = 1;
-        PostUserRecordings(1);
+    CUserRecord& user = *m_user;
+    bool const bPlaylist = nKind == EUserPlaylist;
+    CReplyReader& reader = bPlaylist ? user.m_playlist : user.m_recordings;
+    if (reader.ParseBuffer(BodyData(body), BodyLength(body))) {
+        (bPlaylist ? user.m_nPlaylistTotal : user.m_nRecordingsTotal) = GetTotalRecords(&reader);
+        (bPlaylist ? user.m_bPlaylistLoaded : user.m_bRecordingsLoaded) = 1;
+        PostUserList(nKind, 1);
     } else {
         HandlePendingMessage();
-        PostUserRecordings(0);
+        PostUserList(nKind, 0);
     }
 }
 

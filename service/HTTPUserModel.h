@@ -192,6 +192,9 @@ private:
     void OnUserInformationReply();
     void OnUserPlaylistReply();
     void OnUserRecordingsReply();
+    void OnUserListReply(TRequestKind nKind);
+    // A request of the user's: answered from the record once read, not sent twice.
+    void RequestUserMethod(TRequestKind nKind, uint8_t bLoaded, const WCHAR* pszMethod, const CDelegate& callback);
     void OnVideosReply();
     void OnBuyLinksReply();
     void OnLyricsLinkReply();

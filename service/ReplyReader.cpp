@@ -13,8 +13,7 @@ namespace {
 template <class Visit>
 void ForEachChild(const TiXmlElement* pParent, const char* pszName, Visit visit)
 {
-    for (const TiXmlElement* pChild = pParent->FirstChildElement(pszName); pChild;
-         pChild = pChild->NextSiblingElement(pszName))
+    for (const TiXmlElement* pChild : ChildElements(pParent, pszName))
         visit(pChild);
 }
 
@@ -189,6 +188,15 @@ std::u16string ReadAttributeText(const TiXmlElement* pElement, const char* pszNa
     if (const char* pszValue = pElement->Attribute(pszName))
         FromUTF8(pszValue, text);
     return text;
+}
+
+std::vector<const TiXmlElement*> ChildElements(const TiXmlElement* pParent, const char* pszName)
+{
+    std::vector<const TiXmlElement*> children;
+    for (const TiXmlElement* pChild = pParent->FirstChildElement(pszName); pChild;
+         pChild = pChild->NextSiblingElement(pszName))
+        children.push_back(pChild);
+    return children;
 }
 
 bool IsFailedReply(const TiXmlDocument& document)

@@ -124,6 +124,8 @@ int32_t ParseTrackList(CReplyReader& reader, const TiXmlDocument& document);
 int32_t ParseSingleTrack(CReplyReader& reader, const TiXmlDocument& document);
 // No "brenvik", an "error" child, or an error message_type.
 bool IsFailedReply(const TiXmlDocument& document);
+// The children of that name, in document order.
+std::vector<const TiXmlElement*> ChildElements(const TiXmlElement* pParent, const char* pszName);
 // An attribute's UTF-8 value as wide text; empty when the attribute is absent.
 std::u16string ReadAttributeText(const TiXmlElement* pElement, const char* pszName);
 

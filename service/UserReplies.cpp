@@ -47,8 +47,7 @@ CVideoRecord ReadVideo(const TiXmlElement* pVideo)
     video.m_fRatingAverage = ReadFloat(pVideo, "rating_average");
     video.m_nDuration = ReadInt(pVideo, "duration");
     if (const TiXmlElement* pThumbnails = pVideo->FirstChildElement("thumbnails"))
-        for (const TiXmlElement* pThumbnail = pThumbnails->FirstChildElement("thumbnail"); pThumbnail;
-             pThumbnail = pThumbnail->NextSiblingElement("thumbnail"))
+        for (const TiXmlElement* pThumbnail : ChildElements(pThumbnails, "thumbnail"))
             video.m_thumbnails.push_back({ ReadAttributeText(pThumbnail, "url"), ReadAttributeText(pThumbnail, "time") });
     return video;
 }
@@ -87,8 +86,7 @@ int32_t ParseVideos(CReplyReader& reader, const BYTE* pData, int32_t nLength)
     const TiXmlElement* pVideos = FindReplyElement(document, pData, nLength, "videos");
     if (!pVideos)
         return 0;
-    for (const TiXmlElement* pVideo = pVideos->FirstChildElement("video"); pVideo;
-         pVideo = pVideo->NextSiblingElement("video"))
+    for (const TiXmlElement* pVideo : ChildElements(pVideos, "video"))
         reader.m_videos.push_back(ReadVideo(pVideo));
     return 1;
 }
@@ -100,8 +98,7 @@ int32_t ParseBuyLinks(CReplyReader& reader, const BYTE* pData, int32_t nLength)
     const TiXmlElement* pLinks = FindReplyElement(document, pData, nLength, "buy_links");
     if (!pLinks)
         return 0;
-    for (const TiXmlElement* pLink = pLinks->FirstChildElement("buy_link"); pLink;
-         pLink = pLink->NextSiblingElement("buy_link"))
+    for (const TiXmlElement* pLink : ChildElements(pLinks, "buy_link"))
         reader.m_buyLinks.push_back({ ReadAttributeText(pLink, "url"), ReadAttributeText(pLink, "url_title"),
                                       ReadAttributeText(pLink, "store"), ReadAttributeText(pLink, "store_name"),
                                       ReadAttributeText(pLink, "status") });

@@ -3,11 +3,11 @@
 #include "catalogue/VirekoStrings.h"
 #include "platform/text.h"
 #include "service/ServerReply.h"
+#include "tests/service/ReplyFixtures.h"
 #include "tests/support/Peers.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -50,20 +50,8 @@ std::string Describe(int32_t nResult, const CReplyReader& reader)
             }
         }
     }
-    CServerReply message;
-    if (TakeServerMessage(message))
-        out << "pending command=" << Utf16ToUtf8(message.m_strCommand) << " text=" << Utf16ToUtf8(message.m_strText)
-            << " url=" << Utf16ToUtf8(message.m_strUrl) << " forced=" << int(message.m_bForced) << "\n";
-    else
-        out << "pending none\n";
+    out << DescribePendingMessage();
     return out.str();
-}
-
-// A message left over from an earlier reply.
-void LeaveStaleMessage()
-{
-    CServerReply& pending = GetPendingServerReply();
-    pending = CServerReply { 1, u"exit", u"stale", u"", 1 };
 }
 
 int32_t ParseText(CReplyReader& reader, const std::string& text)
@@ -82,21 +70,14 @@ protected:
 // .expected file names. A stale message is pending before each parse.
 TEST_F(ReplyReader, FixtureReplies)
 {
-    int nCases = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(FIXTURES)) {
-        if (entry.path().extension() != ".xml")
-            continue;
-        std::string name = entry.path().stem().string();
-        SCOPED_TRACE(name);
-        std::string expected = testsupport::ReadFileText(FIXTURES + name + ".expected");
+    int nCases = CheckReplyFixtures(FIXTURES, [](const std::string&, const std::string& reply) {
         // Each reader starts with a page of an earlier reply; the parse replaces it.
         CReplyReader reader;
         ParseText(reader, "<brenvik search_id=\"earlier\"/>");
         LeaveStaleMessage();
-        int32_t nResult = ParseText(reader, testsupport::ReadFileText(entry.path().string()));
-        EXPECT_EQ(Describe(nResult, reader), expected);
-        ++nCases;
-    }
+        int32_t nResult = ParseText(reader, reply);
+        return Describe(nResult, reader);
+    });
     EXPECT_GT(nCases, 0);
 }
 

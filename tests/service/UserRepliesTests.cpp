@@ -7,11 +7,10 @@
 #include "platform/text.h"
 #include "service/ServerReply.h"
 #include "service/UserRecord.h"
-#include "tests/support/Peers.h"
+#include "tests/service/ReplyFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -22,17 +21,6 @@ const std::string FIXTURES = VIREKO_SOURCE_DIR "/tests/fixtures/service/user_rep
 
 const BYTE* Bytes(const std::string& text) { return reinterpret_cast<const BYTE*>(text.data()); }
 int32_t Length(const std::string& text) { return static_cast<int32_t>(text.size()); }
-
-std::string DescribePending()
-{
-    CServerReply message;
-    if (!TakeServerMessage(message))
-        return "pending none\n";
-    std::ostringstream out;
-    out << "pending command=" << Utf16ToUtf8(message.m_strCommand) << " text=" << Utf16ToUtf8(message.m_strText)
-        << " url=" << Utf16ToUtf8(message.m_strUrl) << " forced=" << int(message.m_bForced) << "\n";
-    return out.str();
-}
 
 // A user as an earlier reply left it.
 void FillOldUser(CUserRecord& user)
@@ -93,7 +81,7 @@ std::string ReadWith(const std::string& kind, const std::string& body)
     } else {
         ADD_FAILURE() << "no reader for " << kind;
     }
-    out << DescribePending();
+    out << DescribePendingMessage();
     return out.str();
 }
 
@@ -107,17 +95,10 @@ protected:
 // before each parse: a failure hands on only the message of its own reply.
 TEST_F(UserReplies, FixtureReplies)
 {
-    int nCases = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(FIXTURES)) {
-        if (entry.path().extension() != ".xml")
-            continue;
-        std::string name = entry.path().stem().string();
-        SCOPED_TRACE(name);
-        GetPendingServerReply() = CServerReply { 1, u"exit", u"stale", u"", 1 };
-        std::string result = ReadWith(name.substr(0, name.find('_')), testsupport::ReadFileText(entry.path().string()));
-        EXPECT_EQ(result, testsupport::ReadFileText(FIXTURES + name + ".expected"));
-        ++nCases;
-    }
+    int nCases = CheckReplyFixtures(FIXTURES, [](const std::string& name, const std::string& reply) {
+        LeaveStaleMessage();
+        return ReadWith(name.substr(0, name.find('_')), reply);
+    });
     EXPECT_GT(nCases, 20);
 }
 
@@ -138,7 +119,7 @@ TEST_F(UserReplies, ReadExactlyTheGivenBytes)
     EXPECT_EQ(ParseVideos(reader, nullptr, 0), 0);
     CUserRecord user;
     EXPECT_EQ(ParseUserInformation(nullptr, 0, user), 0);
-    EXPECT_EQ(DescribePending(), "pending none\n");
+    EXPECT_EQ(DescribePendingMessage(), "pending none\n");
 }
 
 TEST_F(UserReplies, QueriesOutsideTheEntriesAreEmpty)
