@@ -43,6 +43,8 @@ int CHTTPSoundPlayer::Open(const WCHAR* pszUrl)
     }
     if (CClientIdentity* pIdentity = GetClientIdentity())
         m_pCore->SetHeader(m_nId, u"User-Agent", pIdentity->GetClientId(pszUrl).c_str());
+    // The sound core's thread may first look at the file after the first pieces came.
+    m_file.HoldUntilStart();
     m_pCore->SetSink(m_nId, &m_file);
     m_pCore->SetListener(m_nId, this);
     // The sound core starts first, so that "opened" comes before any news of the network.

@@ -175,6 +175,7 @@ void CMP3HTTPFile::CheckStartRule()
             return;
     }
     m_bReadyRequested = 0;
+    m_bHeld = 0;
     SetEvent(m_hReady);
 }
 
@@ -199,7 +200,13 @@ bool CMP3HTTPFile::IsAtEnd()
 bool CMP3HTTPFile::IsEmpty()
 {
     CScopedLock lock(&m_lock);
-    return m_nReadPos == m_WritePos;
+    return m_bHeld || m_nReadPos == m_WritePos;
+}
+
+void CMP3HTTPFile::HoldUntilStart()
+{
+    CScopedLock lock(&m_lock);
+    m_bHeld = 1;
 }
 
 void CMP3HTTPFile::RequestReady()

@@ -47,6 +47,10 @@ public:
     void RequestReady() override;
     HANDLE GetReadyEvent() override { return m_hReady; }
 
+    // Until the start rule first lets the reader go, the file looks empty to it: a piece
+    // that arrives before the reader's first look must not start the sound by itself.
+    void HoldUntilStart();
+
     // Writes one body piece behind the last; -1 refuses it (a failed seek or write).
     int32_t AppendData(const BYTE* pData, int32_t nCount);
 
@@ -82,6 +86,7 @@ private:
     int32_t m_nReadPos { 0 };
     int32_t m_WritePos { 0 };
     uint8_t m_bReadyRequested { 0 };
+    uint8_t m_bHeld { 0 };
 
     DWORD m_dwFirstTick { 0 };
     DWORD m_dwLastTick { 0 };

@@ -278,6 +278,35 @@ TEST_F(MP3HTTPFile, AskingAfterTheDataCameIsAnsweredAtOnce)
     }
 }
 
+TEST_F(MP3HTTPFile, AHeldFileLetsTheReaderStartOnlyThroughTheRule)
+{
+    // The first piece may come before the sound core first looks: held, the file looks
+    // empty to it until the rule lets it go, however much is there.
+    std::vector<BYTE> body = Stream(48000); // 3 s at 16000 B/s
+    std::vector<BYTE> got(48000);
+    CMP3HTTPFile file;
+    ASSERT_EQ(file.CreateBufferFile(), 0u);
+    file.HoldUntilStart();
+    ASSERT_EQ(file.Begin(48000, 200), 0);
+    ASSERT_EQ(file.Append(body.data(), 4096), 0);
+    EXPECT_TRUE(file.IsEmpty());
+    // One piece gives no rate: 10000 s to download against 3 to play.
+    file.RequestReady();
+    EXPECT_FALSE(IsSignalled(file.GetReadyEvent()));
+    EXPECT_TRUE(file.IsEmpty());
+    // 4096 bytes in 1 ms: the window's mean is 1024000 B/s, the rest takes no time.
+    AdvanceClock(1);
+    ASSERT_EQ(file.Append(body.data() + 4096, 4096), 0);
+    EXPECT_TRUE(IsSignalled(file.GetReadyEvent()));
+    EXPECT_FALSE(file.IsEmpty());
+    EXPECT_EQ(file.Read(got.data(), 48000), 8192u);
+    // Let go once, it is an ordinary file again: a reader that caught up waits, and new
+    // bytes are there to be read.
+    EXPECT_TRUE(file.IsEmpty());
+    ASSERT_EQ(file.Append(body.data() + 8192, 4096), 0);
+    EXPECT_FALSE(file.IsEmpty());
+}
+
 TEST_F(MP3HTTPFile, AFailedSeekOrWriteRefusesThePieceWithItsLine)
 {
     std::vector<BYTE> body = Stream(16384);
