@@ -436,13 +436,15 @@ TEST_F(WaveIn, CloseFromInsideTheCallbackIsAllowed)
 TEST_F(WaveIn, RealDeviceBackendCapturesThroughSdl)
 {
     // SDL's disk driver stands in for a sound card: its one capture device reads raw
-    // samples in the format the device was opened with; a small delay per block keeps it a
-    // little ahead of real time.
+    // samples in the format the device was opened with, one block of 512 samples every
+    // 64 ms, in real time as a card delivers them. Faster, a driver thread held up on a
+    // loaded machine would meet the overrun rule (the oldest sound goes after 2 s of
+    // sound not taken) within a fraction of a second.
     std::string raw = Path("sdl-in.raw");
     MakeSound(raw, "-r 8000 -c 1 -b 16 -e signed -L -t raw", "1 sine 330");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILEIN", raw.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "4", 1);
+    setenv("SDL_DISKAUDIODELAY", "64", 1);
     auto samples = testsupport::ReadFileBytes(raw);
 
     // With no setting, the real device is chosen when there is one.
