@@ -307,6 +307,9 @@ MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pFormat, 
         g_devices.emplace(device.get(), device);
     }
     try {
+        // A close from the open notice waits on the lock until the driver is recorded,
+        // so that it can tell it runs on the driver thread.
+        std::lock_guard lock(device->mutex);
         device->driver = std::thread(RunDriver, device);
     } catch (...) {
         std::lock_guard lock(g_devicesMutex);

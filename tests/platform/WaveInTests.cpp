@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -431,6 +432,39 @@ TEST_F(WaveIn, CloseFromInsideTheCallbackIsAllowed)
     ASSERT_EQ(WaitForSingleObject(closer.hClosed, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(closer.nResult, MMSYSERR_NOERROR);
     CloseHandle(closer.hClosed);
+}
+
+TEST_F(WaveIn, CloseFromTheOpenNoticeIsAllowed)
+{
+    // The open notice can come before waveInOpen has returned: the callback closes the
+    // device it is handed while the open may still be finishing.
+    std::string mic = Path("mic.wav");
+    MakeSound(mic, "-r 8000 -c 1 -b 16", "0.1 sine 440");
+    UseFiles(mic, "fast");
+    struct Closer {
+        HANDLE hClosed { CreateEventW(nullptr, TRUE, FALSE, nullptr) };
+        std::atomic<MMRESULT> nResult { MMSYSERR_ERROR };
+        static void Proc(void* hDevice, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR, DWORD_PTR)
+        {
+            auto* self = reinterpret_cast<Closer*>(dwInstance);
+            if (uMsg == WIM_OPEN)
+                self->nResult = waveInClose(static_cast<HWAVEIN>(hDevice));
+            else if (uMsg == WIM_CLOSE)
+                SetEvent(self->hClosed);
+        }
+    };
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        Closer closer;
+        HWAVEIN hwi = nullptr;
+        ASSERT_EQ(waveInOpen(&hwi, 0, &MONO_8K, reinterpret_cast<DWORD_PTR>(&Closer::Proc), reinterpret_cast<DWORD_PTR>(&closer),
+                             CALLBACK_FUNCTION),
+                  MMSYSERR_NOERROR);
+        ASSERT_EQ(WaitForSingleObject(closer.hClosed, 10000), WAIT_OBJECT_0);
+        EXPECT_EQ(closer.nResult.load(), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveInStart(hwi), MMSYSERR_INVALHANDLE);
+        CloseHandle(closer.hClosed);
+    }
 }
 
 TEST_F(WaveIn, RealDeviceBackendCapturesThroughSdl)
