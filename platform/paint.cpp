@@ -1,13 +1,15 @@
 // Update regions, paint and window device contexts, and the default window procedure.
 
 #include "platform/display_internal.h"
+#include "platform/gdi_internal.h"
 #include "platform/gdi_surface.h"
 #include "platform/kernel.h"
 #include "platform/shell_internal.h"
 #include "platform/text.h"
 #include "platform/window_internal.h"
 
-#include <algorithm>
+using platform::gdi::Intersect;
+using platform::gdi::IsEmptyRect;
 
 namespace platform::wm {
 
@@ -15,14 +17,6 @@ namespace {
 
 // Device contexts handed out by GetDC, GetWindowDC and BeginPaint, with their window.
 std::map<HDC, HWND> g_dcs;
-
-RECT Intersect(const RECT& a, const RECT& b)
-{
-    RECT r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom) };
-    if (r.right <= r.left || r.bottom <= r.top)
-        return RECT {};
-    return r;
-}
 
 bool Covers(const RECT& outer, const RECT& inner)
 {
@@ -76,7 +70,7 @@ HDC MakeWindowDC(HWND hWnd, const RECT* pClientClip)
     // above it (its own and its ancestors' siblings higher in the z-order).
     for (const RECT& r : CoveringRects(w)) {
         RECT const overlap = Intersect(r, clip);
-        if (overlap.right > overlap.left)
+        if (!IsEmptyRect(overlap))
             ExcludeClipRect(hdc, overlap.left - origin.x, overlap.top - origin.y, overlap.right - origin.x,
                             overlap.bottom - origin.y);
     }
@@ -120,8 +114,7 @@ BOOL InvalidateRect(HWND hWnd, const RECT* pRect, BOOL bErase)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    RECT const client { 0, 0, w->m_rect.right - w->m_rect.left, w->m_rect.bottom - w->m_rect.top };
-    AddUpdate(w, pRect ? *pRect : client, bErase != 0);
+    AddUpdate(w, pRect ? *pRect : w->ClientRect(), bErase != 0);
     return TRUE;
 }
 
@@ -256,7 +249,7 @@ LRESULT DefWindowProcW(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
             if (!w)
                 return 0;
             brush = w->m_pClass->m_class.hbrBackground;
-            client = RECT { 0, 0, w->m_rect.right - w->m_rect.left, w->m_rect.bottom - w->m_rect.top };
+            client = w->ClientRect();
         }
         if (!brush)
             return 0;

@@ -4,11 +4,15 @@
 #include "platform/window.h"
 
 #include "platform/display_internal.h"
+#include "platform/gdi_internal.h"
 #include "platform/kernel.h"
 #include "platform/window_internal.h"
 
 #include <algorithm>
 #include <unordered_map>
+
+using platform::gdi::Intersect;
+using platform::gdi::IsEmptyRect;
 
 namespace platform::wm {
 
@@ -142,16 +146,6 @@ void SendDestroy(HWND hWnd)
         SendDestroy(child);
 }
 
-RECT Intersect(const RECT& a, const RECT& b)
-{
-    RECT r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom) };
-    if (r.right <= r.left || r.bottom <= r.top)
-        return RECT {};
-    return r;
-}
-
-bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 // Runs f on the window under the lock; FALSE with ERROR_INVALID_WINDOW_HANDLE when the
 // window or the place for the answer is missing.
 template <class F>
@@ -260,9 +254,8 @@ LRESULT CallProcedure(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 void AddUpdate(Window* pWindow, const RECT& clientRect, bool bErase)
 {
-    RECT client { 0, 0, pWindow->m_rect.right - pWindow->m_rect.left, pWindow->m_rect.bottom - pWindow->m_rect.top };
-    RECT area = Intersect(clientRect, client);
-    if (IsEmpty(area))
+    RECT area = Intersect(clientRect, pWindow->ClientRect());
+    if (IsEmptyRect(area))
         return;
     if (!pWindow->m_bHasUpdate) {
         pWindow->m_update = area;
@@ -281,8 +274,7 @@ void InvalidateTree(Window* pWindow)
 {
     if (!IsVisibleChain(pWindow))
         return;
-    AddUpdate(pWindow, RECT { 0, 0, pWindow->m_rect.right - pWindow->m_rect.left, pWindow->m_rect.bottom - pWindow->m_rect.top },
-              true);
+    AddUpdate(pWindow, pWindow->ClientRect(), true);
     for (HWND child : pWindow->m_children)
         if (Window* c = FindWindowObject(child))
             InvalidateTree(c);
@@ -290,13 +282,13 @@ void InvalidateTree(Window* pWindow)
 
 void InvalidateScreenArea(const RECT& screenRect, HWND except)
 {
-    if (IsEmpty(screenRect))
+    if (IsEmptyRect(screenRect))
         return;
     for (Window* w : AllWindows()) {
         if (except && IsDescendant(w->m_hWnd, except))
             continue;
         RECT overlap = Intersect(VisibleScreenRect(w), screenRect);
-        if (IsEmpty(overlap))
+        if (IsEmptyRect(overlap))
             continue;
         POINT origin = ScreenOrigin(w);
         AddUpdate(w, RECT { overlap.left - origin.x, overlap.top - origin.y, overlap.right - origin.x, overlap.bottom - origin.y },
@@ -639,9 +631,8 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
         w->m_rect = rect;
         if (w->m_bHasUpdate) {
             // What is left to paint lies inside the new size.
-            RECT const client { 0, 0, rect.right - rect.left, rect.bottom - rect.top };
-            w->m_update = Intersect(w->m_update, client);
-            w->m_bHasUpdate = !IsEmpty(w->m_update);
+            w->m_update = Intersect(w->m_update, w->ClientRect());
+            w->m_bHasUpdate = !IsEmptyRect(w->m_update);
         }
         if (!(uFlags & SWP_NOZORDER)) {
             std::vector<HWND>& siblings = SiblingsOf(w);
@@ -690,9 +681,7 @@ BOOL GetWindowRect(HWND hWnd, LPRECT pRect)
 
 BOOL GetClientRect(HWND hWnd, LPRECT pRect)
 {
-    return OnWindow(hWnd, pRect, [&](Window& w) {
-        *pRect = RECT { 0, 0, w.m_rect.right - w.m_rect.left, w.m_rect.bottom - w.m_rect.top };
-    });
+    return OnWindow(hWnd, pRect, [&](Window& w) { *pRect = w.ClientRect(); });
 }
 
 BOOL ClientToScreen(HWND hWnd, LPPOINT pPoint)

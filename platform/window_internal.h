@@ -55,6 +55,7 @@ struct Window {
     bool m_bTopmost { false };
     LayerRole m_role { LayerRole::Program };
     bool IsChild() const { return (m_nStyle & WS_CHILD) != 0; }
+    RECT ClientRect() const { return RECT { 0, 0, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top }; }
 };
 
 Window* FindWindowObject(HWND hWnd);
