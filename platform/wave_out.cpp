@@ -164,6 +164,11 @@ DWORD Service(WaveOutDevice& device)
 
 void RunDriver(std::shared_ptr<WaveOutDevice> device)
 {
+    {
+        // Before any notice: a close from inside the callback must know not to wait.
+        std::lock_guard lock(device->m_mutex);
+        device->m_driverThread = std::this_thread::get_id();
+    }
     for (;;) {
         std::deque<WaveOutDevice::Notice> notices;
         DWORD wait;
@@ -247,10 +252,7 @@ MMRESULT OpenOne(HWAVEOUT* phwo, UINT id, const WAVEFORMATEX& format, DWORD_PTR 
     }
     *phwo = device.get();
     try {
-        std::thread driver(RunDriver, device);
-        std::lock_guard lock(device->m_mutex);
-        device->m_driverThread = driver.get_id();
-        driver.detach();
+        std::thread(RunDriver, device).detach();
     } catch (...) {
         std::lock_guard lock(g_mutex);
         g_devices.erase(device.get());

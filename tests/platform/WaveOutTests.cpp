@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -156,6 +157,37 @@ TEST_F(WaveOut, NoticesComeFromTheDriverThreadInOrderAndTheFileHoldsWhatPlayed)
     EXPECT_EQ(testsupport::RunCommand("soxi -c " + testsupport::Quote(m_wav)).out, "1\n");
     EXPECT_EQ(OpenWaveOutCount(), 0);
     EXPECT_EQ(waveOutWrite(hwo, &a.hdr, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+}
+
+TEST_F(WaveOut, CloseFromTheOpenNoticeIsAllowed)
+{
+    // The open notice can come before waveOutOpen has returned; the close it makes runs
+    // on the driver thread and so must not wait for that thread to end.
+    struct Closer {
+        Notices notices;
+        std::atomic<MMRESULT> nResult { MMSYSERR_ERROR };
+        static void Proc(void* hDevice, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1, DWORD_PTR dwParam2)
+        {
+            auto* self = reinterpret_cast<Closer*>(dwInstance);
+            if (uMsg == WOM_OPEN)
+                self->nResult = waveOutClose(static_cast<HWAVEOUT>(hDevice));
+            Notices::Callback(hDevice, uMsg, reinterpret_cast<DWORD_PTR>(&self->notices), dwParam1, dwParam2);
+        }
+    };
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        Closer closer;
+        HWAVEOUT hwo = nullptr;
+        WAVEFORMATEX format = Pcm(8000, 1);
+        ASSERT_EQ(waveOutOpen(&hwo, 0, &format, reinterpret_cast<DWORD_PTR>(&Closer::Proc), reinterpret_cast<DWORD_PTR>(&closer),
+                              CALLBACK_FUNCTION),
+                  MMSYSERR_NOERROR);
+        ASSERT_TRUE(closer.notices.WaitFor(WOM_CLOSE, 1));
+        EXPECT_EQ(closer.nResult.load(), MMSYSERR_NOERROR);
+        EXPECT_EQ(closer.notices.Count(WOM_OPEN), 1u);
+        EXPECT_EQ(waveOutPause(hwo), MMSYSERR_INVALHANDLE);
+    }
+    EXPECT_EQ(OpenWaveOutCount(), 0);
 }
 
 TEST_F(WaveOut, OpenChecksFormatDeviceAndCallback)
