@@ -344,11 +344,12 @@ MMRESULT OnDevice(HWAVEIN hwi, Action action)
 template <class Action>
 MMRESULT OnHeader(HWAVEIN hwi, WAVEHDR* pHeader, UINT cbHeader, bool bNeedsData, Action action)
 {
-    if (!FindDevice(hwi))
+    auto device = FindDevice(hwi);
+    if (!device)
         return MMSYSERR_INVALHANDLE;
     if (!pHeader || cbHeader < sizeof(WAVEHDR) || (bNeedsData && !pHeader->lpData))
         return MMSYSERR_INVALPARAM;
-    return OnDevice(hwi, [&](WaveInDevice& device) { return action(device, LoadFlags(pHeader)); });
+    return OnDevice(device, [&](WaveInDevice& open) { return action(open, LoadFlags(pHeader)); });
 }
 
 // Under the device's lock: hands queued buffers back done, the first one only or all.
