@@ -493,17 +493,6 @@ std::shared_ptr<FontInstance> Resolve(Font* font)
             instance = MakeTestInstance(lf); // no font at all on this machine: still measure
         instances[key] = instance;
     }
-    TEXTMETRICW& tm = instance->m_tm;
-    tm.tmWeight = lf.lfWeight > 0 ? lf.lfWeight : 400;
-    tm.tmItalic = lf.lfItalic;
-    tm.tmUnderlined = lf.lfUnderline;
-    tm.tmStruckOut = lf.lfStrikeOut;
-    tm.tmCharSet = lf.lfCharSet;
-    tm.tmFirstChar = 0x20;
-    tm.tmLastChar = 0xFFFC;
-    tm.tmDefaultChar = 0x1F;
-    tm.tmBreakChar = 0x20;
-    tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
     instance->m_bUnderline = lf.lfUnderline != 0;
     font->m_instance = instance;
     font->m_nGeneration = s_nFontGeneration;
@@ -862,7 +851,22 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics)
     DC* dc = LookupDC(hdc);
     if (!dc || !metrics)
         return FALSE;
-    *metrics = Resolve(SelectedFont(dc))->m_tm;
+    Font* font = SelectedFont(dc);
+    TEXTMETRICW tm = Resolve(font)->m_tm;
+    // The instance's measures are shared by every font of its size; the rest is this
+    // font's own description.
+    const LOGFONTW& lf = font->m_logFont;
+    tm.tmWeight = lf.lfWeight > 0 ? lf.lfWeight : 400;
+    tm.tmItalic = lf.lfItalic;
+    tm.tmUnderlined = lf.lfUnderline;
+    tm.tmStruckOut = lf.lfStrikeOut;
+    tm.tmCharSet = lf.lfCharSet;
+    tm.tmFirstChar = 0x20;
+    tm.tmLastChar = 0xFFFC;
+    tm.tmDefaultChar = 0x1F;
+    tm.tmBreakChar = 0x20;
+    tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
+    *metrics = tm;
     return TRUE;
 }
 

@@ -275,6 +275,33 @@ TEST_F(TestFont, SwitchingTheTestFontRemeasuresExistingFonts)
     EXPECT_EQ(tm.tmHeight, 20);
 }
 
+TEST_F(TestFont, FontsOfOneSizeKeepTheirOwnCharSetAndStrikeOut)
+{
+    // Both fonts measure alike, but each one's metrics tell its own description.
+    LOGFONTW lf {};
+    lf.lfHeight = -16;
+    lf.lfWeight = 400;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    CopyWide(lf.lfFaceName, LF_FACESIZE, u"Tahoma");
+    LOGFONTW struck = lf;
+    struck.lfStrikeOut = 1;
+    struck.lfCharSet = 178; // Arabic
+    Canvas plain(4, 4, CreateFontIndirectW(&lf));
+    Canvas other(4, 4, CreateFontIndirectW(&struck));
+    TEXTMETRICW tm {};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(GetTextMetricsW(plain.dc, &tm));
+        EXPECT_EQ(tm.tmStruckOut, 0);
+        EXPECT_EQ(tm.tmCharSet, DEFAULT_CHARSET);
+        EXPECT_EQ(tm.tmHeight, 20);
+        ASSERT_TRUE(GetTextMetricsW(other.dc, &tm));
+        EXPECT_EQ(tm.tmStruckOut, 1);
+        EXPECT_EQ(tm.tmCharSet, 178);
+        EXPECT_EQ(tm.tmHeight, 20);
+    }
+}
+
 TEST(GdiRealFonts, TahomaMetricsComeFromItsWinAscentAndDescent)
 {
     // Debian's fonts-wine Tahoma: 2048 units to the em, win ascent 2049, win descent 423.
