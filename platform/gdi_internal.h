@@ -137,6 +137,8 @@ Font* SelectedFont(DC* dc);
 
 // Pixels. Colours inside are 0xAARRGGBB.
 uint32_t LoadPixel(const Surface& surface, int x, int y);
+// Row y of the surface, one 0xAARRGGBB value a pixel.
+void LoadRow(const Surface& surface, int y, uint32_t* pOut);
 uint32_t ColorRefToArgb(COLORREF color);
 COLORREF ArgbToColorRef(uint32_t argb);
 // The colour as the format stores it, read back.

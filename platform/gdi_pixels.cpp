@@ -207,6 +207,15 @@ uint32_t LoadPixel(const Surface& surface, int x, int y)
     return value;
 }
 
+void LoadRow(const Surface& surface, int y, uint32_t* pOut)
+{
+    WithFormat(surface.m_format, [&]<typename F>() {
+        const uint8_t* p = Row(surface, y);
+        for (int x = 0; x < surface.m_nWidth; ++x, p += F::kBytes)
+            pOut[x] = F::Load(p);
+    });
+}
+
 COLORREF QuantizeColor(PixelFormat format, COLORREF color)
 {
     uint8_t pixel[4];

@@ -7,13 +7,13 @@
 #include "platform/backends/display_backend.h"
 
 #include "platform/device.h"
+#include "platform/gdi_internal.h"
 #include "platform/input_internal.h"
 #include "platform/kernel.h"
 #include "platform/window_internal.h"
 
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,15 +27,6 @@ namespace {
 
 char const* const WINDOW_TITLE =
     "Vireko handset - F1/F2 soft keys, Esc Back, F4, F5 rotate, F6 keyboard, F7 call, F8/F9 network off/on";
-
-uint32_t Expand565(uint16_t p)
-{
-    uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-    r = (r << 3) | (r >> 2);
-    g = (g << 2) | (g >> 4);
-    b = (b << 3) | (b >> 2);
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
-}
 
 UINT KeyOf(SDL_Keycode key)
 {
@@ -149,15 +140,8 @@ public:
             m_nFrameWidth = screen.m_nWidth;
             m_nFrameHeight = screen.m_nHeight;
             m_frame.resize(static_cast<size_t>(screen.m_nWidth) * static_cast<size_t>(screen.m_nHeight));
-            for (int y = 0; y < screen.m_nHeight; ++y) {
-                const uint8_t* row = screen.m_pPixels + static_cast<ptrdiff_t>(y) * screen.m_nStride;
-                uint32_t* out = m_frame.data() + static_cast<size_t>(y) * static_cast<size_t>(screen.m_nWidth);
-                for (int x = 0; x < screen.m_nWidth; ++x) {
-                    uint16_t p;
-                    std::memcpy(&p, row + x * 2, 2);
-                    out[x] = Expand565(p);
-                }
-            }
+            for (int y = 0; y < screen.m_nHeight; ++y)
+                gdi::LoadRow(screen, y, m_frame.data() + static_cast<size_t>(y) * static_cast<size_t>(screen.m_nWidth));
             m_bFrame = true;
         }
         Wake();
