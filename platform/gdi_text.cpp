@@ -323,6 +323,15 @@ bool IsHighSurrogate(char16_t c)
     return c >= 0xD800 && c <= 0xDBFF;
 }
 
+// The code point that starts at unit i of the text; i moves on to its last unit.
+char32_t TakeCodePoint(std::u16string_view text, size_t& i)
+{
+    char32_t c = text[i];
+    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    return c;
+}
+
 bool Inks(char16_t c)
 {
     return c > 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0xA0) && c != 0x3000 && !IsLowSurrogate(c)
@@ -547,13 +556,8 @@ LineLayout FontInstance::LayoutShaped(std::u16string_view text, BaseDirection di
     std::vector<FriBidiChar> cps;
     std::vector<int> starts;
     for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
         starts.push_back(static_cast<int>(i));
-        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        cps.push_back(c);
+        cps.push_back(TakeCodePoint(text, i));
     }
     auto n = static_cast<FriBidiStrIndex>(cps.size());
 
@@ -798,10 +802,7 @@ void Wrap(std::u16string_view paragraph, const std::vector<int>& advances, int w
 BaseDirection ParagraphDirection(std::u16string_view text)
 {
     for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        FriBidiCharType type = fribidi_get_bidi_type(c);
+        FriBidiCharType type = fribidi_get_bidi_type(TakeCodePoint(text, i));
         if (FRIBIDI_IS_LETTER(type))
             return FRIBIDI_IS_RTL(type) ? BaseDirection::RightToLeft : BaseDirection::LeftToRight;
     }
