@@ -28,9 +28,7 @@ public:
     RECT Box() const;
     int Complexity() const;
     bool IsEmpty() const { return m_rects.empty(); }
-    bool Contains(int x, int y) const;
     const std::vector<RECT>& Rects() const { return m_rects; }
-    bool operator==(const Region&) const;
 
 private:
     std::vector<RECT> m_rects;

@@ -152,24 +152,4 @@ int Region::Complexity() const
     return m_rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-bool Region::Contains(int x, int y) const
-{
-    for (const RECT& r : m_rects)
-        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
-            return true;
-    return false;
-}
-
-bool Region::operator==(const Region& other) const
-{
-    if (m_rects.size() != other.m_rects.size())
-        return false;
-    for (size_t i = 0; i < m_rects.size(); ++i) {
-        const RECT &a = m_rects[i], &b = other.m_rects[i];
-        if (a.left != b.left || a.top != b.top || a.right != b.right || a.bottom != b.bottom)
-            return false;
-    }
-    return true;
-}
-
 } // namespace platform::gdi
