@@ -125,13 +125,6 @@ void MakeStockObjects(Registry& reg)
     reg.defaultBitmap->m_bStock = true;
 }
 
-int ComplexityOf(const std::vector<RECT>& rects)
-{
-    if (rects.empty())
-        return NULLREGION;
-    return rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-
 void Hold(GdiObject* object)
 {
     if (object)

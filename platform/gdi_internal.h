@@ -16,6 +16,9 @@ namespace platform::gdi {
 
 std::recursive_mutex& Mutex();
 
+// NULLREGION, SIMPLEREGION or COMPLEXREGION for a set of rectangles that do not overlap.
+int ComplexityOf(const std::vector<RECT>& rects);
+
 // A set of pixels as non-overlapping rectangles, kept in one canonical form: bands top to
 // bottom, rectangles left to right within a band, touching bands with equal spans merged.
 class Region {
@@ -26,7 +29,7 @@ public:
     static Region Combine(const Region& a, const Region& b, int mode);
     void Offset(int dx, int dy);
     RECT Box() const;
-    int Complexity() const;
+    int Complexity() const { return ComplexityOf(m_rects); }
     bool IsEmpty() const { return m_rects.empty(); }
     const std::vector<RECT>& Rects() const { return m_rects; }
 

@@ -145,11 +145,11 @@ RECT Region::Box() const
     return BoundingBox(m_rects);
 }
 
-int Region::Complexity() const
+int ComplexityOf(const std::vector<RECT>& rects)
 {
-    if (m_rects.empty())
+    if (rects.empty())
         return NULLREGION;
-    return m_rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+    return rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 } // namespace platform::gdi
