@@ -239,8 +239,6 @@ LONG ChangeDisplaySettingsExW(LPCWSTR, DEVMODEW* pDevMode, HWND, DWORD dwFlags, 
             std::swap(newWidth, newHeight);
         screen.m_pSurface = MakeSurface(newWidth, newHeight);
         screen.m_bChanged = true;
-        if (screen.m_pBackend)
-            screen.m_pBackend->ScreenResized(newWidth, newHeight);
     }
     PlaceFollowingWindows(oldWidth, oldHeight, newWidth, newHeight);
     InvalidateRect(nullptr, nullptr, TRUE);

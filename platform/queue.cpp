@@ -318,12 +318,6 @@ void SetCursorPosition(POINT pt)
     g_cursor = pt;
 }
 
-POINT CursorPosition()
-{
-    WmGuard lock(WmLock());
-    return g_cursor;
-}
-
 void ResetQueues()
 {
     WmGuard lock(WmLock());

@@ -119,7 +119,6 @@ void PurgeWindowMessages(HWND hWnd, DWORD nThreadId);
 void NoteKeyMessage(const MSG& msg);
 // The last pen position, in screen coordinates, that messages carry in pt.
 void SetCursorPosition(POINT pt);
-POINT CursorPosition();
 
 // Cross-process registration of top-level program windows (instance.cpp).
 void RegisterInstanceWindow(HWND hWnd, const std::u16string& className, const std::u16string& title);

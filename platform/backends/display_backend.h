@@ -13,10 +13,9 @@ class DisplayBackend {
 public:
     virtual ~DisplayBackend() = default;
     virtual const char* Name() const = 0;
-    // Called on a UI thread with the whole screen after something drew on it.
+    // Called on a UI thread with the whole screen after something drew on it; after a
+    // turn the screen comes at its new size.
     virtual void Present(const Surface& screen) = 0;
-    // The screen turned: the new size.
-    virtual void ScreenResized(int, int) { }
     // Another process asked this one to come forward.
     virtual void Raise() { }
     // Whether a person sees the screen (message boxes wait for an answer).
