@@ -92,9 +92,8 @@ std::unique_ptr<DisplayBackend> ChooseBackend(int width, int height)
 }
 
 // Moves the windows that follow the screen to their place on a screen of the new size.
-void PlaceFollowingWindows(int oldWidth, int oldHeight, int newWidth, int newHeight)
+void PlaceFollowingWindows(int oldHeight, int newWidth, int newHeight)
 {
-    (void)oldWidth;
     struct Move {
         HWND hWnd;
         RECT rect;
@@ -223,14 +222,13 @@ LONG ChangeDisplaySettingsExW(LPCWSTR, DEVMODEW* pDevMode, HWND, DWORD dwFlags, 
     if (wanted != DMDO_DEFAULT && wanted != DMDO_90 && wanted != DMDO_180 && wanted != DMDO_270)
         return DISP_CHANGE_BADMODE;
 
-    int oldWidth = 0, oldHeight = 0, newWidth = 0, newHeight = 0;
+    int oldHeight = 0, newWidth = 0, newHeight = 0;
     {
         std::lock_guard lock(ScreenLock());
         Screen& screen = TheScreen();
         EnsureScreen();
         if (screen.m_nOrientation == wanted)
             return DISP_CHANGE_SUCCESSFUL;
-        oldWidth = screen.m_pSurface->m_nWidth;
         oldHeight = screen.m_pSurface->m_nHeight;
         screen.m_nOrientation = wanted;
         newWidth = screen.m_nNaturalWidth;
@@ -240,7 +238,7 @@ LONG ChangeDisplaySettingsExW(LPCWSTR, DEVMODEW* pDevMode, HWND, DWORD dwFlags, 
         screen.m_pSurface = MakeSurface(newWidth, newHeight);
         screen.m_bChanged = true;
     }
-    PlaceFollowingWindows(oldWidth, oldHeight, newWidth, newHeight);
+    PlaceFollowingWindows(oldHeight, newWidth, newHeight);
     InvalidateRect(nullptr, nullptr, TRUE);
     SendMessageW(HWND_BROADCAST, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0);
     return DISP_CHANGE_SUCCESSFUL;
