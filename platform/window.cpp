@@ -403,7 +403,6 @@ ATOM RegisterClassW(const WNDCLASSW* pClass)
         return 0;
     }
     auto cls = std::make_shared<WindowClass>();
-    cls->m_name = pClass->lpszClassName;
     cls->m_class = *pClass;
     cls->m_class.lpszClassName = nullptr;
     cls->m_class.lpszMenuName = nullptr;
@@ -456,8 +455,6 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClassName, LPCWSTR pszWindowNam
         w->m_pClass = cls;
         w->m_title = pszWindowName ? pszWindowName : u"";
         w->m_nStyle = dwStyle & ~WS_VISIBLE;
-        w->m_nExStyle = dwExStyle;
-        w->m_hInstance = hInstance;
         w->m_nThreadId = GetCurrentThreadId();
         if (child) {
             w->m_hParent = hWndParent;

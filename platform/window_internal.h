@@ -18,7 +18,6 @@ std::recursive_mutex& WmLock();
 using WmGuard = std::unique_lock<std::recursive_mutex>;
 
 struct WindowClass {
-    std::u16string m_name;
     WNDCLASSW m_class {};
     ATOM m_nAtom { 0 };
     int m_nWindows { 0 };
@@ -37,11 +36,9 @@ struct Window {
     std::shared_ptr<WindowClass> m_pClass;
     std::u16string m_title;
     DWORD m_nStyle { 0 };
-    DWORD m_nExStyle { 0 };
     HWND m_hParent { nullptr }; // child windows
     HWND m_hOwner { nullptr };  // top-level windows
     UINT_PTR m_nId { 0 };
-    HINSTANCE m_hInstance { nullptr };
     RECT m_rect {}; // parent client coordinates, or screen coordinates when top-level
     std::vector<HWND> m_children; // topmost first
     bool m_bVisible { false };
