@@ -20,14 +20,12 @@ int CFileSoundPlayer::Open(LPCWSTR pszPath)
 
 int32_t CFileSoundPlayer::Pause()
 {
-    if (m_core.GetState() == CSoundCore::EStatePlaying)
-        m_core.Pause();
+    m_core.Pause();
     return m_core.GetState();
 }
 
 int32_t CFileSoundPlayer::Resume()
 {
-    if (m_core.GetState() == CSoundCore::EStatePaused)
-        m_core.Resume();
+    m_core.Resume();
     return m_core.GetState();
 }

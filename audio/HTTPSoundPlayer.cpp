@@ -59,15 +59,13 @@ int CHTTPSoundPlayer::Open(const WCHAR* pszUrl)
 
 int32_t CHTTPSoundPlayer::Pause()
 {
-    if (m_core.GetState() == CSoundCore::EStatePlaying)
-        m_core.Pause();
+    m_core.Pause();
     return m_core.GetState();
 }
 
 int32_t CHTTPSoundPlayer::Resume()
 {
-    if (m_core.GetState() == CSoundCore::EStatePaused)
-        m_core.Resume();
+    m_core.Resume();
     return m_core.GetState();
 }
 
