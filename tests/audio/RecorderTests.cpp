@@ -31,6 +31,8 @@ namespace {
 
 const char* const SEARCH_PATH = "/v2/?method=search&type=grabbing&lang=EN";
 const std::string REPLY_XML = "<?xml version=\"1.0\"?><brenvik><tracks total=\"0\"/></brenvik>";
+// How long the UI thread waits for a state: a whole recording may be captured, encoded and sent.
+constexpr int RECORDING_WAIT_MS = 60000;
 
 class CTestRecorderHost : public CRecorderHost {
 public:
@@ -180,15 +182,10 @@ protected:
     }
     int32_t StartOn(const std::string& url) { return m_pRecorder->Start(Wide(url).c_str()); }
 
-    // Pumps the UI thread's queue (real time, bounded) until pred holds.
-    bool PumpUntil(const std::function<bool()>& pred, int nMs = 60000)
+    bool PumpUntilState(int32_t nState)
     {
-        return WaitUntil([&] {
-            m_appUi.Pump();
-            return pred();
-        }, nMs);
+        return PumpUntilRealTime(m_appUi, [&] { return m_states.Has(nState); }, RECORDING_WAIT_MS);
     }
-    bool PumpUntilState(int32_t nState) { return PumpUntil([&] { return m_states.Has(nState); }); }
 
     // The network is up without a proxy before the search starts, so the upload streams.
     void ConnectFirst()
@@ -426,7 +423,7 @@ TEST_F(Recorder, StopDuringCaptureStillDeliversTheQueuedBuffers)
 
     // One second: four buffers back, four more queued.
     AdvanceWhenTheMicrophoneWaits(1000);
-    ASSERT_TRUE(PumpUntil([&] { return recorder.GetProgress() == 100; }));
+    ASSERT_TRUE(PumpUntilRealTime(m_appUi, [&] { return recorder.GetProgress() == 100; }, RECORDING_WAIT_MS));
     EXPECT_TRUE(m_states.m_states.empty());
     recorder.StopRecording();
     // The queued buffers still come back; capture ends with the last of them.
@@ -460,7 +457,8 @@ TEST_F(Recorder, AFailureIsFinalAndEndsTheCapture)
     // The buffer already queued comes back, none follows, and the end of the capture
     // posts nothing.
     AdvanceWhenTheMicrophoneWaits(250);
-    ASSERT_TRUE(PumpUntil([&] { return OpenWaveInCount() == 0 && recorder.GetProgress() == 25; }));
+    ASSERT_TRUE(PumpUntilRealTime(
+        m_appUi, [&] { return OpenWaveInCount() == 0 && recorder.GetProgress() == 25; }, RECORDING_WAIT_MS));
     // Later failures, a completion or the network post nothing either.
     for (int32_t nCode : { 12, 22, 6, 8, 9 })
         recorder.OnHTTPEvent(1, nCode);

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <thread>
 
 using namespace platform::testing;
@@ -38,7 +37,6 @@ protected:
         ClearDeviceSettings();
         ForgetFileSpeaker();
     }
-    bool PumpUntil(std::function<bool()> pred) { return m_app.PumpUntil(pred, 10000); }
     // Under the test clock with real-time pacing: lets 27 ms play (a little more than a
     // frame) until the device has marked at least one more header done, then waits until
     // the decoder has filled the ring again or the source is read. A header that reaches
@@ -95,7 +93,7 @@ TEST_F(SoundCore, DecodesLikeMpg123)
         {
             CSoundCore core(&m_buffer);
             ASSERT_EQ(core.Start(&source), 0);
-            ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundEnded) > 0; }));
+            ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundEnded) > 0; }));
             EXPECT_EQ(core.GetState(), CSoundCore::EStateEnded);
             core.Stop();
         }
@@ -160,7 +158,7 @@ TEST_F(SoundCore, PlayPauseResumeStopAtEveryState)
     EXPECT_EQ(PowerRequirementCount(u"WAV1:", D0), 1);
     EXPECT_EQ(UnattendedModeCount(), 1);
 
-    ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
+    ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundPlaying) == 1; }));
     EXPECT_EQ(core.GetState(), CSoundCore::EStatePlaying);
     EXPECT_EQ(m_app.BusyCount(), 0);
     EXPECT_EQ(core.GetPosition(), 0u);
@@ -218,7 +216,7 @@ TEST_F(SoundCore, EndedComesOnceAfterTheLastBufferHasPlayed)
     CTestSource source(data);
     CSoundCore core(&m_buffer);
     ASSERT_EQ(core.Start(&source), 0);
-    ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
+    ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundPlaying) == 1; }));
     for (int steps = 0; m_events.Count(ESoundEnded) == 0 && steps < 2000; ++steps) {
         PlayStep(source);
         m_app.Pump();
@@ -252,14 +250,14 @@ TEST_F(SoundCore, AStreamThatRunsDryWaitsForItsSourceAndGoesOn)
     source.Release(5); // not even a tag's header
     ASSERT_TRUE(WaitUntil([&] { return source.ReadyRequests() == 2; }));
     source.Release(data.size() * 2 / 5);
-    ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
+    ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundPlaying) == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return source.ReadyRequests() == 3; }));
     EXPECT_EQ(source.ReadPosition(), data.size() * 2 / 5);
     m_app.Pump();
     EXPECT_EQ(m_events.Count(ESoundEnded), 0);
     EXPECT_EQ(core.GetState(), CSoundCore::EStatePlaying);
     source.Release(data.size());
-    ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
+    ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundEnded) == 1; }));
     core.Stop();
     m_app.Pump();
     EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundOpened, ESoundPlaying, ESoundEnded }));
@@ -295,7 +293,7 @@ TEST_F(SoundCore, NoDeviceThatOpensIsAnError)
     CTestSource source(ReadFixture("cbr_44s.mp3"));
     CSoundCore core(&m_buffer);
     ASSERT_EQ(core.Start(&source), 0);
-    ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundError) == 1; }));
+    ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundError) == 1; }));
     EXPECT_EQ(core.GetState(), CSoundCore::EStateOpen);
     EXPECT_EQ(PowerRequirementCount(u"WAV1:"), 0);
     EXPECT_EQ(log.Text().find("[VIREKO] Sound core error\n[VIREKO] Sound core: No free sound devices\n") !=
@@ -319,7 +317,7 @@ TEST_F(SoundCore, ADriverThatNeverAnswersCannotHoldThePlayerOrStop)
         ASSERT_EQ(core.Start(&source), 0);
         ASSERT_TRUE(WaitUntil([] { return TimedWaiterCount() > 0; }));
         AdvanceClock(CSoundCore::DEVICE_NOTICE_TIMEOUT);
-        ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundError) == 1; }));
+        ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundError) == 1; }));
         core.Stop();
         EXPECT_EQ(WaveOutJournal(), (std::vector<std::string> { "open 0 44100/1/16", "close 0" }));
     }
@@ -330,7 +328,7 @@ TEST_F(SoundCore, ADriverThatNeverAnswersCannotHoldThePlayerOrStop)
         SetWaveOutTestOptions({ 1, 0, false, false, true });
         CSoundCore core(&m_buffer);
         ASSERT_EQ(core.Start(&again), 0);
-        ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
+        ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundPlaying) == 1; }));
         std::atomic<bool> stopped { false };
         std::thread ui([&] {
             core.Stop();
@@ -351,7 +349,7 @@ TEST_F(SoundCore, LeavesTheUsersVolumeAlone)
     CTestSource source(ReadFixture("cbr_22m_bare.mp3"));
     CSoundCore core(&m_buffer);
     ASSERT_EQ(core.Start(&source), 0);
-    ASSERT_TRUE(PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
+    ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundEnded) == 1; }));
     core.Stop();
     EXPECT_EQ(core.Start(&source), -1);
     DWORD volume = 0;
