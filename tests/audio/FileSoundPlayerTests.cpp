@@ -5,7 +5,6 @@
 #include "platform/kernel.h"
 #include "platform/testing.h"
 #include "tests/audio/AudioTestSupport.h"
-#include "tests/support/Process.h"
 #include "tests/support/TempDevice.h"
 #include "tests/support/TestAppUi.h"
 

@@ -1,12 +1,8 @@
 #include "audio/MP3Header.h"
 
 #include "tests/audio/AudioTestSupport.h"
-#include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
 
 namespace {
 

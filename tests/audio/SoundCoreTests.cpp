@@ -1,12 +1,10 @@
 #include "audio/SoundCore.h"
 
 #include "audio/AudioBuffer.h"
-#include "platform/backends/wav_file.h"
 #include "platform/device.h"
 #include "platform/power.h"
 #include "platform/testing.h"
 #include "tests/audio/AudioTestSupport.h"
-#include "tests/support/Process.h"
 #include "tests/support/TestAppUi.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <thread>
 
 using namespace platform::testing;
@@ -28,7 +25,6 @@ protected:
     {
         m_buffer.Allocate();
         m_wav = UseFileSpeaker();
-        m_dir = m_wav.substr(0, m_wav.rfind('/'));
     }
     void TearDown() override
     {
@@ -62,7 +58,6 @@ protected:
     CTestAppUi m_app;
     CAudioBuffer m_buffer;
     CPlayerEvents m_events;
-    std::string m_dir;
     std::string m_wav;
 };
 
