@@ -246,9 +246,7 @@ TEST_F(SpeexEncoderTest, RoundTripThroughSpeexdec)
 
     auto info = RunCommand("soxi -r " + Quote(dir + "/decoded.wav") + "; soxi -c " + Quote(dir + "/decoded.wav") + "; soxi -s " + Quote(dir + "/decoded.wav"));
     EXPECT_EQ(info.out, "8000\n1\n16000\n") << info.out;
-    auto raw = RunCommand("sox " + Quote(dir + "/decoded.wav") + " -e signed -b 16 -L -t raw - 2>/dev/null");
-    ASSERT_EQ(raw.nStatus, 0);
-    auto decoded = AsSamples(Bytes(raw.out.begin(), raw.out.end()));
+    auto decoded = AsSamples(SoxRawSamples(dir + "/decoded.wav"));
     ASSERT_EQ(decoded.size(), 16000u);
     EXPECT_NEAR(ZeroCrossingFrequency(decoded, 320), 1000.0, 4.0);
     EXPECT_NEAR(20 * std::log10(Rms(decoded, 320) / Rms(AsSamples(pcm), 320)), 0.0, 2.0);
