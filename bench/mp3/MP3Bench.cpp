@@ -28,23 +28,12 @@
 namespace {
 
 using bench::ProcessCpuSeconds;
-using bench::RunPeer;
+using bench::SCpu;
 using bench::Shell;
 
 std::string g_dir;
 std::string g_mp3;
 std::vector<BYTE> g_bytes;
-// CPU seconds and runs per benchmark.
-struct SCpu {
-    double m_nSeconds { 0 };
-    int64_t m_nRuns { 0 };
-    void Add(double nSeconds)
-    {
-        m_nSeconds += nSeconds;
-        ++m_nRuns;
-    }
-    double Mean() const { return m_nRuns ? m_nSeconds / static_cast<double>(m_nRuns) : 0; }
-};
 SCpu g_libmad, g_decoder, g_core, g_mpg123;
 
 // A chord over a noise floor, so that the encoder spends its bits as on music.
@@ -200,17 +189,8 @@ BENCHMARK(BM_SoundCore)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)-
 void BM_Mpg123(benchmark::State& state)
 {
     const char* argv[] = { "mpg123", "-q", "-t", g_mp3.c_str(), nullptr };
-    for (auto _ : state) {
-        double cpu = RunPeer(argv);
-        if (cpu < 0) {
-            state.SkipWithError("mpg123 did not run");
-            break;
-        }
-        state.SetIterationTime(cpu);
-        g_mpg123.Add(cpu);
-    }
+    bench::TimePeer(state, argv, g_mpg123, "mpg123 did not run");
 }
-// mpg123 runs in a child process: its CPU time is the iteration's time.
 BENCHMARK(BM_Mpg123)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace

@@ -6,6 +6,7 @@
 //
 //   build/release/bench/png/bench_png
 
+#include "bench/support/PeerTiming.h"
 #include "platform/device.h"
 #include "platform/gdi.h"
 #include "platform/resource_format.h"
@@ -24,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include <time.h>
 
 namespace {
 
@@ -37,15 +37,7 @@ struct Picture {
 
 std::vector<Picture> g_pictures;
 std::string g_tempDir;
-double g_loadCpu = 0, g_simplifiedCpu = 0;
-int64_t g_loadRuns = 0, g_simplifiedRuns = 0;
-
-double CpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+bench::SCpu g_load, g_simplified;
 
 uint32_t Get32(const Bytes& b, size_t at)
 {
@@ -151,7 +143,7 @@ bool GeneratePictures()
 void BM_LoadPNGResource(benchmark::State& state)
 {
     for (auto _ : state) {
-        double start = CpuSeconds();
+        double start = bench::ProcessCpuSeconds();
         for (const Picture& picture : g_pictures) {
             HBITMAP hBitmap = LoadPNGResource(picture.nId);
             if (!hBitmap) {
@@ -160,8 +152,7 @@ void BM_LoadPNGResource(benchmark::State& state)
             }
             DeleteObject(hBitmap);
         }
-        g_loadCpu += CpuSeconds() - start;
-        ++g_loadRuns;
+        g_load.Add(bench::ProcessCpuSeconds() - start);
     }
 }
 BENCHMARK(BM_LoadPNGResource)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -169,7 +160,7 @@ BENCHMARK(BM_LoadPNGResource)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_SimplifiedApi(benchmark::State& state)
 {
     for (auto _ : state) {
-        double start = CpuSeconds();
+        double start = bench::ProcessCpuSeconds();
         for (const Picture& picture : g_pictures) {
             png_image image {};
             image.version = PNG_IMAGE_VERSION;
@@ -185,8 +176,7 @@ void BM_SimplifiedApi(benchmark::State& state)
             }
             benchmark::DoNotOptimize(pixels.data());
         }
-        g_simplifiedCpu += CpuSeconds() - start;
-        ++g_simplifiedRuns;
+        g_simplified.Add(bench::ProcessCpuSeconds() - start);
     }
 }
 BENCHMARK(BM_SimplifiedApi)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -210,9 +200,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_loadRuns > 0 && g_simplifiedRuns > 0) {
-        double load = g_loadCpu / static_cast<double>(g_loadRuns);
-        double simplified = g_simplifiedCpu / static_cast<double>(g_simplifiedRuns);
+    if (g_load.m_nRuns > 0 && g_simplified.m_nRuns > 0) {
+        double load = g_load.Mean();
+        double simplified = g_simplified.Mean();
         std::printf("\n%zu PNGs (%s), CPU per pass: LoadPNGResource %.1f ms, simplified API %.1f ms\n",
             g_pictures.size(), source, load * 1e3, simplified * 1e3);
         std::printf("ratio LoadPNGResource / simplified API: %.2f (goal: at most 1.20)\n", load / simplified);

@@ -21,7 +21,7 @@
 namespace {
 
 using bench::ProcessCpuSeconds;
-using bench::RunPeer;
+using bench::SCpu;
 using bench::Shell;
 
 constexpr double SECONDS = 30.0;
@@ -29,10 +29,7 @@ constexpr double SECONDS = 30.0;
 std::string g_dir;
 std::string g_wav;
 std::vector<unsigned char> g_pcm;
-double g_encoderCpu = 0;
-int64_t g_encoderRuns = 0;
-double g_speexencCpu = 0;
-int64_t g_speexencRuns = 0;
+SCpu g_encoder, g_speexenc;
 
 // A voice-like buzz at syllable rate with a breath of noise, normalised to -3 dB.
 bool MakeSpeech()
@@ -79,10 +76,8 @@ void BM_CSpeexEncoder(benchmark::State& state)
         }
         benchmark::DoNotOptimize(encoder.GetEncodedSize());
         encoder.Stop();
-        if (bRecorderSlices) {
-            g_encoderCpu += ProcessCpuSeconds() - start;
-            ++g_encoderRuns;
-        }
+        if (bRecorderSlices)
+            g_encoder.Add(ProcessCpuSeconds() - start);
     }
 }
 // The encoding runs on the encoder's own thread: count the whole process. The recording in
@@ -93,18 +88,8 @@ void BM_Speexenc(benchmark::State& state)
 {
     std::string out = g_dir + "/speech.spx";
     const char* argv[] = { "speexenc", "-n", "--quality", "8", "--comp", "1", g_wav.c_str(), out.c_str(), nullptr };
-    for (auto _ : state) {
-        double cpu = RunPeer(argv);
-        if (cpu < 0) {
-            state.SkipWithError("speexenc did not run");
-            break;
-        }
-        state.SetIterationTime(cpu);
-        g_speexencCpu += cpu;
-        ++g_speexencRuns;
-    }
+    bench::TimePeer(state, argv, g_speexenc, "speexenc did not run");
 }
-// speexenc runs in a child process: its CPU time is the iteration's time.
 BENCHMARK(BM_Speexenc)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
@@ -118,9 +103,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_encoderRuns > 0 && g_speexencRuns > 0) {
-        double encoder = g_encoderCpu / static_cast<double>(g_encoderRuns);
-        double speexenc = g_speexencCpu / static_cast<double>(g_speexencRuns);
+    if (g_encoder.m_nRuns > 0 && g_speexenc.m_nRuns > 0) {
+        double encoder = g_encoder.Mean();
+        double speexenc = g_speexenc.Mean();
         std::printf("\n30 s of speech, CPU per encoding: CSpeexEncoder %.1f ms, speexenc %.1f ms\n", encoder * 1e3, speexenc * 1e3);
         std::printf("ratio CSpeexEncoder / speexenc: %.2f (goal: at most 1.00)\n", encoder / speexenc);
         std::printf("real-time headroom on one core: %.0fx (goal: at least 50x)\n", SECONDS / encoder);

@@ -1,7 +1,11 @@
 #pragma once
-// What the benchmarks that race a Debian tool share: the CPU clocks of this process and of
-// its children, a shell line, and one run of the tool with its CPU time.
+// What the benchmarks that race a peer share: the CPU clocks of this process and of its
+// children, a tally of CPU seconds per benchmark, a shell line, and runs of a Debian tool
+// timed by their CPU time.
 
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -30,6 +34,18 @@ inline double ChildrenCpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// CPU seconds and runs of one benchmark, for the ratio printed after the run.
+struct SCpu {
+    double m_nSeconds { 0 };
+    int64_t m_nRuns { 0 };
+    void Add(double nSeconds)
+    {
+        m_nSeconds += nSeconds;
+        ++m_nRuns;
+    }
+    double Mean() const { return m_nRuns ? m_nSeconds / static_cast<double>(m_nRuns) : 0; }
+};
+
 inline bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 // Runs the tool (found on PATH, its errors to /dev/null) and waits for it: the CPU seconds
@@ -50,6 +66,21 @@ inline double RunPeer(const char* const* argv)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return ChildrenCpuSeconds() - start;
+}
+
+// The tool runs in a child process: each iteration's time is its CPU time (the benchmark
+// uses manual time). pszError skips the benchmark when a run fails.
+inline void TimePeer(benchmark::State& state, const char* const* argv, SCpu& cpu, const char* pszError)
+{
+    for (auto _ : state) {
+        double seconds = RunPeer(argv);
+        if (seconds < 0) {
+            state.SkipWithError(pszError);
+            break;
+        }
+        state.SetIterationTime(seconds);
+        cpu.Add(seconds);
+    }
 }
 
 } // namespace bench
