@@ -55,6 +55,20 @@ int CEventChannel::Fire(void* pPayload)
     return result;
 }
 
+namespace {
+
+// Deletes a heap message when the scope ends, whether its handler returned or threw.
+struct CHeapMessageDeleter {
+    CEventMessage* pMessage;
+    ~CHeapMessageDeleter()
+    {
+        if (!pMessage->IsStatic())
+            delete pMessage;
+    }
+};
+
+} // namespace
+
 CEventMessage::~CEventMessage()
 {
     if (CAppUi* pApp = GetAppUi())
@@ -80,28 +94,14 @@ void CEventMessage::Cancel()
     CAppUi* pApp = GetAppUi();
     Assert(pApp != nullptr, u"Events", 35);
     bool bWasQueued = pApp->RemoveMessage(this);
-    struct DeleteHeap {
-        CEventMessage* pMessage;
-        ~DeleteHeap()
-        {
-            if (!pMessage->m_bStatic)
-                delete pMessage;
-        }
-    } deleter { this };
+    CHeapMessageDeleter deleter { this };
     if (bWasQueued)
         OnCancel();
 }
 
 void CEventMessage::Run()
 {
-    struct DeleteHeap {
-        CEventMessage* pMessage;
-        ~DeleteHeap()
-        {
-            if (!pMessage->m_bStatic)
-                delete pMessage;
-        }
-    } deleter { this };
+    CHeapMessageDeleter deleter { this };
     Execute();
 }
 
