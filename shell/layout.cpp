@@ -530,11 +530,7 @@ CLayoutNode::~CLayoutNode()
         delete v;
         v = pNext;
     }
-    for (CLayoutNode* c = m_pFirstChild; c;) {
-        CLayoutNode* pNext = c->m_pNextSibling;
-        delete c;
-        c = pNext;
-    }
+    ClearLayoutChildren(this);
     // m_measure leaves any list it is in on its own destruction.
 }
 
