@@ -42,11 +42,6 @@ HDC BeginDrawing(CGraphics* pGraphics, CBitmap* pBitmap, const RECT& rcSource, R
     return hdc;
 }
 
-struct ScaledBitmapInfo {
-    BITMAPINFOHEADER m_header;
-    DWORD m_masks[3];
-};
-
 // The alpha byte (the top one) of every pixel of rc in a bottom-up 32-bit picture of
 // nWidth by nHeight becomes 255.
 void MakeOpaque(uint8_t* pBits, int32_t nWidth, int32_t nHeight, const RECT& rc)
@@ -211,27 +206,11 @@ CRefPtr<CScaledBitmap> ScaleBitmapInto(CBitmap* pSource, const RECT& box, int32_
     }
 
     CRefPtr<CGraphics> source = CreateMemoryGraphics(pSource->GetHandle());
-    ScaledBitmapInfo info {};
-    info.m_header.biSize = sizeof(BITMAPINFOHEADER);
-    info.m_header.biWidth = nWidth;
-    info.m_header.biHeight = nHeight;
-    info.m_header.biPlanes = 1;
-    info.m_header.biBitCount = 32;
-    info.m_header.biCompression = BI_BITFIELDS;
-    info.m_header.biSizeImage = static_cast<DWORD>(nWidth) * nHeight * 4;
-    info.m_masks[0] = 0x000000FF;
-    info.m_masks[1] = 0x0000FF00;
-    info.m_masks[2] = 0x00FF0000;
-    void* pBits = nullptr;
-    HBITMAP hBitmap = CreateDIBSection(
-        source->GetDC(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pBits, nullptr, 0);
-    if (!hBitmap || !pBits) {
-        if (hBitmap)
-            DeleteObject(hBitmap);
+    uint8_t* pPixels = nullptr;
+    HBITMAP hBitmap = Create32BitDib(nWidth, nHeight, BI_BITFIELDS, pPixels);
+    if (!hBitmap)
         RaiseError(Env::ESysFailure);
-    }
     result->SetHandle(hBitmap);
-    auto* pPixels = static_cast<uint8_t*>(pBits);
     std::memset(pPixels, 0, static_cast<size_t>(nWidth) * nHeight * 4);
 
     CRefPtr<CGraphics> target = CreateBitmapGraphics(source->GetDC(), hBitmap);

@@ -168,6 +168,35 @@ CRefPtr<CGraphics> CreateBitmapGraphics(HDC hdc, HBITMAP hBitmap)
     return graphics;
 }
 
+HBITMAP Create32BitDib(int32_t nWidth, int32_t nHeight, DWORD nCompression, uint8_t*& pBits)
+{
+    // The three colour entries after the header spell the masks of red, green and blue;
+    // BI_RGB ignores them.
+    struct {
+        BITMAPINFOHEADER m_header;
+        DWORD m_masks[3];
+    } info {};
+    info.m_header.biSize = sizeof(BITMAPINFOHEADER);
+    info.m_header.biWidth = nWidth;
+    info.m_header.biHeight = nHeight;
+    info.m_header.biPlanes = 1;
+    info.m_header.biBitCount = 32;
+    info.m_header.biCompression = nCompression;
+    info.m_header.biSizeImage = static_cast<DWORD>(nWidth) * static_cast<DWORD>(nHeight) * 4;
+    info.m_masks[0] = 0x000000FF;
+    info.m_masks[1] = 0x0000FF00;
+    info.m_masks[2] = 0x00FF0000;
+    void* pvBits = nullptr;
+    HBITMAP hBitmap
+        = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pvBits, nullptr, 0);
+    if (hBitmap && !pvBits) {
+        DeleteObject(hBitmap);
+        return nullptr;
+    }
+    pBits = static_cast<uint8_t*>(pvBits);
+    return hBitmap;
+}
+
 namespace {
 
 // Both colour setters: in modes 0 and 1 the new object (none in mode 1; made first, so

@@ -149,6 +149,11 @@ CRefPtr<CGraphics> CreateMemoryGraphics(HBITMAP hBitmap);
 // cannot be made or the bitmap cannot be selected (it is selected into another context).
 CRefPtr<CGraphics> CreateBitmapGraphics(HDC hdc, HBITMAP hBitmap);
 
+// A new 32 bits a pixel, bottom-up DIB section of nWidth by nHeight, and its pixels; null
+// when it cannot be made. With BI_BITFIELDS the masks put red in the low byte, with BI_RGB
+// blue is there.
+HBITMAP Create32BitDib(int32_t nWidth, int32_t nHeight, DWORD nCompression, uint8_t*& pBits);
+
 // Draws the text in the rectangle with the alignment, in the line colour on the fill
 // colour (transparent without fill), clipped to the rectangle as a clip level of the
 // context. The leading factor moves the text by (factor - 1) times the font's internal

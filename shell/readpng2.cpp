@@ -10,6 +10,7 @@
 
 #include "platform/kernel.h"
 #include "platform/resources.h"
+#include "shell/Graphics.h"
 
 #include <png.h>
 
@@ -106,41 +107,6 @@ void ConvertRow(const DecodeState& state, size_t i, const uint8_t* p)
     }
 }
 
-// The three colour entries after the header spell the masks of blue, green and red;
-// BI_RGB ignores them.
-struct PngBitmapInfo {
-    BITMAPINFOHEADER m_header;
-    DWORD m_masks[3];
-};
-
-HBITMAP MakeBitmap(png_uint_32 nWidth, png_uint_32 nHeight, uint8_t*& pBits)
-{
-    PngBitmapInfo info {};
-    info.m_header.biSize = sizeof(BITMAPINFOHEADER);
-    info.m_header.biWidth = static_cast<LONG>(nWidth);
-    info.m_header.biHeight = static_cast<LONG>(nHeight);
-    info.m_header.biPlanes = 1;
-    info.m_header.biBitCount = 32;
-    info.m_header.biCompression = BI_RGB;
-    info.m_header.biSizeImage = nWidth * nHeight * 4;
-    info.m_masks[0] = 0x000000FF;
-    info.m_masks[1] = 0x0000FF00;
-    info.m_masks[2] = 0x00FF0000;
-    HDC hdc = CreateCompatibleDC(nullptr);
-    if (!hdc)
-        return nullptr;
-    void* pvBits = nullptr;
-    HBITMAP hBitmap
-        = CreateDIBSection(hdc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pvBits, nullptr, 0);
-    DeleteDC(hdc);
-    if (hBitmap && !pvBits) {
-        DeleteObject(hBitmap);
-        return nullptr;
-    }
-    pBits = static_cast<uint8_t*>(pvBits);
-    return hBitmap;
-}
-
 // Sizes are checked before anything is allocated: the header's sides are already held
 // to PNG_MAX_SIDE by libpng, and every product is checked again here.
 void SetUpImage(DecodeState& state)
@@ -150,7 +116,8 @@ void SetUpImage(DecodeState& state)
         || state.m_nRowBytes != static_cast<size_t>(state.m_nWidth) * state.m_nChannels || nHeight == 0
         || state.m_nRowBytes > SIZE_MAX / nHeight)
         Refuse(state, "unexpected row layout");
-    state.m_hBitmap = MakeBitmap(state.m_nWidth, state.m_nHeight, state.m_pBits);
+    state.m_hBitmap = Create32BitDib(
+        static_cast<int32_t>(state.m_nWidth), static_cast<int32_t>(state.m_nHeight), BI_RGB, state.m_pBits);
     if (!state.m_hBitmap)
         Refuse(state, "insufficient memory for the bitmap");
     if (!state.m_bInterlaced)
