@@ -6,18 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 using testsupport::CTempDir;
+using testsupport::ReadFileText;
+using testsupport::WriteFileText;
 
 namespace {
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::u16string StringOf(HMODULE hModule, UINT nId)
 {
@@ -37,15 +33,15 @@ std::vector<uint8_t> DataOf(HMODULE hModule, WORD nId, LPCWSTR pszType)
 TEST(StringsFile, TextsKeepTheirEscapesAndLoseTrailingBlanks)
 {
     CTempDir dir;
-    WriteText(dir.File("en.txt"), "\xEF\xBB\xBF# comment\n"
-                                  "\n"
-                                  "105 = Exit   \r\n"
-                                  "  106=Two\\nlines\n"
-                                  "107 = \\sleading and trailing\\s\n"
-                                  "108 = tab\\there, back\\\\slash, zero\\0inside, \\u00e9t\\u00C9\n"
-                                  "109 = \xD8\xAE\xD8\xB1\xD9\x88\xD8\xAC \xE2\x80\xA6\n"
-                                  "110 =\n"
-                                  "65535 = last = one\n");
+    WriteFileText(dir.File("en.txt"), "\xEF\xBB\xBF# comment\n"
+                                      "\n"
+                                      "105 = Exit   \r\n"
+                                      "  106=Two\\nlines\n"
+                                      "107 = \\sleading and trailing\\s\n"
+                                      "108 = tab\\there, back\\\\slash, zero\\0inside, \\u00e9t\\u00C9\n"
+                                      "109 = \xD8\xAE\xD8\xB1\xD9\x88\xD8\xAC \xE2\x80\xA6\n"
+                                      "110 =\n"
+                                      "65535 = last = one\n");
     tools::CResourceWriter writer;
     std::string error;
     ASSERT_TRUE(tools::ReadStringsFile(dir.File("en.txt"), writer, error)) << error;
@@ -86,7 +82,7 @@ TEST(StringsFile, MistakesNameTheirLine)
     CTempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_pszText);
-        WriteText(dir.File("bad.txt"), c.m_pszText);
+        WriteFileText(dir.File("bad.txt"), c.m_pszText);
         tools::CResourceWriter writer;
         std::string error;
         EXPECT_FALSE(tools::ReadStringsFile(dir.File("bad.txt"), writer, error));
@@ -102,15 +98,15 @@ TEST(Manifest, TypedEntriesReachTheReader)
 {
     CTempDir dir;
     std::filesystem::create_directory(dir.File("images"));
-    WriteText(dir.File("images/a.png"), "PNGDATA");
-    WriteText(dir.File("images/b.png"), "IIMG");
-    WriteText(dir.File("program.txt"), "# the program\n"
-                                       "string 1 = Vireko\n"
-                                       "string 103 = OK\n"
-                                       "rcdata 545 = images/a.png\n"
-                                       "iimage 545 = images/b.png\n"
-                                       "menubar 102 = 40000:103 40001:104\n"
-                                       "accelerators 2 = Ctrl+A:40002 Ctrl+Q:40000 Shift+Alt+F4:7 Esc:8\n");
+    WriteFileText(dir.File("images/a.png"), "PNGDATA");
+    WriteFileText(dir.File("images/b.png"), "IIMG");
+    WriteFileText(dir.File("program.txt"), "# the program\n"
+                                           "string 1 = Vireko\n"
+                                           "string 103 = OK\n"
+                                           "rcdata 545 = images/a.png\n"
+                                           "iimage 545 = images/b.png\n"
+                                           "menubar 102 = 40000:103 40001:104\n"
+                                           "accelerators 2 = Ctrl+A:40002 Ctrl+Q:40000 Shift+Alt+F4:7 Esc:8\n");
     tools::CResourceWriter writer;
     std::string error;
     ASSERT_TRUE(tools::ReadManifest(dir.File("program.txt"), writer, error)) << error;
@@ -170,21 +166,21 @@ TEST(Manifest, MistakesNameTheirLineAndNothingIsWritten)
     CTempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_pszLine);
-        WriteText(dir.File("m.txt"), std::string(c.m_pszLine) + "\n");
+        WriteFileText(dir.File("m.txt"), std::string(c.m_pszLine) + "\n");
         tools::CResourceWriter writer;
         std::string error;
         EXPECT_FALSE(tools::ReadManifest(dir.File("m.txt"), writer, error));
         EXPECT_EQ(error, dir.File("m.txt") + c.m_pszError);
     }
 
-    WriteText(dir.File("m.txt"), "rcdata 5 = missing.png\n");
+    WriteFileText(dir.File("m.txt"), "rcdata 5 = missing.png\n");
     tools::CResourceWriter writer;
     std::string error;
     EXPECT_FALSE(tools::ReadManifest(dir.File("m.txt"), writer, error));
     EXPECT_EQ(error, dir.File("m.txt") + ":1: " + dir.File("missing.png") + ": cannot be read");
 
-    WriteText(dir.File("a.png"), "x");
-    WriteText(dir.File("m.txt"), "rcdata 5 = a.png\nrcdata 5 = a.png\n");
+    WriteFileText(dir.File("a.png"), "x");
+    WriteFileText(dir.File("m.txt"), "rcdata 5 = a.png\nrcdata 5 = a.png\n");
     EXPECT_FALSE(tools::ReadManifest(dir.File("m.txt"), writer, error));
     EXPECT_EQ(error, dir.File("m.txt") + ":2: resource 5 of that type given twice");
 
@@ -195,13 +191,11 @@ TEST(Manifest, MistakesNameTheirLineAndNothingIsWritten)
 TEST(Manifest, TheToolFailsWithTheMessage)
 {
     CTempDir dir;
-    WriteText(dir.File("bad.txt"), "105 = \\q\n");
+    WriteFileText(dir.File("bad.txt"), "105 = \\q\n");
     std::string command = std::string(VIREKO_BINARY_DIR) + "/tools/vireko-rc --strings " + dir.File("bad.txt") + " --out "
         + dir.File("out.mui") + " 2>" + dir.File("err.txt");
     EXPECT_NE(std::system(command.c_str()), 0);
-    std::ifstream err(dir.File("err.txt"));
-    std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(message, "vireko-rc: " + dir.File("bad.txt") + ":1: unknown escape\n");
+    EXPECT_EQ(ReadFileText(dir.File("err.txt")), "vireko-rc: " + dir.File("bad.txt") + ":1: unknown escape\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.mui")));
 }
 
