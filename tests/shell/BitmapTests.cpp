@@ -56,11 +56,6 @@ Bgra BytesAt(CBitmap* pBitmap, int x, int y)
     return { p[0], p[1], p[2], p[3] };
 }
 
-bool SameRect(const RECT& a, const RECT& b)
-{
-    return !RectDiffers(a, b);
-}
-
 // A drawing target: a 32-bit or RGB565 picture of 20 by 20 in a memory context.
 struct Target {
     explicit Target(gditest::Kind kind = gditest::Kind::Bgra)

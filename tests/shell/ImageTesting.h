@@ -4,6 +4,7 @@
 // bitmaps under test.
 
 #include "platform/gdi.h"
+#include "shell/layout.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,12 @@ inline Pixels DibPixels(HBITMAP hBitmap)
     const auto* p = static_cast<const uint8_t*>(bm.bmBits);
     pixels.bgra.assign(p, p + static_cast<size_t>(bm.bmWidth) * bm.bmHeight * 4);
     return pixels;
+}
+
+// The rectangle of a picture, a fit or a pass compared as a whole.
+inline bool SameRect(const RECT& a, const RECT& b)
+{
+    return !RectDiffers(a, b);
 }
 
 // PNG chunks: {length, type, data, crc} after the 8-byte signature.

@@ -41,11 +41,6 @@ private:
     int* m_pDeleted;
 };
 
-bool SameRect(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 TEST(ResourceRegistry, EveryOperationNeedsTheRegistry)
 {
     ASSERT_EQ(GetResourceRegistry(), nullptr);
@@ -197,7 +192,7 @@ TEST_F(ResourceImages, TheDecodedPictureServesItsOwnSize)
     CTestImageSource* pSource = Register(7);
     // Natural size, whatever the rectangle: the decoded picture itself, every time.
     CRefPtr<CBitmap> decoded = GetResourceImage(7, SCALE_NATURAL, { 5, 5, 50, 50 });
-    EXPECT_TRUE(SameRect(decoded->GetRect(), { 0, 0, 3, 2 }));
+    EXPECT_TRUE(imagetest::SameRect(decoded->GetRect(), { 0, 0, 3, 2 }));
     CRefPtr<CBitmap> out;
     GetResourceImage(out, 7, SCALE_NATURAL, {});
     EXPECT_EQ(out.Get(), decoded.Get());
@@ -213,7 +208,7 @@ TEST_F(ResourceImages, TheDecodedPictureServesItsOwnSize)
     EXPECT_NE(fitted.Get(), moved.Get());
     CRefPtr<CBitmap> larger = GetResourceImage(7, SCALE_STRETCH, { 0, 0, 30, 20 });
     EXPECT_NE(larger.Get(), moved.Get());
-    EXPECT_TRUE(SameRect(larger->GetRect(), { 0, 0, 30, 20 }));
+    EXPECT_TRUE(imagetest::SameRect(larger->GetRect(), { 0, 0, 30, 20 }));
     EXPECT_EQ(pSource->m_nLoads, 1);
 }
 
@@ -223,20 +218,20 @@ TEST_F(ResourceImages, ClearingReloadsFromTheResourceNowSelected)
     EXPECT_EQ(GetResourceValue(0, 0), 0);
     CRefPtr<CBitmap> portrait = GetResourceImage(222, SCALE_NATURAL, {});
     CRefPtr<CBitmap> portraitScaled = GetResourceImage(222, SCALE_STRETCH, { 0, 0, 12, 8 });
-    EXPECT_TRUE(SameRect(portrait->GetRect(), { 0, 0, 3, 2 }));
+    EXPECT_TRUE(imagetest::SameRect(portrait->GetRect(), { 0, 0, 3, 2 }));
     // A rotation: the property changes, but the cached picture stays until the caches go.
     SetResourceValue(0, 1);
     EXPECT_EQ(GetResourceImage(222, SCALE_NATURAL, {}).Get(), portrait.Get());
     ClearImageCaches();
     CRefPtr<CBitmap> landscape = GetResourceImage(222, SCALE_NATURAL, {});
-    EXPECT_TRUE(SameRect(landscape->GetRect(), { 0, 0, 6, 4 }));
+    EXPECT_TRUE(imagetest::SameRect(landscape->GetRect(), { 0, 0, 6, 4 }));
     EXPECT_EQ(pSource->m_nLoads, 2);
     CRefPtr<CBitmap> landscapeScaled = GetResourceImage(222, SCALE_STRETCH, { 0, 0, 12, 8 });
     EXPECT_NE(landscapeScaled.Get(), portraitScaled.Get());
     // The copies the controls still hold are theirs alone now, and still whole.
     EXPECT_EQ(portrait->GetRefCount(), 1);
     EXPECT_EQ(portraitScaled->GetRefCount(), 1);
-    EXPECT_TRUE(SameRect(portraitScaled->GetRect(), { 0, 0, 12, 8 }));
+    EXPECT_TRUE(imagetest::SameRect(portraitScaled->GetRect(), { 0, 0, 12, 8 }));
     // Sources and properties stay.
     EXPECT_EQ(GetResourceValue(0, 0), 1);
 }
@@ -307,7 +302,7 @@ TEST_F(ResourceImages, ABrokenResourceIsDecodedOnce)
     RegisterImageSource(41, new CResourceSource(501));
 
     CRefPtr<CBitmap> icon = GetResourceImage(40, SCALE_NATURAL, {});
-    EXPECT_TRUE(SameRect(icon->GetRect(), { 0, 0, 9, 9 }));
+    EXPECT_TRUE(imagetest::SameRect(icon->GetRect(), { 0, 0, 9, 9 }));
     platform::testing::DebugCapture log;
     ::testing::internal::CaptureStderr();
     for (int nPaint = 0; nPaint < 5; ++nPaint)
