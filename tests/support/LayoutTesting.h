@@ -4,12 +4,14 @@
 
 #include "shell/basetypes.h"
 #include "shell/layout.h"
+#include "tests/support/Raised.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Records every OnLayout in a shared log; throws nThrow from OnLayout when it is not 0.
@@ -72,12 +74,8 @@ inline std::ostream& operator<<(std::ostream& os, const PanicSite& site)
 template <class F>
 PanicSite CatchLayoutPanic(F&& f)
 {
-    try {
-        f();
-    } catch (TPanic const& panic) {
-        return { panic.m_pszFile ? std::u16string(panic.m_pszFile) : std::u16string(), panic.m_nLine };
-    }
-    return {};
+    auto [file, line] = testsupport::PanicOf(std::forward<F>(f));
+    return line == -1 ? PanicSite {} : PanicSite { file, line };
 }
 
 // Rectangles compared as {left, top, right, bottom}, which GoogleTest prints.
