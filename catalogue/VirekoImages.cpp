@@ -174,9 +174,8 @@ void RegisterImages()
     // go, and the registry is the only owner of every source.
     CRefPtr<CImageSourceBase> holder;
     for (int32_t nId = 0; nId <= LAST_IMAGE_ID; ++nId) {
-        if (nId >= 1 && nId <= 3)
-            continue;
         holder = NewImageSource(nId);
-        RegisterImageSource(nId, holder.Get());
+        if (holder)
+            RegisterImageSource(nId, holder.Get());
     }
 }
