@@ -200,6 +200,22 @@ protected:
         ReleaseConnection();
         m_settings.m_strings.erase(u"proxy");
     }
+    // One search in the form the network gives it (streamed when it is up first, else
+    // counted), up to the response; reply: the response's body.
+    void SearchAndTakeReply(const std::string& url, bool bStreamed, std::string& reply)
+    {
+        Disconnect();
+        if (bStreamed)
+            ConnectFirst();
+        m_states.m_states.clear();
+        CRecorder& recorder = NewRecorder();
+        ASSERT_EQ(StartOn(url), 0);
+        ASSERT_TRUE(PumpUntilState(ERecorderResponseComplete));
+        CHTTPBodySink* pSink = nullptr;
+        recorder.TakeResponse(&pSink);
+        reply = BodyText(pSink);
+        delete pSink;
+    }
 
     // What the microphone gave for a recording of n bytes: the file, then silence.
     Bytes CapturedPcm(size_t n) const
@@ -318,17 +334,8 @@ TEST_F(Recorder, UploadDecodesBackToTheSoundThatWasRecorded)
     CPythonHttpPeer python;
     for (bool bStreamed : { true, false }) {
         SCOPED_TRACE(bStreamed ? "streamed" : "counted");
-        Disconnect();
-        if (bStreamed)
-            ConnectFirst();
-        m_states.m_states.clear();
-        CRecorder& recorder = NewRecorder();
-        ASSERT_EQ(StartOn(python.Url(SEARCH_PATH)), 0);
-        ASSERT_TRUE(PumpUntilState(ERecorderResponseComplete));
-        CHTTPBodySink* pSink = nullptr;
-        recorder.TakeResponse(&pSink);
-        std::string reply = BodyText(pSink);
-        delete pSink;
+        std::string reply;
+        ASSERT_NO_FATAL_FAILURE(SearchAndTakeReply(python.Url(SEARCH_PATH), bStreamed, reply));
         EXPECT_NE(reply.find(bStreamed ? "chunked 1\n" : "chunked 0\n"), std::string::npos) << reply;
 
         Bytes body = AsBytes(python.Upload(bStreamed ? 1 : 2));
@@ -351,17 +358,8 @@ TEST_F(Recorder, TheLocalSearchServiceTakesTheUploadInBothForms)
     std::string url = base.substr(0, base.size() - 1) + "/v2/?method=search&type=grabbing&lang=all";
     for (bool bStreamed : { true, false }) {
         SCOPED_TRACE(bStreamed ? "streamed" : "counted");
-        Disconnect();
-        if (bStreamed)
-            ConnectFirst();
-        m_states.m_states.clear();
-        CRecorder& recorder = NewRecorder();
-        ASSERT_EQ(StartOn(url), 0);
-        ASSERT_TRUE(PumpUntilState(ERecorderResponseComplete));
-        CHTTPBodySink* pSink = nullptr;
-        recorder.TakeResponse(&pSink);
-        std::string reply = BodyText(pSink);
-        delete pSink;
+        std::string reply;
+        ASSERT_NO_FATAL_FAILURE(SearchAndTakeReply(url, bStreamed, reply));
         EXPECT_NE(reply.find("<brenvik"), std::string::npos) << reply;
 
         // The service's own checks of the address, the identity line and the body.
