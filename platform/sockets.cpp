@@ -255,6 +255,9 @@ public:
             Complete(m_receive, WSA_OPERATION_ABORTED, 0, toSignal);
         if (m_send.m_bPending)
             Complete(m_send, WSA_OPERATION_ABORTED, m_send.m_nDone, toSignal);
+        // Blocking calls wait on copies of the descriptor: taking the connection down
+        // wakes them, and the peer sees the close now rather than when they end.
+        ::shutdown(m_fd, SHUT_RDWR);
         ::close(m_fd);
         m_fd = -1;
     }
@@ -638,6 +641,11 @@ int WSAConnect(SOCKET s, const SOCKADDR* pName, int nNameLength, void*, void*, v
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
         error = errno;
     ::close(fd);
+    {
+        std::lock_guard lock(socket->m_mutex);
+        if (socket->m_bClosed)
+            return Fail(WSAENOTSOCK);
+    }
     if (error != 0)
         return Fail(ErrnoToWsa(error));
     return 0;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 
 using testsupport::CBlackHoleListener;
 using testsupport::CScriptedServer;
@@ -185,6 +187,59 @@ TEST_F(Sockets, CloseAbortsAPendingReceiveAndSignalsIt)
     EXPECT_EQ(WSAGetOverlappedResult(m_socket, &overlapped, &count, FALSE, &flags), FALSE);
     EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
     m_socket = INVALID_SOCKET;
+}
+
+TEST_F(Sockets, CloseEndsBlockingCallsOnOtherThreads)
+{
+    // Each call waits for the peer, which never answers, until the socket is closed.
+    auto closeWhileBlocked = [&](const std::function<int(SOCKET)>& call) {
+        SOCKET s = m_socket;
+        HANDLE hReturned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE hStarted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        int nResult = 0;
+        int nError = 0;
+        std::thread caller([&] {
+            SetEvent(hStarted);
+            nResult = call(s);
+            nError = WSAGetLastError();
+            SetEvent(hReturned);
+        });
+        ASSERT_EQ(WaitForSingleObject(hStarted, 5000), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(hReturned, 50), WAIT_TIMEOUT);
+        EXPECT_EQ(closesocket(m_socket), 0);
+        m_socket = INVALID_SOCKET;
+        EXPECT_EQ(WaitForSingleObject(hReturned, 5000), WAIT_OBJECT_0);
+        caller.join();
+        EXPECT_EQ(nResult, SOCKET_ERROR);
+        EXPECT_EQ(nError, WSAENOTSOCK);
+        CloseHandle(hReturned);
+        CloseHandle(hStarted);
+    };
+
+    {
+        SCOPED_TRACE("receive");
+        CScriptedServer server(CServerScript().ReadUntilClose());
+        ASSERT_EQ(Connect(server.Port()), 0);
+        SwitchToBlocking();
+        char buffer[64];
+        WSABUF into { sizeof(buffer), buffer };
+        DWORD count = 0;
+        DWORD flags = 0;
+        closeWhileBlocked([&](SOCKET s) { return WSARecv(s, &into, 1, &count, &flags, nullptr, nullptr); });
+        // The peer sees the close although the receive was still waiting.
+        EXPECT_TRUE(server.WaitFinished(1));
+    }
+    {
+        SCOPED_TRACE("connect");
+        CBlackHoleListener hole;
+        m_socket = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED);
+        ASSERT_NE(m_socket, INVALID_SOCKET);
+        SOCKADDR_IN address = Loopback(hole.Port());
+        closeWhileBlocked([&](SOCKET s) {
+            return WSAConnect(s, reinterpret_cast<SOCKADDR*>(&address), sizeof(address), nullptr, nullptr, nullptr,
+                              nullptr);
+        });
+    }
 }
 
 TEST_F(Sockets, CloseDuringAPendingConnect)
