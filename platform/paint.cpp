@@ -30,9 +30,8 @@ std::vector<RECT> CoveringRects(const Window* pWindow)
     for (HWND child : pWindow->m_children)
         if (Window* c = FindWindowObject(child); c && c->m_bVisible)
             rects.push_back(VisibleScreenRect(c));
-    for (const Window* w = pWindow; w; w = w->IsChild() ? FindWindowObject(w->m_hParent) : nullptr) {
-        const std::vector<HWND>& siblings = w->IsChild() ? FindWindowObject(w->m_hParent)->m_children : TopLevelOrder();
-        for (HWND sibling : siblings) {
+    for (const Window* w = pWindow; w; w = ParentOf(w)) {
+        for (HWND sibling : SiblingsOf(w)) {
             if (sibling == w->m_hWnd)
                 break;
             if (Window* s = FindWindowObject(sibling); s && s->m_bVisible)

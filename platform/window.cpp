@@ -66,15 +66,6 @@ auto FindProp(Window& window, LPCWSTR pszName)
     return std::find_if(window.m_props.begin(), window.m_props.end(), [&](const auto& prop) { return prop.first == key; });
 }
 
-std::vector<HWND>& SiblingsOf(Window* pWindow)
-{
-    if (pWindow->IsChild()) {
-        if (Window* parent = FindWindowObject(pWindow->m_hParent))
-            return parent->m_children;
-    }
-    return g_topLevel;
-}
-
 bool IsTopmost(HWND hWnd)
 {
     Window* w = FindWindowObject(hWnd);
@@ -185,10 +176,22 @@ std::vector<Window*> AllWindows()
     return out;
 }
 
+Window* ParentOf(const Window* pWindow)
+{
+    return pWindow->IsChild() ? FindWindowObject(pWindow->m_hParent) : nullptr;
+}
+
+std::vector<HWND>& SiblingsOf(const Window* pWindow)
+{
+    if (Window* parent = ParentOf(pWindow))
+        return parent->m_children;
+    return g_topLevel;
+}
+
 POINT ScreenOrigin(const Window* pWindow)
 {
     POINT origin { 0, 0 };
-    for (const Window* w = pWindow; w; w = w->IsChild() ? FindWindowObject(w->m_hParent) : nullptr) {
+    for (const Window* w = pWindow; w; w = ParentOf(w)) {
         origin.x += w->m_rect.left;
         origin.y += w->m_rect.top;
     }
@@ -204,7 +207,7 @@ RECT ScreenRect(const Window* pWindow)
 
 bool IsVisibleChain(const Window* pWindow)
 {
-    for (const Window* w = pWindow; w; w = w->IsChild() ? FindWindowObject(w->m_hParent) : nullptr)
+    for (const Window* w = pWindow; w; w = ParentOf(w))
         if (!w->m_bVisible)
             return false;
     return true;
@@ -215,8 +218,7 @@ RECT VisibleScreenRect(const Window* pWindow)
     if (!IsVisibleChain(pWindow))
         return RECT {};
     RECT visible = ScreenRect(pWindow);
-    for (const Window* w = pWindow->IsChild() ? FindWindowObject(pWindow->m_hParent) : nullptr; w;
-         w = w->IsChild() ? FindWindowObject(w->m_hParent) : nullptr)
+    for (const Window* w = ParentOf(pWindow); w; w = ParentOf(w))
         visible = Intersect(visible, ScreenRect(w));
     return visible;
 }
@@ -225,13 +227,13 @@ HWND TopLevelAncestor(HWND hWnd)
 {
     Window* w = FindWindowObject(hWnd);
     while (w && w->IsChild())
-        w = FindWindowObject(w->m_hParent);
+        w = ParentOf(w);
     return w ? w->m_hWnd : nullptr;
 }
 
 bool IsDescendant(HWND hWnd, HWND hAncestor)
 {
-    for (Window* w = FindWindowObject(hWnd); w; w = w->IsChild() ? FindWindowObject(w->m_hParent) : nullptr)
+    for (Window* w = FindWindowObject(hWnd); w; w = ParentOf(w))
         if (w->m_hWnd == hAncestor)
             return true;
     return false;

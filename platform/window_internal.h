@@ -56,6 +56,11 @@ struct Window {
 };
 
 Window* FindWindowObject(HWND hWnd);
+// The parent of a child window; null for a top-level one.
+Window* ParentOf(const Window* pWindow);
+// The list the window has its place in, topmost first: its parent's children, or the
+// top-level windows.
+std::vector<HWND>& SiblingsOf(const Window* pWindow);
 // The top-level windows, topmost first.
 std::vector<HWND>& TopLevelOrder();
 // Every window, parents before children, in z-order (topmost first) among siblings.
