@@ -3,9 +3,12 @@
 // signal an event that a test's UI thread waits on, and pumps the deferred queue.
 
 #include "platform/kernel.h"
+#include "platform/testing.h"
 #include "shell/AppUi.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 class CTestAppUi : public CAppUi {
 public:
@@ -15,17 +18,22 @@ public:
     // Runs queued messages until the queue is empty; returns the combined error code.
     int Pump();
     // Pumps until pred() holds or the time runs out (real milliseconds); true when it held.
+    // Under the test clock it polls: a timed wait would only end when the clock moves, and
+    // would count as a worker's wait.
     template <class Pred>
     bool PumpUntil(Pred pred, DWORD nTimeoutMs = 10000)
     {
-        DWORD start = GetTickCount();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
         for (;;) {
             Pump();
             if (pred())
                 return true;
-            if (GetTickCount() - start > nTimeoutMs)
+            if (std::chrono::steady_clock::now() > deadline)
                 return false;
-            WaitForSingleObject(m_hWake, 5);
+            if (platform::testing::IsFakeClock())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            else
+                WaitForSingleObject(m_hWake, 5);
         }
     }
     // Clears running, as the shell does when the loop ends; the queue then drains fully.
