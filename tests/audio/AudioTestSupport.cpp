@@ -144,14 +144,6 @@ bool WaitUntil(const std::function<bool()>& pred, int nMs)
     return pred();
 }
 
-bool PumpUntilRealTime(CTestAppUi& app, const std::function<bool()>& pred, int nMs)
-{
-    return WaitUntil([&] {
-        app.Pump();
-        return pred();
-    }, nMs);
-}
-
 int CPlayerEvents::Count(int32_t nEvent) const
 {
     return static_cast<int>(std::count(m_events.begin(), m_events.end(), nEvent));

@@ -8,7 +8,6 @@
 
 #include "audio/MP3Source.h"
 #include "shell/Events.h"
-#include "tests/support/TestAppUi.h"
 
 #include <functional>
 #include <string>
@@ -62,9 +61,6 @@ double SignalToNoise(const std::vector<int16_t>& ours, size_t nOurs, const std::
                      size_t nTheirs, size_t nCount);
 // Polls in real time, whatever clock the platform follows.
 bool WaitUntil(const std::function<bool()>& pred, int nMs = 10000);
-// Pumps the UI thread's queue until pred holds, bounded in real time as WaitUntil is: the
-// shell's own PumpUntil waits on the test clock while that runs, so it could not time out.
-bool PumpUntilRealTime(CTestAppUi& app, const std::function<bool()>& pred, int nMs = 10000);
 
 // The player-state channel's events, in the order the UI thread ran them.
 class CPlayerEvents : public CEventListener {

@@ -103,7 +103,7 @@ TEST_F(CachedPreview, PlaysACachedFileAndIsDrivenThroughThePlayer)
         CFileSoundPlayer player(&m_buffer);
         EXPECT_EQ(player.Resume(), CSoundCore::EStateNone);
         ASSERT_EQ(player.Open(path.c_str()), 1);
-        ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundEnded) == 1; }));
+        ASSERT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
         EXPECT_EQ(player.GetState(), CSoundCore::EStateEnded);
         EXPECT_EQ(player.GetPosition(), 2u);
         EXPECT_EQ(player.Pause(), CSoundCore::EStateEnded);
@@ -124,7 +124,7 @@ TEST_F(CachedPreview, PauseAndResumeWhilePlayingThenStopByDestruction)
     {
         CFileSoundPlayer player(&m_buffer);
         ASSERT_EQ(player.Open(Cache("cached.mp3", ReadFixture("cbr_44s.mp3")).c_str()), 1);
-        ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundPlaying) == 1; }));
+        ASSERT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
         EXPECT_EQ(player.Pause(), CSoundCore::EStatePaused);
         EXPECT_EQ(player.Pause(), CSoundCore::EStatePaused);
         EXPECT_EQ(player.Resume(), CSoundCore::EStatePlaying);

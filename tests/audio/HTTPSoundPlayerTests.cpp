@@ -174,14 +174,14 @@ TEST_F(HTTPSoundPlayer, StartsOnceTheRestCanArriveBeforeTheSoundRunsOut)
         server.Release();
         // Started: it reads while the server still holds the rest.
         ASSERT_TRUE(WaitUntil([&] { return player->GetFile().GetReadPosition() > 0; }));
-        ASSERT_TRUE(PumpUntilRealTime(m_appUi, [&] { return m_events.Count(ESoundPlaying) == 1; }));
+        ASSERT_TRUE(m_appUi.PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
         EXPECT_FALSE(player->IsDownloadComplete());
         EXPECT_EQ(m_appUi.BusyCount(), 0);
         for (size_t k = c.startsAfter; k < nPieces; ++k) {
             AdvanceClock(c.step);
             server.Release();
         }
-        ASSERT_TRUE(PumpUntilRealTime(m_appUi, [&] { return m_events.Count(ESoundEnded) == 1; }));
+        ASSERT_TRUE(m_appUi.PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
         EXPECT_TRUE(player->IsDownloadComplete());
         EXPECT_EQ(player->GetState(), CSoundCore::EStateEnded);
         EXPECT_EQ(player->Resume(), CSoundCore::EStateEnded);
@@ -223,14 +223,14 @@ TEST_F(HTTPSoundPlayer, StopsAndPausesInEveryStateOfTheDownload)
         CScriptedServer server(c.pieces ? Gated(body, c.pieces) : CServerScript().ReadRequest().ReadUntilClose());
         auto player = Open(server.Url("/preview.mp3"));
         if (c.pieces == 0) {
-            ASSERT_TRUE(PumpUntilRealTime(m_appUi, [&] { return m_events.Count(ESoundNetworkUp) == 1; }));
+            ASSERT_TRUE(m_appUi.PumpUntil([&] { return m_events.Count(ESoundNetworkUp) == 1; }));
             EXPECT_TRUE(server.Request(0).size() > 0);
             EXPECT_EQ(player->GetDuration(), -1);
         } else {
             ASSERT_NO_FATAL_FAILURE(LetOut(*player, server, body.size(), c.pieces, 1));
         }
         if (c.pieces >= 2) {
-            ASSERT_TRUE(PumpUntilRealTime(m_appUi, [&] { return m_events.Count(ESoundPlaying) == 1; }));
+            ASSERT_TRUE(m_appUi.PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
             // Everything that came has been read; the core waits for more, still playing.
             ASSERT_TRUE(WaitUntil([&] { return player->GetFile().IsEmpty(); }));
             EXPECT_EQ(player->GetState(), CSoundCore::EStatePlaying);
@@ -267,7 +267,7 @@ TEST_F(HTTPSoundPlayer, PauseAndResumeWhilePlayingTheDownload)
     CScriptedServer server(Gated(body, nPieces));
     auto player = Open(server.Url("/preview.mp3"));
     ASSERT_NO_FATAL_FAILURE(LetOut(*player, server, body.size(), 2, 1));
-    ASSERT_TRUE(PumpUntilRealTime(m_appUi, [&] { return m_events.Count(ESoundPlaying) == 1; }));
+    ASSERT_TRUE(m_appUi.PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
     EXPECT_EQ(player->Resume(), CSoundCore::EStatePlaying);
     EXPECT_EQ(player->Pause(), CSoundCore::EStatePaused);
     EXPECT_EQ(player->Resume(), CSoundCore::EStatePlaying);
@@ -281,7 +281,7 @@ TEST_F(HTTPSoundPlayer, PauseAndResumeWhilePlayingTheDownload)
     m_appUi.Pump();
     EXPECT_EQ(m_events.Count(ESoundEnded), 0);
     EXPECT_EQ(player->Resume(), CSoundCore::EStatePlaying);
-    ASSERT_TRUE(PumpUntilRealTime(m_appUi, [&] { return m_events.Count(ESoundEnded) == 1; }));
+    ASSERT_TRUE(m_appUi.PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
     player.reset();
     DisableFakeClock();
     m_appUi.Pump();
@@ -298,7 +298,7 @@ TEST_F(HTTPSoundPlayer, ACompleteDownloadGoesToTheCacheAndPlaysFromThere)
     auto body = ReadFixture("cbr_22m_bare.mp3");
     testsupport::WriteFileText(python.DocumentRoot() + "/track-42.mp3", Text(body));
     auto player = Open(python.Url("/track-42.mp3"));
-    ASSERT_TRUE(PumpUntilRealTime(m_appUi, [&] { return m_events.Count(ESoundEnded) == 1; }));
+    ASSERT_TRUE(m_appUi.PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
     EXPECT_TRUE(player->IsDownloadComplete());
     EXPECT_EQ(player->GetDuration(), 3);
 
@@ -320,7 +320,7 @@ TEST_F(HTTPSoundPlayer, ACompleteDownloadGoesToTheCacheAndPlaysFromThere)
         CFileSoundPlayer cachedPlayer(&m_buffer);
         ASSERT_EQ(cachedPlayer.Open(cached.c_str()), 1);
         EXPECT_EQ(cachedPlayer.GetDuration(), 3u);
-        ASSERT_TRUE(PumpUntilRealTime(m_appUi, [&] { return m_events.Count(ESoundEnded) == 1; }));
+        ASSERT_TRUE(m_appUi.PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
     }
     m_appUi.Pump();
     EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundOpened, ESoundPlaying, ESoundEnded }));
@@ -347,7 +347,7 @@ TEST_F(HTTPSoundPlayer, AFailedDownloadIsOnePlayerErrorAndNothingIsCached)
         DebugCapture log;
         CScriptedServer server(CServerScript().ReadRequest().Send(c.reply));
         auto player = Open(server.Url("/preview.mp3"));
-        ASSERT_TRUE(PumpUntilRealTime(m_appUi, [&] { return m_events.Count(ESoundError) == 1; }, 3000)) << log.Text();
+        ASSERT_TRUE(m_appUi.PumpUntil([&] { return m_events.Count(ESoundError) == 1; }, 3000)) << log.Text();
         EXPECT_TRUE(log.Contains("[VIREKO] Player error look to HTTP core\n")) << log.Text();
         EXPECT_FALSE(player->IsDownloadComplete());
         EXPECT_EQ(StopStreamed(player, m_track), 0);
@@ -363,7 +363,7 @@ TEST_F(HTTPSoundPlayer, AnEmptyPreviewEndsAndIsNotCached)
 {
     CScriptedServer server(CServerScript().ReadRequest().Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
     auto player = Open(server.Url("/preview.mp3"));
-    ASSERT_TRUE(PumpUntilRealTime(m_appUi, [&] { return m_events.Count(ESoundEnded) == 1; }));
+    ASSERT_TRUE(m_appUi.PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
     EXPECT_FALSE(player->IsDownloadComplete());
     EXPECT_EQ(StopStreamed(player, m_track), 0);
     m_appUi.Pump();
@@ -417,16 +417,16 @@ TEST_F(HTTPSoundPlayer, TellsWhileItWaitsForTheNetwork)
     auto body = ReadFixture("cbr_22m_bare.mp3");
     CScriptedServer server(CServerScript().ReadRequest().Send(Head(body.size()) + Text(body)));
     auto player = Open(server.Url("/preview.mp3"));
-    ASSERT_TRUE(PumpUntilRealTime(m_appUi, [&] { return m_events.Count(ESoundWaitingForNetwork) == 1; }));
+    ASSERT_TRUE(m_appUi.PumpUntil([&] { return m_events.Count(ESoundWaitingForNetwork) == 1; }));
     EXPECT_EQ(player->GetState(), CSoundCore::EStateOpen);
     SetNetworkMode(NetworkMode::Connected);
     // The worker tries again a second later.
     for (int i = 0; i < 10 && m_events.Count(ESoundNetworkUp) == 0; ++i) {
         WaitUntil([] { return TimedWaiterCount() > 0; });
         AdvanceClock(CHTTPCore::NETWORK_RETRY_MS);
-        PumpUntilRealTime(m_appUi, [&] { return m_events.Count(ESoundNetworkUp) == 1; }, 500);
+        m_appUi.PumpUntil([&] { return m_events.Count(ESoundNetworkUp) == 1; }, 500);
     }
-    ASSERT_TRUE(PumpUntilRealTime(m_appUi, [&] { return m_events.Count(ESoundEnded) == 1; }));
+    ASSERT_TRUE(m_appUi.PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
     EXPECT_TRUE(player->IsDownloadComplete());
     player.reset();
     DisableFakeClock();

@@ -184,7 +184,7 @@ protected:
 
     bool PumpUntilState(int32_t nState)
     {
-        return PumpUntilRealTime(m_appUi, [&] { return m_states.Has(nState); }, RECORDING_WAIT_MS);
+        return m_appUi.PumpUntil([&] { return m_states.Has(nState); }, RECORDING_WAIT_MS);
     }
 
     // The network is up without a proxy before the search starts, so the upload streams.
@@ -421,7 +421,7 @@ TEST_F(Recorder, StopDuringCaptureStillDeliversTheQueuedBuffers)
 
     // One second: four buffers back, four more queued.
     AdvanceWhenTheMicrophoneWaits(1000);
-    ASSERT_TRUE(PumpUntilRealTime(m_appUi, [&] { return recorder.GetProgress() == 100; }, RECORDING_WAIT_MS));
+    ASSERT_TRUE(m_appUi.PumpUntil([&] { return recorder.GetProgress() == 100; }, RECORDING_WAIT_MS));
     EXPECT_TRUE(m_states.m_states.empty());
     recorder.StopRecording();
     // The queued buffers still come back; capture ends with the last of them.
@@ -455,8 +455,8 @@ TEST_F(Recorder, AFailureIsFinalAndEndsTheCapture)
     // The buffer already queued comes back, none follows, and the end of the capture
     // posts nothing.
     AdvanceWhenTheMicrophoneWaits(250);
-    ASSERT_TRUE(PumpUntilRealTime(
-        m_appUi, [&] { return OpenWaveInCount() == 0 && recorder.GetProgress() == 25; }, RECORDING_WAIT_MS));
+    ASSERT_TRUE(
+        m_appUi.PumpUntil([&] { return OpenWaveInCount() == 0 && recorder.GetProgress() == 25; }, RECORDING_WAIT_MS));
     // Later failures, a completion or the network post nothing either.
     for (int32_t nCode : { 12, 22, 6, 8, 9 })
         recorder.OnHTTPEvent(1, nCode);

@@ -88,7 +88,7 @@ TEST_F(SoundCore, DecodesLikeMpg123)
         {
             CSoundCore core(&m_buffer);
             ASSERT_EQ(core.Start(&source), 0);
-            ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundEnded) > 0; }));
+            ASSERT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundEnded) > 0; }));
             EXPECT_EQ(core.GetState(), CSoundCore::EStateEnded);
             core.Stop();
         }
@@ -153,7 +153,7 @@ TEST_F(SoundCore, PlayPauseResumeStopAtEveryState)
     EXPECT_EQ(PowerRequirementCount(u"WAV1:", D0), 1);
     EXPECT_EQ(UnattendedModeCount(), 1);
 
-    ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundPlaying) == 1; }));
+    ASSERT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
     EXPECT_EQ(core.GetState(), CSoundCore::EStatePlaying);
     EXPECT_EQ(m_app.BusyCount(), 0);
     EXPECT_EQ(core.GetPosition(), 0u);
@@ -211,7 +211,7 @@ TEST_F(SoundCore, EndedComesOnceAfterTheLastBufferHasPlayed)
     CTestSource source(data);
     CSoundCore core(&m_buffer);
     ASSERT_EQ(core.Start(&source), 0);
-    ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundPlaying) == 1; }));
+    ASSERT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
     for (int steps = 0; m_events.Count(ESoundEnded) == 0 && steps < 2000; ++steps) {
         PlayStep(source);
         m_app.Pump();
@@ -245,14 +245,14 @@ TEST_F(SoundCore, AStreamThatRunsDryWaitsForItsSourceAndGoesOn)
     source.Release(5); // not even a tag's header
     ASSERT_TRUE(WaitUntil([&] { return source.ReadyRequests() == 2; }));
     source.Release(data.size() * 2 / 5);
-    ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundPlaying) == 1; }));
+    ASSERT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return source.ReadyRequests() == 3; }));
     EXPECT_EQ(source.ReadPosition(), data.size() * 2 / 5);
     m_app.Pump();
     EXPECT_EQ(m_events.Count(ESoundEnded), 0);
     EXPECT_EQ(core.GetState(), CSoundCore::EStatePlaying);
     source.Release(data.size());
-    ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundEnded) == 1; }));
+    ASSERT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
     core.Stop();
     m_app.Pump();
     EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundOpened, ESoundPlaying, ESoundEnded }));
@@ -288,7 +288,7 @@ TEST_F(SoundCore, NoDeviceThatOpensIsAnError)
     CTestSource source(ReadFixture("cbr_44s.mp3"));
     CSoundCore core(&m_buffer);
     ASSERT_EQ(core.Start(&source), 0);
-    ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundError) == 1; }));
+    ASSERT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundError) == 1; }));
     EXPECT_EQ(core.GetState(), CSoundCore::EStateOpen);
     EXPECT_EQ(PowerRequirementCount(u"WAV1:"), 0);
     EXPECT_EQ(log.Text().find("[VIREKO] Sound core error\n[VIREKO] Sound core: No free sound devices\n") !=
@@ -312,7 +312,7 @@ TEST_F(SoundCore, ADriverThatNeverAnswersCannotHoldThePlayerOrStop)
         ASSERT_EQ(core.Start(&source), 0);
         ASSERT_TRUE(WaitUntil([] { return TimedWaiterCount() > 0; }));
         AdvanceClock(CSoundCore::DEVICE_NOTICE_TIMEOUT);
-        ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundError) == 1; }));
+        ASSERT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundError) == 1; }));
         core.Stop();
         EXPECT_EQ(WaveOutJournal(), (std::vector<std::string> { "open 0 44100/1/16", "close 0" }));
     }
@@ -323,7 +323,7 @@ TEST_F(SoundCore, ADriverThatNeverAnswersCannotHoldThePlayerOrStop)
         SetWaveOutTestOptions({ 1, 0, false, false, true });
         CSoundCore core(&m_buffer);
         ASSERT_EQ(core.Start(&again), 0);
-        ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundPlaying) == 1; }));
+        ASSERT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
         std::atomic<bool> stopped { false };
         std::thread ui([&] {
             core.Stop();
@@ -344,7 +344,7 @@ TEST_F(SoundCore, LeavesTheUsersVolumeAlone)
     CTestSource source(ReadFixture("cbr_22m_bare.mp3"));
     CSoundCore core(&m_buffer);
     ASSERT_EQ(core.Start(&source), 0);
-    ASSERT_TRUE(PumpUntilRealTime(m_app, [&] { return m_events.Count(ESoundEnded) == 1; }));
+    ASSERT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
     core.Stop();
     EXPECT_EQ(core.Start(&source), -1);
     DWORD volume = 0;
