@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int32_t URL_VARIANT = 1;
-constexpr int32_t HTTP_FAILURE_STATUS = 300;
 
 constexpr int32_t TITLE_MESSAGE = 82;
 constexpr int32_t TEXT_NETWORK_GONE = 50;
@@ -22,14 +21,6 @@ constexpr int32_t TEXT_REQUEST_FAILED = 85;
 
 const BYTE* BodyData(const CRefPtr<CHTTPBodySink>& body) { return body ? body->GetData() : nullptr; }
 int32_t BodyLength(const CRefPtr<CHTTPBodySink>& body) { return body ? body->GetLength() : 0; }
-
-// A message that the failed reply carried goes to the message page.
-void HandlePendingMessage()
-{
-    CServerReply reply;
-    if (TakeServerMessage(reply))
-        HandleServerCommand(reply, 0);
-}
 
 // A static message is posted again only once it has run; until then the new payload
 // simply replaces the one it holds.
@@ -319,7 +310,7 @@ bool CUserModel::TakeReply(TRequestKind nKind, CRefPtr<CHTTPBodySink>& body)
             ShowRequestFailure(nState);
         return false;
     }
-    if (nState == EHttpHeadersRead && request.GetStatusCode() >= HTTP_FAILURE_STATUS) {
+    if (nState == EHttpHeadersRead && request.GetStatusCode() >= HTTP_FIRST_FAILED_STATUS) {
         request.Close();
         PostFailure(nKind);
         return false;
@@ -372,7 +363,7 @@ void CUserModel::OnUserInformationReply()
         PostUserInformation(1);
     } else {
         PostUserInformation(0);
-        HandlePendingMessage();
+        HandlePendingServerMessage();
     }
 }
 
@@ -393,7 +384,7 @@ void CUserModel::OnUserListReply(TRequestKind nKind)
         (bPlaylist ? user.m_bPlaylistLoaded : user.m_bRecordingsLoaded) = 1;
         PostUserList(nKind, 1);
     } else {
-        HandlePendingMessage();
+        HandlePendingServerMessage();
         PostUserList(nKind, 0);
     }
 }
@@ -419,7 +410,7 @@ void CUserModel::OnVideosReply()
         PostVideos(1, video);
     } else {
         PostVideos(0, std::u16string());
-        HandlePendingMessage();
+        HandlePendingServerMessage();
     }
 }
 
@@ -443,7 +434,7 @@ void CUserModel::OnBuyLinksReply()
         PostBuyLinks(1, pLink->m_strFourth, pLink->m_strFirst);
     } else {
         PostBuyLinks(0, std::u16string(), std::u16string());
-        HandlePendingMessage();
+        HandlePendingServerMessage();
     }
     reader.ClearBuyLinks();
 }
@@ -462,7 +453,7 @@ void CUserModel::OnLyricsLinkReply()
         PostLyricsLink(1, url);
     } else {
         PostLyricsLink(0, std::u16string());
-        HandlePendingMessage();
+        HandlePendingServerMessage();
     }
 }
 

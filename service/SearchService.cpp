@@ -1,6 +1,7 @@
 #include "service/SearchService.h"
 
 #include "audio/Recorder.h"
+#include "net/HTTPListener.h"
 #include "net/HTTPMemorySink.h"
 #include "service/AppModel.h"
 #include "service/ServerReply.h"
@@ -12,13 +13,6 @@ namespace {
 
 constexpr int32_t MESSAGE_SEARCH_FAILED = 44;
 constexpr int32_t ICON_ERROR = 152;
-
-// Replies from 300 on are the service's or a proxy's error pages, never results.
-constexpr int32_t FIRST_FAILED_HTTP_STATUS = 300;
-
-// The request handles' states from which the request has failed.
-constexpr int32_t FIRST_FAILED_STATE = 11;
-constexpr int32_t STATE_COMPLETE = 6;
 
 // The HTTP status that the body came with; 0 when the sink does not know it.
 int32_t ResponseStatusOf(CHTTPBodySink* pSink)
@@ -32,13 +26,8 @@ int32_t ResponseStatusOf(CHTTPBodySink* pSink)
 bool ReadResults(CAppModel& model, CHTTPBodySink* pBody)
 {
     if (pBody && pBody->GetData()) {
-        if (!model.m_results.ParseBuffer(pBody->GetData(), pBody->GetLength())) {
-            CServerReply reply;
-            if (TakeServerMessage(reply)) {
-                HandleServerCommand(reply, 0);
-                return false;
-            }
-        }
+        if (!model.m_results.ParseBuffer(pBody->GetData(), pBody->GetLength()) && HandlePendingServerMessage())
+            return false;
     } else {
         model.m_results.Reparse("");
     }
@@ -125,7 +114,7 @@ void CSearchService::OnRecorderStatus(int32_t nStatus)
         CAppModel* pModel = m_host.GetAppModel();
         if (!pModel)
             return;
-        if (pTaken && ResponseStatusOf(pTaken) >= FIRST_FAILED_HTTP_STATUS) {
+        if (pTaken && ResponseStatusOf(pTaken) >= HTTP_FIRST_FAILED_STATUS) {
             FailUpload();
             return;
         }
@@ -201,7 +190,7 @@ void CSearchService::SearchByIdReplyThunk(CDelegate*, void* pTarget)
 void CSearchService::OnSearchReply()
 {
     int32_t nState = m_searchRequest.GetState();
-    if (nState >= FIRST_FAILED_STATE) {
+    if (nState >= HTTP_FIRST_FAILURE) {
         m_searchRequest.Close();
         // Cancelled requests end with the program or the connection; that is no news.
         if (nState == HTTP_REQUEST_CANCELLED) {
@@ -212,7 +201,7 @@ void CSearchService::OnSearchReply()
         }
         return;
     }
-    if (nState != STATE_COMPLETE)
+    if (nState != EHttpComplete)
         return;
     int32_t nHttpStatus = m_searchRequest.GetStatusCode();
     m_searchRequest.Close();
@@ -223,7 +212,7 @@ void CSearchService::OnSearchReply()
     CAppModel* pModel = m_host.GetAppModel();
     if (!pModel)
         return;
-    if (nHttpStatus >= FIRST_FAILED_HTTP_STATUS) {
+    if (nHttpStatus >= HTTP_FIRST_FAILED_STATUS) {
         FailSearchById();
         return;
     }

@@ -82,6 +82,15 @@ int32_t TakeServerMessage(CServerReply& reply)
     return 1;
 }
 
+int32_t HandlePendingServerMessage()
+{
+    CServerReply reply;
+    if (!TakeServerMessage(reply))
+        return 0;
+    HandleServerCommand(reply, 0);
+    return 1;
+}
+
 void HandleServerCommand(const CServerReply& reply, int32_t bInUpdateCheck)
 {
     const std::u16string& command = reply.m_strCommand;

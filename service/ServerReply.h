@@ -10,6 +10,9 @@
 
 class TiXmlDocument;
 
+// Replies from 300 on are the service's or a proxy's error pages, never results.
+inline constexpr int32_t HTTP_FIRST_FAILED_STATUS = 300;
+
 struct CServerReply {
     // 1 while a message is waiting to be taken (only in the process-wide record).
     uint8_t m_bPending { 0 };
@@ -33,6 +36,9 @@ void ClearServerMessage();
 // When a message is pending: copies it into reply, consumes it and returns 1, so that it
 // is never shown again for a later failure; else 0.
 int32_t TakeServerMessage(CServerReply& reply);
+// Takes the pending message, if any, and handles it as the reply of a request outside an
+// update check; 1 when there was one.
+int32_t HandlePendingServerMessage();
 // Chooses the title and shows the message page. bInUpdateCheck is 1 only for the reply of
 // an update check, which shows server messages and nothing else.
 void HandleServerCommand(const CServerReply& reply, int32_t bInUpdateCheck);
