@@ -48,21 +48,13 @@ int32_t ParseContentLength(std::u16string_view text)
 
 CHTTPEntry::~CHTTPEntry()
 {
-    // A lookup still running writes into this slot: wait for it before the slot goes.
-    if (m_bInUse && m_nState == EResolving && m_hNetworkEvent)
-        if (CHostResolver* pResolver = GetHostResolver())
-            pResolver->Cancel(m_hNetworkEvent, &m_pAddresses);
-    FreeAddrInfoA(m_pAddresses);
-    CloseSocket();
-    for (HANDLE* pEvent : { &m_hNetworkEvent, &m_hSendEvent, &m_hConnectCancelEvent }) {
-        if (*pEvent)
-            CloseHandle(*pEvent);
-        *pEvent = nullptr;
-    }
-    // A sink that its owner keeps (a file) is the owner's to delete.
-    if (m_pSink && m_pSink->IsCoreOwned())
-        delete m_pSink;
-    m_pSink = nullptr;
+    // Only a slot in use holds anything. It goes as at a close without a taker: a lookup
+    // still running is waited for, and a sink that its owner keeps (a file) stays the owner's.
+    if (!m_bInUse)
+        return;
+    CHTTPBodySink* pSink = Close();
+    if (pSink && pSink->IsCoreOwned())
+        delete pSink;
 }
 
 void CHTTPEntry::Open(int32_t nId, int32_t nMethod, std::u16string host, uint16_t nPort, std::u16string path)
