@@ -16,8 +16,6 @@ namespace {
 const char* const METHODS[] = { "GET", "POST" };
 const char* const VERSIONS[] = { "HTTP/1.0", "HTTP/1.1" };
 
-std::string PortText(uint16_t nPort) { return std::to_string(nPort); }
-
 // Header values that must not reach the debug output.
 bool IsSecretHeader(std::u16string_view name)
 {
@@ -275,7 +273,12 @@ void CHTTPEntry::Connect()
 
 std::string CHTTPEntry::BuildHead()
 {
+    // The host as the request line through a proxy and the "Host" header name it.
     std::string host = platform::Utf16ToUtf8(m_host);
+    if (m_nPort != 80) {
+        host += ':';
+        host += std::to_string(m_nPort);
+    }
     std::string path = platform::Utf16ToUtf8(m_path);
     bool const bProxy = !m_proxyHost.empty();
     std::string head;
@@ -284,8 +287,6 @@ std::string CHTTPEntry::BuildHead()
     if (bProxy) {
         head += "http://";
         head += host;
-        if (m_nPort != 80)
-            head += ":" + PortText(m_nPort);
     }
     head += path;
     head += " ";
@@ -294,8 +295,6 @@ std::string CHTTPEntry::BuildHead()
     head += "Host:";
     head += " ";
     head += host;
-    if (m_nPort != 80)
-        head += ":" + PortText(m_nPort);
     head += "\r\n";
     if (m_nMethod == 1) {
         if (m_nBodyLength >= 0) {
