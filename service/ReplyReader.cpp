@@ -10,28 +10,23 @@
 
 namespace {
 
-template <class Visit>
-void ForEachChild(const TiXmlElement* pParent, const char* pszName, Visit visit)
-{
-    for (const TiXmlElement* pChild : ChildElements(pParent, pszName))
-        visit(pChild);
-}
-
 // The track elements along the path, every element of each level in document order, so
 // that the tracks of all groups read as one list.
 std::vector<const TiXmlElement*> CollectTracks(const TiXmlElement* pRoot)
 {
     std::vector<const TiXmlElement*> tracks;
     auto addTracks = [&tracks](const TiXmlElement* pTracks) {
-        ForEachChild(pTracks, "track", [&tracks](const TiXmlElement* pTrack) { tracks.push_back(pTrack); });
+        for (const TiXmlElement* pTrack : ChildElements(pTracks, "track"))
+            tracks.push_back(pTrack);
     };
     if (const TiXmlElement* pGrouped = pRoot->FirstChildElement("tracks_grouped")) {
-        ForEachChild(pGrouped, "track_name_group", [&](const TiXmlElement* pTrackGroup) {
-            ForEachChild(pTrackGroup, "artist_name_group",
-                         [&](const TiXmlElement* pArtistGroup) { ForEachChild(pArtistGroup, "tracks", addTracks); });
-        });
+        for (const TiXmlElement* pTrackGroup : ChildElements(pGrouped, "track_name_group"))
+            for (const TiXmlElement* pArtistGroup : ChildElements(pTrackGroup, "artist_name_group"))
+                for (const TiXmlElement* pTracks : ChildElements(pArtistGroup, "tracks"))
+                    addTracks(pTracks);
     } else {
-        ForEachChild(pRoot, "tracks", addTracks);
+        for (const TiXmlElement* pTracks : ChildElements(pRoot, "tracks"))
+            addTracks(pTracks);
     }
     return tracks;
 }
@@ -53,10 +48,9 @@ bool ReadArtists(const TiXmlElement* pTrack, CTrackRecord& track)
     const TiXmlElement* pArtists = pTrack->FirstChildElement("artists");
     if (!pArtists)
         return false;
-    ForEachChild(pArtists, "artist", [&track](const TiXmlElement* pArtist) {
+    for (const TiXmlElement* pArtist : ChildElements(pArtists, "artist"))
         track.m_artists.push_back({ ReadAttributeText(pArtist, "artist_id"), ReadAttributeText(pArtist, "artist_name"),
                                     ReadAttributeText(pArtist, "artist_primary_image") });
-    });
     return !track.m_artists.empty();
 }
 
@@ -76,9 +70,8 @@ bool ReadRecording(const TiXmlElement* pTrack, CTrackRecord& track)
     const TiXmlElement* pUsers = pRecording->FirstChildElement("users");
     if (!pUsers)
         return false;
-    ForEachChild(pUsers, "user", [&recording](const TiXmlElement* pUser) {
+    for (const TiXmlElement* pUser : ChildElements(pUsers, "user"))
         recording.m_users.push_back({ ReadAttributeText(pUser, "username"), ReadAttributeText(pUser, "user_primary_image") });
-    });
     if (recording.m_users.empty())
         return false;
     track.m_recordings.push_back(std::move(recording));
