@@ -15,7 +15,6 @@ const GUID s_guidDestNets[4] = { IID_DestNetInternet, IID_DestNetCorp, IID_DestN
 
 namespace {
 
-constexpr DWORD WIFI_CONNECTED = 0x10;
 constexpr DWORD CONNECTION_WAIT_MS = 60000;
 constexpr ULONG MAX_CONNECTION_LATENCY_MS = 30000;
 constexpr DWORD DEFAULT_PROXY_PORT = 80;
@@ -75,7 +74,7 @@ bool IsUpLocked(const ConnectionState& s)
 
 bool ReadWifiConnected()
 {
-    auto wifi = platform::registry::GetDword(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Wifi");
+    auto wifi = platform::registry::GetDword(HKEY_LOCAL_MACHINE, WIFI_STATE_KEY, WIFI_STATE_VALUE);
     return wifi && (*wifi & WIFI_CONNECTED);
 }
 

@@ -7,6 +7,11 @@
 
 #include <string>
 
+// The handset's Wi-Fi state, HKEY_LOCAL_MACHINE: connected while the bit is set.
+inline constexpr const WCHAR* WIFI_STATE_KEY = u"System\\State\\Hardware";
+inline constexpr const WCHAR* WIFI_STATE_VALUE = u"Wifi";
+inline constexpr DWORD WIFI_CONNECTED = 0x10;
+
 // The settings the network reads: the set-up ("url", "virekoGUIDType", "proxy") and the
 // client identity (the service's hosts: "url", "singurl", "graburl"). The settings key
 // installs its reader when it opens (SetConnectionSettings); without one every setting

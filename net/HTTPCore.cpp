@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr DWORD WIFI_CONNECTED = 0x10;
-const WCHAR* const HARDWARE_KEY = u"System\\State\\Hardware";
 const WCHAR* const MOTION_KEY = u"\\ControlPanel\\MotionSensor";
 
 DWORD ReadDword(HKEY hKey, const WCHAR* pszName)
@@ -350,8 +348,8 @@ DWORD CHTTPCore::BuildWaitList(HANDLE* pHandles)
 void CHTTPCore::WorkerLoop()
 {
     SetEvent(m_hDoneEvent);
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, HARDWARE_KEY, 0, KEY_QUERY_VALUE | KEY_NOTIFY, &m_hWifiKey) == ERROR_SUCCESS) {
-        m_dwWifi = ReadDword(m_hWifiKey, u"Wifi");
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, WIFI_STATE_KEY, 0, KEY_QUERY_VALUE | KEY_NOTIFY, &m_hWifiKey) == ERROR_SUCCESS) {
+        m_dwWifi = ReadDword(m_hWifiKey, WIFI_STATE_VALUE);
         m_hWifiNotify = CeFindFirstRegChange(m_hWifiKey, FALSE, REG_NOTIFY_CHANGE_LAST_SET);
     }
     if (RegOpenKeyExW(HKEY_CURRENT_USER, MOTION_KEY, 0, KEY_QUERY_VALUE | KEY_NOTIFY, &m_hSlideKey) == ERROR_SUCCESS) {
@@ -418,7 +416,7 @@ void CHTTPCore::WorkerLoop()
 void CHTTPCore::OnWifiChange()
 {
     DWORD dwOld = m_dwWifi;
-    m_dwWifi = ReadDword(m_hWifiKey, u"Wifi");
+    m_dwWifi = ReadDword(m_hWifiKey, WIFI_STATE_VALUE);
     CeFindNextRegChange(m_hWifiNotify);
     if (dwOld == m_dwWifi)
         return;
