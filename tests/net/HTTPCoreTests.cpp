@@ -31,30 +31,31 @@ private:
     std::atomic<int>& m_deleted;
 };
 
-// Moves the test clock by the time-out the worker waits with, once it waits, and returns
-// when it has handled the time-out and waits again.
-void AdvanceWhenWaiting(DWORD milliseconds)
+// Runs the action once the worker waits under the test clock, and returns when it has
+// handled what the action caused and waits again.
+template <class Action>
+void WhenWaiting(Action action)
 {
     for (int i = 0; i < 5000 && TimedWaiterCount() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     uint64_t nBegun = TimedWaitsBegun();
-    AdvanceClock(milliseconds);
+    action();
     for (int i = 0; i < 5000 && TimedWaitsBegun() == nBegun; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// Moves the test clock by the time-out the worker waits with.
+void AdvanceWhenWaiting(DWORD milliseconds)
+{
+    WhenWaiting([milliseconds] { AdvanceClock(milliseconds); });
+}
+
 void SetWifi(DWORD dwValue) { platform::registry::SetDword(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Wifi", dwValue); }
 
-// Changes the Wi-Fi state under the test clock and returns once the worker, idle in its
-// wait before, handled the change and waits again.
+// Changes the Wi-Fi state; the worker was idle in its wait before.
 void SetWifiAndWait(DWORD dwValue)
 {
-    for (int i = 0; i < 5000 && TimedWaiterCount() < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    uint64_t nBegun = TimedWaitsBegun();
-    SetWifi(dwValue);
-    for (int i = 0; i < 5000 && TimedWaitsBegun() == nBegun; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WhenWaiting([dwValue] { SetWifi(dwValue); });
 }
 
 class HTTPCore : public HTTPCoreTest {
