@@ -7,6 +7,7 @@
 #include "net/HostResolver.h"
 #include "platform/connmgr.h"
 #include "platform/testing.h"
+#include "platform/text.h"
 #include "tests/support/TempDevice.h"
 #include "tests/support/TestAppUi.h"
 
@@ -126,7 +127,7 @@ protected:
 
     CHTTPCore& Core() { return *m_pCore; }
 
-    static std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+    static std::u16string Wide(const std::string& text) { return platform::Utf8ToUtf16(text); }
 
     // Opens a request with the recording listener; the id, or the failing result.
     int32_t OpenWith(CRecordingListener& listener, int32_t nMethod, const std::string& url)
