@@ -41,8 +41,8 @@ void CHTTPFileSink::Open(const WCHAR* pszName)
 {
     CScopedLock lock(&m_lock);
     CloseFile();
-    m_path = BuildPath(pszName);
-    m_hFile = CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    std::u16string path = BuildPath(pszName);
+    m_hFile = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                           nullptr);
     m_nExpected = 0;
     m_nWritten = 0;

@@ -51,7 +51,6 @@ private:
 
     HANDLE m_hFile;
     CLock m_lock;
-    std::u16string m_path;
     int32_t m_nExpected { -1 };
     int32_t m_nWritten { 0 };
     CProgressMessage m_progress { this };
