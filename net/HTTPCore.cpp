@@ -11,16 +11,11 @@ namespace {
 
 const WCHAR* const MOTION_KEY = u"\\ControlPanel\\MotionSensor";
 
+// 0 when the key is not open or the value is not a number.
 DWORD ReadDword(HKEY hKey, const WCHAR* pszName)
 {
     DWORD dwValue = 0;
-    DWORD dwType = 0;
-    DWORD cbValue = sizeof(dwValue);
-    if (!hKey || RegQueryValueExW(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbValue) !=
-                     ERROR_SUCCESS ||
-        dwType != REG_DWORD)
-        return 0;
-    return dwValue;
+    return hKey && SUCCEEDED(RegistryGetDWORD(hKey, nullptr, pszName, &dwValue)) ? dwValue : 0;
 }
 
 } // namespace
