@@ -258,7 +258,7 @@ std::vector<uint8_t> CResourceWriter::Build() const
         uint16_t m_nTypeId;
         const std::u16string* m_pTypeName;
         uint32_t m_nId;
-        std::vector<uint8_t> m_bytes;
+        const std::vector<uint8_t>* m_pBytes;
     };
     std::vector<Item> items;
     static const std::u16string noName;
@@ -272,9 +272,9 @@ std::vector<uint8_t> CResourceWriter::Build() const
         }
     // The order carries no meaning (the reader sorts); the string table comes first.
     for (auto& [block, bytes] : blocks)
-        items.push_back({ RT_STRING_ID, &noName, block, bytes });
+        items.push_back({ RT_STRING_ID, &noName, block, &bytes });
     for (const auto& [key, bytes] : m_data)
-        items.push_back({ key.first.first, &key.first.second, key.second, bytes });
+        items.push_back({ key.first.first, &key.first.second, key.second, &bytes });
 
     std::vector<uint8_t> out(fmt::MAGIC, fmt::MAGIC + sizeof(fmt::MAGIC));
     Put32(out, fmt::VERSION);
@@ -290,14 +290,14 @@ std::vector<uint8_t> CResourceWriter::Build() const
             PutText(out, *item.m_pTypeName);
         }
         uint32_t offset = static_cast<uint32_t>(out.size());
-        out.insert(out.end(), item.m_bytes.begin(), item.m_bytes.end());
+        out.insert(out.end(), item.m_pBytes->begin(), item.m_pBytes->end());
         if (out.size() % 2)
             out.push_back(0);
         Set32(out, entry, item.m_nTypeId);
         Set32(out, entry + 4, nameOffset);
         Set32(out, entry + 8, item.m_nId);
         Set32(out, entry + 12, offset);
-        Set32(out, entry + 16, static_cast<uint32_t>(item.m_bytes.size()));
+        Set32(out, entry + 16, static_cast<uint32_t>(item.m_pBytes->size()));
     }
     return out;
 }
