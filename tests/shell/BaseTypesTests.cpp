@@ -1,6 +1,7 @@
 #include "platform/testing.h"
 #include "shell/basetypes.h"
 #include "shell/wrappers.h"
+#include "tests/support/Raised.h"
 
 #include <gtest/gtest.h>
 
@@ -174,12 +175,7 @@ TEST(RefCounting, RefPtrKeepsTheCount)
 TEST(Errors, CheckErrorAndCombination)
 {
     EXPECT_NO_THROW(CheckError(0));
-    try {
-        CheckError(6);
-        FAIL();
-    } catch (Env::TSysErrorCode code) {
-        EXPECT_EQ(code, Env::ESysMultiple);
-    }
+    EXPECT_EQ(testsupport::ErrorCodeOf([] { CheckError(6); }), Env::ESysMultiple);
     EXPECT_EQ(CombineErrors(0, 7), 7);
     EXPECT_EQ(CombineErrors(7, 0), 7);
     EXPECT_EQ(CombineErrors(7, 5), 6);

@@ -1,6 +1,7 @@
 #include "platform/kernel.h"
 #include "shell/AppUi.h"
 #include "shell/Events.h"
+#include "tests/support/Raised.h"
 #include "tests/support/TestAppUi.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,12 @@
 namespace {
 
 using TestAppUi = CTestAppUi;
+using testsupport::PanicOf;
+
+std::pair<std::u16string, int> Site(const char16_t* pszFile, int nLine)
+{
+    return { pszFile, nLine };
+}
 
 struct FnListener : CEventListener {
     std::function<void(void*)> fn;
@@ -119,13 +126,7 @@ TEST(ChannelAccessors, SameChannelPerKindAndDistinctAcrossKinds)
 
 TEST(ChannelAccessors, WithoutApplicationTheyPanic)
 {
-    try {
-        GetSearchModeChannel();
-        FAIL();
-    } catch (TPanic const& panic) {
-        EXPECT_EQ(std::u16string(panic.m_pszFile), u"AppUi");
-        EXPECT_EQ(panic.m_nLine, 1854);
-    }
+    EXPECT_EQ(PanicOf([] { GetSearchModeChannel(); }), Site(u"AppUi", 1854));
 }
 
 TEST(ChannelAccessors, ChannelMessagePassesThePayloadAddress)
@@ -245,28 +246,12 @@ TEST(DeferredQueue, PostingAQueuedMessageOrWithoutApplicationPanics)
         TestAppUi app;
         TestMessage member(true, &log, "m");
         member.Post();
-        try {
-            member.Post();
-            FAIL();
-        } catch (TPanic const& panic) {
-            EXPECT_EQ(std::u16string(panic.m_pszFile), u"Events");
-            EXPECT_EQ(panic.m_nLine, 59);
-        }
+        EXPECT_EQ(PanicOf([&] { member.Post(); }), Site(u"Events", 59));
         member.Cancel();
     }
     TestMessage orphan(true, &log, "o");
-    try {
-        orphan.Post();
-        FAIL();
-    } catch (TPanic const& panic) {
-        EXPECT_EQ(panic.m_nLine, 59);
-    }
-    try {
-        orphan.Cancel();
-        FAIL();
-    } catch (TPanic const& panic) {
-        EXPECT_EQ(panic.m_nLine, 35);
-    }
+    EXPECT_EQ(PanicOf([&] { orphan.Post(); }), Site(u"Events", 59));
+    EXPECT_EQ(PanicOf([&] { orphan.Cancel(); }), Site(u"Events", 35));
 }
 
 TEST(DeferredQueue, FailedWakeUpPostIsTriedAgainByTheNextPost)

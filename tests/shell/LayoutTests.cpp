@@ -380,13 +380,7 @@ TEST(LayoutSolver, ClientsAreToldInPreOrderAndTheFirstErrorComesLast)
     c3.Bind(p3);
 
     ResetLayoutConditions(ctx);
-    int nCaught = 0;
-    try {
-        SolveLayout(ctx, kPortrait);
-    } catch (Env::TSysErrorCode code) {
-        nCaught = code;
-    }
-    EXPECT_EQ(nCaught, 5) << "the first code, not a combination";
+    EXPECT_EQ(testsupport::ErrorCodeOf([&] { SolveLayout(ctx, kPortrait); }), 5) << "the first code, not a combination";
     EXPECT_EQ(log, (std::vector<CLayoutNode*> { ctx, p1, p2, p3 }));
 
     // Solving through an element tells only its subtree; suspended, it tells nobody.
