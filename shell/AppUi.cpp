@@ -1,6 +1,7 @@
 #include "shell/AppUi.h"
 
 #include <atomic>
+#include <new>
 #include <vector>
 
 int NextEventChannelId();
@@ -9,7 +10,6 @@ namespace {
 
 std::atomic<CAppUi*> s_pAppUi { nullptr };
 std::atomic<uint32_t> s_nGenerations { 0 };
-
 
 } // namespace
 
@@ -159,14 +159,13 @@ int CAppUi::RunQueue()
 int CAppUi::RegisterEventChannel(CEventChannel* pChannel)
 {
     int nId = NextEventChannelId();
+    bool bStored = false;
     try {
-        if (m_channels.count(nId))
-            RaiseError(Env::ESysAlreadyExists);
-        m_channels.emplace(nId, pChannel);
-    } catch (Env::TSysErrorCode) {
-        delete pChannel;
-        return -1;
-    } catch (std::bad_alloc&) {
+        // An id already in the map is refused, as is a map that cannot grow.
+        bStored = m_channels.emplace(nId, pChannel).second;
+    } catch (const std::bad_alloc&) {
+    }
+    if (!bStored) {
         delete pChannel;
         return -1;
     }
