@@ -1,6 +1,7 @@
 #include "platform/device.h"
 #include "platform/resources.h"
 #include "tests/support/Peers.h"
+#include "tests/support/Process.h"
 #include "tools/ResourceWriter.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 #include <vector>
 
 using testsupport::CTempDir;
-using testsupport::ReadFileText;
+using testsupport::Quote;
 using testsupport::WriteFileText;
 
 namespace {
@@ -192,10 +193,10 @@ TEST(Manifest, TheToolFailsWithTheMessage)
 {
     CTempDir dir;
     WriteFileText(dir.File("bad.txt"), "105 = \\q\n");
-    std::string command = std::string(VIREKO_BINARY_DIR) + "/tools/vireko-rc --strings " + dir.File("bad.txt") + " --out "
-        + dir.File("out.mui") + " 2>" + dir.File("err.txt");
-    EXPECT_NE(std::system(command.c_str()), 0);
-    EXPECT_EQ(ReadFileText(dir.File("err.txt")), "vireko-rc: " + dir.File("bad.txt") + ":1: unknown escape\n");
+    testsupport::CommandResult result = testsupport::RunCommand(Quote(std::string(VIREKO_BINARY_DIR) + "/tools/vireko-rc")
+        + " --strings " + Quote(dir.File("bad.txt")) + " --out " + Quote(dir.File("out.mui")) + " 2>&1");
+    EXPECT_NE(result.nStatus, 0);
+    EXPECT_EQ(result.out, "vireko-rc: " + dir.File("bad.txt") + ":1: unknown escape\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.mui")));
 }
 
