@@ -8,6 +8,7 @@
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "tests/catalogue/ImageTable.h"
+#include "tests/support/ModuleImage.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,6 @@ namespace {
 using imagetable::Row;
 
 constexpr const char16_t* IIMAGE = u"IIMAGE";
-
 
 std::vector<int> Range(int nFirst, int nLast)
 {
@@ -45,11 +45,7 @@ protected:
     std::vector<uint8_t> Bytes(const std::string& type, int nId) const
     {
         LPCWSTR pszType = type == "RCDATA" ? RT_RCDATA : reinterpret_cast<LPCWSTR>(IIMAGE);
-        HRSRC hInfo = FindResourceW(m_hModule, MAKEINTRESOURCEW(static_cast<WORD>(nId)), pszType);
-        if (!hInfo)
-            return {};
-        auto p = static_cast<const uint8_t*>(LockResource(LoadResource(m_hModule, hInfo)));
-        return std::vector<uint8_t>(p, p + SizeofResource(m_hModule, hInfo));
+        return testsupport::ResourceBytes(m_hModule, static_cast<WORD>(nId), pszType);
     }
     imagetable::Picture Picture(const std::string& type, int nId) const
     {

@@ -2,7 +2,9 @@
 // Lays resource containers out byte by byte for tests. Written apart from the build's
 // writer (tools/), straight from the container layout, so that the reader is checked
 // against the format and not against the code that also writes it. Tests patch the bytes
-// afterwards to make truncated and hostile files.
+// afterwards to make truncated and hostile files. ResourceBytes reads a resource back.
+
+#include "platform/resources.h"
 
 #include <cstdint>
 #include <fstream>
@@ -112,5 +114,15 @@ private:
     };
     std::vector<Item> m_items;
 };
+
+// The bytes of a resource of a loaded module, empty when it has none.
+inline std::vector<uint8_t> ResourceBytes(HMODULE hModule, WORD nId, LPCWSTR pszType)
+{
+    HRSRC hInfo = FindResourceW(hModule, MAKEINTRESOURCEW(nId), pszType);
+    if (!hInfo)
+        return {};
+    auto p = static_cast<const uint8_t*>(LockResource(LoadResource(hModule, hInfo)));
+    return std::vector<uint8_t>(p, p + SizeofResource(hModule, hInfo));
+}
 
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #include "platform/device.h"
 #include "platform/resources.h"
+#include "tests/support/ModuleImage.h"
 #include "tests/support/Peers.h"
 #include "tests/support/Process.h"
 #include "tools/ResourceWriter.h"
@@ -12,6 +13,7 @@
 
 using testsupport::CTempDir;
 using testsupport::Quote;
+using testsupport::ResourceBytes;
 using testsupport::WriteFileText;
 
 namespace {
@@ -20,15 +22,6 @@ std::u16string StringOf(HMODULE hModule, UINT nId)
 {
     auto pText = reinterpret_cast<const WCHAR*>(LoadStringW(hModule, nId, nullptr, 0));
     return pText ? std::u16string(pText, pText[-1]) : std::u16string();
-}
-
-std::vector<uint8_t> DataOf(HMODULE hModule, WORD nId, LPCWSTR pszType)
-{
-    HRSRC hInfo = FindResourceW(hModule, MAKEINTRESOURCEW(nId), pszType);
-    if (!hInfo)
-        return {};
-    auto p = static_cast<const uint8_t*>(LockResource(LoadResource(hModule, hInfo)));
-    return std::vector<uint8_t>(p, p + SizeofResource(hModule, hInfo));
 }
 
 TEST(StringsFile, TextsKeepTheirEscapesAndLoseTrailingBlanks)
@@ -120,8 +113,8 @@ TEST(Manifest, TypedEntriesReachTheReader)
     EXPECT_EQ(StringOf(hModule, 103), u"OK");
     const std::vector<uint8_t> png = { 'P', 'N', 'G', 'D', 'A', 'T', 'A' };
     const std::vector<uint8_t> iimage = { 'I', 'I', 'M', 'G' };
-    EXPECT_EQ(DataOf(hModule, 545, RT_RCDATA), png);
-    EXPECT_EQ(DataOf(hModule, 545, u"IIMAGE"), iimage);
+    EXPECT_EQ(ResourceBytes(hModule, 545, RT_RCDATA), png);
+    EXPECT_EQ(ResourceBytes(hModule, 545, u"IIMAGE"), iimage);
 
     std::vector<platform::resources::MenuBarButton> buttons;
     ASSERT_TRUE(platform::resources::ReadMenuBar(hModule, 102, buttons));
