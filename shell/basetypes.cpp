@@ -23,12 +23,22 @@ void Panic(const WCHAR* pszFile, int32_t nLine)
 
 CRefCounted::~CRefCounted() = default;
 
+namespace {
+
+// The magnitude as an unsigned value, so that INT64_MIN has one too.
+inline uint64_t Magnitude(int64_t n)
+{
+    return n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+}
+
+} // namespace
+
 int64_t Gcd(int64_t a, int64_t b)
 {
-    // Magnitudes as unsigned values, so that INT64_MIN has one too. Layout numbers are
-    // small and mostly share a factor at once, so Euclid's remainders end quickly.
-    uint64_t c = a < 0 ? 0 - static_cast<uint64_t>(a) : static_cast<uint64_t>(a);
-    uint64_t d = b < 0 ? 0 - static_cast<uint64_t>(b) : static_cast<uint64_t>(b);
+    // Layout numbers are small and mostly share a factor at once, so Euclid's remainders
+    // end quickly.
+    uint64_t c = Magnitude(a);
+    uint64_t d = Magnitude(b);
     if ((c | d) <= UINT32_MAX) {
         uint32_t x = static_cast<uint32_t>(c), y = static_cast<uint32_t>(d);
         while (x != 0 && y != 0) {
@@ -53,9 +63,7 @@ int64_t Lcm(int64_t a, int64_t b)
     int64_t g = Gcd(a, b);
     if (g == 0)
         return 0;
-    uint64_t nA = a < 0 ? 0 - static_cast<uint64_t>(a) : static_cast<uint64_t>(a);
-    uint64_t nB = b < 0 ? 0 - static_cast<uint64_t>(b) : static_cast<uint64_t>(b);
-    return static_cast<int64_t>(nB * (nA / static_cast<uint64_t>(g)));
+    return static_cast<int64_t>(Magnitude(b) * (Magnitude(a) / static_cast<uint64_t>(g)));
 }
 
 void Fraction::Reduce(int64_t nNumerator, int64_t nDenominator)
