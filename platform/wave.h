@@ -34,6 +34,7 @@ inline constexpr DWORD CALLBACK_WINDOW = 0x00010000;
 inline constexpr DWORD CALLBACK_THREAD = 0x00020000;
 inline constexpr DWORD CALLBACK_FUNCTION = 0x00030000;
 inline constexpr DWORD CALLBACK_EVENT = 0x00050000;
+inline constexpr DWORD CALLBACK_TYPEMASK = 0x00070000;
 inline constexpr DWORD WAVE_FORMAT_QUERY = 0x0001;
 
 // Notices passed to the callback.

@@ -48,8 +48,6 @@ struct WaveInDevice {
 
 namespace {
 
-constexpr DWORD CALLBACK_TYPEMASK = 0x00070000;
-
 std::mutex g_devicesMutex;
 std::map<WaveInDevice*, std::shared_ptr<WaveInDevice>> g_devices;
 std::atomic<bool> g_bMuted { false };

@@ -303,7 +303,7 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pFormat
         return MMSYSERR_NODRIVER;
     if (fdwOpen & WAVE_FORMAT_QUERY)
         return MMSYSERR_NOERROR;
-    DWORD type = fdwOpen & 0x00070000;
+    DWORD type = fdwOpen & CALLBACK_TYPEMASK;
     if (type != CALLBACK_NULL && type != CALLBACK_FUNCTION && type != CALLBACK_EVENT)
         return MMSYSERR_INVALFLAG;
     if (!phwo || (type != CALLBACK_NULL && !dwCallback))
