@@ -500,9 +500,9 @@ std::shared_ptr<FontInstance> Resolve(Font* font)
         instance = s_bTestFont ? MakeTestInstance(lf) : MakeRealInstance(lf);
         if (!instance)
             instance = MakeTestInstance(lf); // no font at all on this machine: still measure
+        instance->m_bUnderline = lf.lfUnderline != 0;
         instances[key] = instance;
     }
-    instance->m_bUnderline = lf.lfUnderline != 0;
     font->m_instance = instance;
     font->m_nGeneration = s_nFontGeneration;
     instance->TrimCache();
