@@ -13,16 +13,6 @@ constexpr BLENDFUNCTION kPixelAlpha { AC_SRC_OVER, 0, 255, AC_SRC_ALPHA };
 // The largest side a DIB section can have; larger boxes cannot be scaled into.
 constexpr int32_t kMaxScaledSide = 32767;
 
-int32_t Width(const RECT& rc)
-{
-    return rc.right - rc.left;
-}
-
-int32_t Height(const RECT& rc)
-{
-    return rc.bottom - rc.top;
-}
-
 bool HasArea(const RECT& rc)
 {
     return rc.right > rc.left && rc.bottom > rc.top;
@@ -38,7 +28,7 @@ HDC BeginDrawing(CGraphics* pGraphics, CBitmap* pBitmap, const RECT& rcSource, R
     HDC hdc = pGraphics->GetDC();
     Assert(hdc != nullptr, u"Graphics", nLine);
     RECT rcBitmap = pBitmap->GetRect();
-    rcSrc = IntersectRects(Width(rcSource) == 0 && Height(rcSource) == 0 ? rcBitmap : rcSource, rcBitmap);
+    rcSrc = IntersectRects(RectWidth(rcSource) == 0 && RectHeight(rcSource) == 0 ? rcBitmap : rcSource, rcBitmap);
     return hdc;
 }
 
@@ -92,17 +82,18 @@ void DrawImage(CGraphics* pGraphics, CBitmap* pBitmap, int32_t x, int32_t y, con
     HDC hdc = BeginDrawing(pGraphics, pBitmap, rcSource, rcSrc, 672);
     if (!hdc)
         return;
-    RECT rcDest { x, y, x + Width(rcSrc), y + Height(rcSrc) };
+    RECT rcDest { x, y, x + RectWidth(rcSrc), y + RectHeight(rcSrc) };
     RECT rcDraw = IntersectRects(rcDest, pGraphics->GetClipRect());
     if (!HasArea(rcDraw))
         return;
     int32_t xSrc = rcSrc.left + rcDraw.left - x;
     int32_t ySrc = rcSrc.top + rcDraw.top - y;
     CRefPtr<CGraphics> source = CreateBitmapGraphics(hdc, pBitmap->GetHandle());
+    int32_t nWidth = RectWidth(rcDraw), nHeight = RectHeight(rcDraw);
     BOOL bDone = pBitmap->HasAlpha()
-        ? AlphaBlend(hdc, rcDraw.left, rcDraw.top, Width(rcDraw), Height(rcDraw), source->GetDC(), xSrc, ySrc,
-              Width(rcDraw), Height(rcDraw), kPixelAlpha)
-        : BitBlt(hdc, rcDraw.left, rcDraw.top, Width(rcDraw), Height(rcDraw), source->GetDC(), xSrc, ySrc, SRCCOPY);
+        ? AlphaBlend(hdc, rcDraw.left, rcDraw.top, nWidth, nHeight, source->GetDC(), xSrc, ySrc, nWidth, nHeight,
+              kPixelAlpha)
+        : BitBlt(hdc, rcDraw.left, rcDraw.top, nWidth, nHeight, source->GetDC(), xSrc, ySrc, SRCCOPY);
     if (!bDone)
         RaiseError(Env::ESysFailure);
     pGraphics->SetDrawn();
@@ -115,7 +106,7 @@ void DrawImageOpaque(CGraphics* pGraphics, CBitmap* pBitmap, int32_t x, int32_t 
     if (!hdc)
         return;
     CRefPtr<CGraphics> source = CreateBitmapGraphics(hdc, pBitmap->GetHandle());
-    if (!BitBlt(hdc, x, y, Width(rcSrc), Height(rcSrc), source->GetDC(), rcSrc.left, rcSrc.top, SRCCOPY))
+    if (!BitBlt(hdc, x, y, RectWidth(rcSrc), RectHeight(rcSrc), source->GetDC(), rcSrc.left, rcSrc.top, SRCCOPY))
         RaiseError(Env::ESysFailure);
     pGraphics->SetDrawn();
 }
@@ -148,8 +139,8 @@ TFitPlacement FitPlacement(int32_t nSourceWidth, int32_t nSourceHeight, int32_t 
 std::vector<TAveragePass> AveragePasses(const RECT& rcDest, const RECT& rcSource)
 {
     std::vector<TAveragePass> passes;
-    int64_t nDestWidth = Width(rcDest), nDestHeight = Height(rcDest);
-    int64_t nSourceWidth = Width(rcSource), nSourceHeight = Height(rcSource);
+    int64_t nDestWidth = RectWidth(rcDest), nDestHeight = RectHeight(rcDest);
+    int64_t nSourceWidth = RectWidth(rcSource), nSourceHeight = RectHeight(rcSource);
     if (nDestWidth <= 0 || nDestHeight <= 0 || nSourceWidth <= 0 || nSourceHeight <= 0)
         return passes;
     int64_t nx = std::max<int64_t>(1, nSourceWidth / nDestWidth);
@@ -178,9 +169,9 @@ void AverageBlit(HDC hdcDest, HDC hdcSource, const RECT& rcDest, const RECT& rcS
 {
     for (const TAveragePass& pass : AveragePasses(rcDest, rcSource)) {
         BLENDFUNCTION blend { AC_SRC_OVER, 0, pass.m_nAlpha, AC_SRC_ALPHA };
-        if (!AlphaBlend(hdcDest, pass.m_rcDest.left, pass.m_rcDest.top, Width(pass.m_rcDest),
-                Height(pass.m_rcDest), hdcSource, pass.m_rcSource.left, pass.m_rcSource.top,
-                Width(pass.m_rcSource), Height(pass.m_rcSource), blend))
+        if (!AlphaBlend(hdcDest, pass.m_rcDest.left, pass.m_rcDest.top, RectWidth(pass.m_rcDest),
+                RectHeight(pass.m_rcDest), hdcSource, pass.m_rcSource.left, pass.m_rcSource.top,
+                RectWidth(pass.m_rcSource), RectHeight(pass.m_rcSource), blend))
             RaiseError(Env::ESysFailure);
     }
 }
@@ -191,11 +182,11 @@ CRefPtr<CScaledBitmap> ScaleBitmapInto(CBitmap* pSource, const RECT& box, int32_
     if (!pSource || pSource->IsEmpty() || !HasArea(box))
         return result;
     RECT rcSource = pSource->GetRect();
-    int32_t nSourceWidth = Width(rcSource), nSourceHeight = Height(rcSource);
+    int32_t nSourceWidth = RectWidth(rcSource), nSourceHeight = RectHeight(rcSource);
     if (nSourceWidth <= 0 || nSourceHeight <= 0)
         return result;
-    int32_t nWidth = nMode == SCALE_NATURAL ? nSourceWidth : Width(box);
-    int32_t nHeight = nMode == SCALE_NATURAL ? nSourceHeight : Height(box);
+    int32_t nWidth = nMode == SCALE_NATURAL ? nSourceWidth : RectWidth(box);
+    int32_t nHeight = nMode == SCALE_NATURAL ? nSourceHeight : RectHeight(box);
     if (nWidth > kMaxScaledSide || nHeight > kMaxScaledSide)
         RaiseError(Env::ESysFailure);
     TFitPlacement fit {};
@@ -221,10 +212,10 @@ CRefPtr<CScaledBitmap> ScaleBitmapInto(CBitmap* pSource, const RECT& box, int32_
         SetStretchBltMode(hdcTarget, COLORONCOLOR);
         SetStretchBltMode(hdcSource, COLORONCOLOR);
         BOOL bDone = pSource->HasAlpha()
-            ? AlphaBlend(hdcTarget, rcPicture.left, rcPicture.top, Width(rcPicture), Height(rcPicture), hdcSource,
-                  0, 0, nSourceWidth, nSourceHeight, kPixelAlpha)
-            : StretchBlt(hdcTarget, rcPicture.left, rcPicture.top, Width(rcPicture), Height(rcPicture), hdcSource,
-                  0, 0, nSourceWidth, nSourceHeight, SRCCOPY);
+            ? AlphaBlend(hdcTarget, rcPicture.left, rcPicture.top, RectWidth(rcPicture), RectHeight(rcPicture),
+                  hdcSource, 0, 0, nSourceWidth, nSourceHeight, kPixelAlpha)
+            : StretchBlt(hdcTarget, rcPicture.left, rcPicture.top, RectWidth(rcPicture), RectHeight(rcPicture),
+                  hdcSource, 0, 0, nSourceWidth, nSourceHeight, SRCCOPY);
         if (!bDone)
             RaiseError(Env::ESysFailure);
     }

@@ -79,7 +79,7 @@ CRefPtr<CBitmap> CResourceRegistry::GetImage(int32_t nId, int32_t nMode, const R
     CRefPtr<CBitmap> decoded = Decoded(nId);
     if (nMode == SCALE_NATURAL || !RectDiffers(rc, decoded->GetRect()))
         return decoded;
-    ScaledImageKey key { nId, rc.right - rc.left, rc.bottom - rc.top, nMode };
+    ScaledImageKey key { nId, RectWidth(rc), RectHeight(rc), nMode };
     auto it = m_scaledImages.find(key);
     if (it != m_scaledImages.end())
         return it->second;

@@ -296,8 +296,8 @@ void SolveLayoutElement(CLayoutNode* pElement, const RECT& rcPass)
 
 void ClampLayoutScroll(CLayoutNode* pElement)
 {
-    int32_t nWidth = pElement->m_rcRect.right - pElement->m_rcRect.left;
-    int32_t nHeight = pElement->m_rcRect.bottom - pElement->m_rcRect.top;
+    int32_t nWidth = RectWidth(pElement->m_rcRect);
+    int32_t nHeight = RectHeight(pElement->m_rcRect);
     if (pElement->m_nScrollX + nWidth > pElement->m_rcContent.right)
         pElement->m_nScrollX = pElement->m_rcContent.right - nWidth;
     if (pElement->m_nScrollX < 0)
@@ -574,8 +574,7 @@ void EnsureLayoutVariants(CLayoutNode* pElement)
 RECT GetLayoutRect(const CLayoutNode* pElement, int32_t nFrame)
 {
     Assert(pElement->m_bSolved, u"layout", 1239);
-    const RECT& r = pElement->m_rcRect;
-    return ConvertRect(pElement, { 0, 0, r.right - r.left, r.bottom - r.top }, LayoutFrameElement, nFrame);
+    return ConvertRect(pElement, GetLayoutBounds(pElement), LayoutFrameElement, nFrame);
 }
 
 RECT GetLayoutContentBounds(const CLayoutNode* pElement, int32_t nFrame)
@@ -587,20 +586,19 @@ RECT GetLayoutContentBounds(const CLayoutNode* pElement, int32_t nFrame)
 int32_t GetLayoutWidth(const CLayoutNode* pElement)
 {
     Assert(pElement->m_bSolved, u"layout", 1265);
-    return pElement->m_rcRect.right - pElement->m_rcRect.left;
+    return RectWidth(pElement->m_rcRect);
 }
 
 int32_t GetLayoutHeight(const CLayoutNode* pElement)
 {
     Assert(pElement->m_bSolved, u"layout", 1274);
-    return pElement->m_rcRect.bottom - pElement->m_rcRect.top;
+    return RectHeight(pElement->m_rcRect);
 }
 
 RECT GetLayoutBounds(const CLayoutNode* pElement)
 {
     Assert(pElement->m_bSolved, u"layout", 1283);
-    const RECT& r = pElement->m_rcRect;
-    return { 0, 0, r.right - r.left, r.bottom - r.top };
+    return { 0, 0, RectWidth(pElement->m_rcRect), RectHeight(pElement->m_rcRect) };
 }
 
 bool IsLayoutShown(const CLayoutNode* pElement)

@@ -50,6 +50,8 @@ Fraction ResolveLayoutValue(const LayoutValue& v, const CLayoutNode* pReference,
 // ---------------------------------------------------------------------------------------
 // Rectangles (right and bottom exclusive)
 
+inline int32_t RectWidth(const RECT& r) { return r.right - r.left; }
+inline int32_t RectHeight(const RECT& r) { return r.bottom - r.top; }
 inline bool RectDiffers(const RECT& a, const RECT& b)
 {
     return a.left != b.left || a.top != b.top || a.right != b.right || a.bottom != b.bottom;
