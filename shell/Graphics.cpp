@@ -1,5 +1,6 @@
 #include "shell/Graphics.h"
 
+#include "platform/text.h"
 #include "platform/window.h"
 #include "shell/layout.h"
 
@@ -71,8 +72,7 @@ CRefPtr<CUIFont> CreateUIFont(int32_t nSize, bool bBold, bool bItalic, bool bUnd
     lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
     lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     lf.lfQuality = ANTIALIASED_QUALITY;
-    const char16_t face[] = u"Tahoma";
-    std::copy(std::begin(face), std::end(face), lf.lfFaceName);
+    CopyWide(lf.lfFaceName, LF_FACESIZE, u"Tahoma");
 
     CRefPtr<CUIFont> font(new CUIFont);
     font->m_bBold = bBold ? 1 : 0;
