@@ -1,5 +1,6 @@
 #include "tests/net/HTTPCoreFixture.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/WorkerWaits.h"
 
 #include "net/HTTPMemorySink.h"
 #include "platform/registry.h"
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+using testsupport::AdvanceWhenWaiting;
 using testsupport::CBlackHoleListener;
 using testsupport::CScriptedServer;
 using testsupport::CServerScript;
@@ -31,31 +33,12 @@ private:
     std::atomic<int>& m_deleted;
 };
 
-// Runs the action once the worker waits under the test clock, and returns when it has
-// handled what the action caused and waits again.
-template <class Action>
-void WhenWaiting(Action action)
-{
-    for (int i = 0; i < 5000 && TimedWaiterCount() < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    uint64_t nBegun = TimedWaitsBegun();
-    action();
-    for (int i = 0; i < 5000 && TimedWaitsBegun() == nBegun; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-// Moves the test clock by the time-out the worker waits with.
-void AdvanceWhenWaiting(DWORD milliseconds)
-{
-    WhenWaiting([milliseconds] { AdvanceClock(milliseconds); });
-}
-
 void SetWifi(DWORD dwValue) { platform::registry::SetDword(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Wifi", dwValue); }
 
 // Changes the Wi-Fi state; the worker was idle in its wait before.
 void SetWifiAndWait(DWORD dwValue)
 {
-    WhenWaiting([dwValue] { SetWifi(dwValue); });
+    testsupport::WhenWorkerWaits([dwValue] { SetWifi(dwValue); });
 }
 
 class HTTPCore : public HTTPCoreTest {

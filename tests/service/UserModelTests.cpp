@@ -23,6 +23,7 @@
 #include "tests/support/SearchService.h"
 #include "tests/support/TempDevice.h"
 #include "tests/support/TestAppUi.h"
+#include "tests/support/WorkerWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -444,15 +445,7 @@ protected:
     }
     // Moves the clock on by the core's idle wait once it waits, and returns when it has
     // handled it and waits again.
-    static void AdvanceCoreWait()
-    {
-        for (int i = 0; i < 5000 && platform::testing::TimedWaiterCount() < 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        uint64_t nBegun = platform::testing::TimedWaitsBegun();
-        platform::testing::AdvanceClock(CHTTPCore::IDLE_TIMEOUT_MS);
-        for (int i = 0; i < 5000 && platform::testing::TimedWaitsBegun() == nBegun; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    static void AdvanceCoreWait() { testsupport::AdvanceWhenWaiting(CHTTPCore::IDLE_TIMEOUT_MS); }
 
     CResultLog<SBuyLinkResult> m_log { GetBuyLinksChannel() };
 };
