@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "platform/text.h"
+#include "tests/net/HTTPCoreFixture.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>
@@ -11,26 +12,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <thread>
 
 namespace {
 
 using namespace platform::testing;
-
-// The settings key as the set-up sees it.
-class CFakeSettings : public CConnectionSettings {
-public:
-    bool HasSetting(const WCHAR* pszName) override { return m_strings.count(pszName) || m_numbers.count(pszName); }
-    DWORD GetSettingDword(const WCHAR* pszName) override { return m_numbers.count(pszName) ? m_numbers[pszName] : 0; }
-    void GetSettingString(const WCHAR* pszName, std::u16string& out) override
-    {
-        out = m_strings.count(pszName) ? m_strings[pszName] : u"";
-    }
-    std::map<std::u16string, std::u16string> m_strings;
-    std::map<std::u16string, DWORD> m_numbers;
-};
 
 constexpr const WCHAR* INTERNET_SETTINGS = u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 constexpr GUID OTHER_NETWORK = { 0x01020304, 0x0506, 0x0708, { 9, 10, 11, 12, 13, 14, 15, 16 } };
@@ -80,7 +67,7 @@ protected:
     void Join() { m_worker.join(); }
 
     CTempDevice m_device;
-    CFakeSettings m_settings;
+    CTestConnectionSettings m_settings;
     HANDLE m_hCancel { nullptr };
     std::thread m_worker;
     std::atomic<bool> m_bResult { false }, m_bCancelled { false }, m_bDone { false };

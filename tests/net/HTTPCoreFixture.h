@@ -83,13 +83,14 @@ private:
 // The settings key as the network set-up reads it.
 class CTestConnectionSettings : public CConnectionSettings {
 public:
-    bool HasSetting(const WCHAR* pszName) override { return m_strings.count(pszName) != 0; }
-    DWORD GetSettingDword(const WCHAR*) override { return 0; }
+    bool HasSetting(const WCHAR* pszName) override { return m_strings.count(pszName) || m_numbers.count(pszName); }
+    DWORD GetSettingDword(const WCHAR* pszName) override { return m_numbers.count(pszName) ? m_numbers[pszName] : 0; }
     void GetSettingString(const WCHAR* pszName, std::u16string& out) override
     {
         out = m_strings.count(pszName) ? m_strings[pszName] : u"";
     }
     std::map<std::u16string, std::u16string> m_strings;
+    std::map<std::u16string, DWORD> m_numbers;
 };
 
 class HTTPCoreTest : public ::testing::Test {
