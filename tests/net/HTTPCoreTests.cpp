@@ -33,6 +33,19 @@ private:
     std::atomic<int>& m_deleted;
 };
 
+// A sink of the core's own that tells when it is deleted.
+class CCountedCoreSink : public CHTTPMemorySink {
+public:
+    explicit CCountedCoreSink(std::atomic<int>& deleted)
+        : m_deleted(deleted)
+    {
+    }
+    ~CCountedCoreSink() override { ++m_deleted; }
+
+private:
+    std::atomic<int>& m_deleted;
+};
+
 void SetWifi(DWORD dwValue) { platform::registry::SetDword(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Wifi", dwValue); }
 
 // Changes the Wi-Fi state; the worker was idle in its wait before.
@@ -124,9 +137,14 @@ TEST_F(HTTPCore, OnlySinksTheCoreOwnsAreDeletedBehindTheirOwner)
 
     int32_t nOther = Core().Open(0, u"http://vireko.example/");
     ASSERT_EQ(Core().SetSink(nOther, &kept), 0);
+    // A slot still open when the core goes takes the core's own sink with it.
+    std::atomic<int> coreDeleted { 0 };
+    int32_t nThird = Core().Open(0, u"http://vireko.example/");
+    ASSERT_EQ(Core().SetSink(nThird, new CCountedCoreSink(coreDeleted)), 0);
     m_pCore->StopThread();
     m_pCore.reset();
     EXPECT_EQ(deleted.load(), 0);
+    EXPECT_EQ(coreDeleted.load(), 1);
 }
 
 TEST_F(HTTPCore, CloseHandsTheSinkBackOrDeletesTheCoresOwn)
