@@ -49,7 +49,7 @@ TEST(LayoutNotation, EveryItemMeansItsRule)
         { 6, { 460, 780, 480, 800 } },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BoxOf(GetLayoutRect(FindLayoutElement(root.Get(), c.id, -1), LayoutFrameOuter)), c.outer) << c.id;
+        EXPECT_EQ(OuterOf(root.Get(), c.id), c.outer) << c.id;
     EXPECT_EQ(pU1, FindLayoutElement(root.Get(), 1, -1));
     EXPECT_TRUE(IsLayoutVisibilityUnmanaged(FindLayoutElement(root.Get(), 5, -1)));
     EXPECT_FALSE(IsLayoutShown(FindLayoutElement(root.Get(), 6, -1)));
@@ -87,8 +87,8 @@ TEST(LayoutNotation, VariantsWithMasksAndInstances)
         EXPECT_EQ(IsLayoutShown(p7), bBit) << nValue;
     }
     // Rows stacked upwards by id and instance.
-    EXPECT_EQ(BoxOf(GetLayoutRect(FindLayoutElement(root.Get(), 55, 0), LayoutFrameOuter)), (Box { 0, 740, 10, 800 }));
-    EXPECT_EQ(BoxOf(GetLayoutRect(FindLayoutElement(root.Get(), 55, 2), LayoutFrameOuter)), (Box { 0, 620, 10, 680 }));
+    EXPECT_EQ(OuterOf(root.Get(), 55, 0), (Box { 0, 740, 10, 800 }));
+    EXPECT_EQ(OuterOf(root.Get(), 55, 2), (Box { 0, 620, 10, 680 }));
 }
 
 } // namespace

@@ -35,13 +35,6 @@ CRefPtr<CLayoutNode> BuildRoot(const Screen& screen, int32_t nDegrees = 0)
     return root;
 }
 
-Box OuterOf(CLayoutNode* pRoot, int32_t nId)
-{
-    CLayoutNode* p = nId == -1 ? pRoot : FindLayoutElement(pRoot, nId, -1);
-    EXPECT_NE(p, nullptr) << nId;
-    return p ? BoxOf(GetLayoutRect(p, LayoutFrameOuter)) : Box {};
-}
-
 struct Expected {
     int32_t id;
     Box outer;

@@ -73,13 +73,6 @@ void Solve(CLayoutNode* pRoot, const RECT& rcPass = kPortrait)
     SolveLayout(pRoot, rcPass);
 }
 
-Box Outer(CLayoutNode* pRoot, int32_t nId, int32_t nInstance = -1)
-{
-    CLayoutNode* p = FindLayoutElement(pRoot, nId, nInstance);
-    EXPECT_NE(p, nullptr) << nId;
-    return p ? BoxOf(GetLayoutRect(p, LayoutFrameOuter)) : Box {};
-}
-
 TEST(LayoutSolver, TwoEdgesAndEdgeWithSize)
 {
     CRefPtr<CLayoutNode> root(NewScreenRoot());
@@ -119,10 +112,10 @@ TEST(LayoutSolver, TwoEdgesAndEdgeWithSize)
 
     Solve(root.Get());
     EXPECT_EQ(BoxOf(GetLayoutRect(root.Get(), LayoutFrameOuter)), (Box { 0, 0, 480, 800 }));
-    EXPECT_EQ(Outer(ctx, 1), (Box { 0, 0, 480, 100 }));
-    EXPECT_EQ(Outer(ctx, 2), (Box { 188, 400, 291, 600 }));
+    EXPECT_EQ(OuterOf(ctx, 1), (Box { 0, 0, 480, 100 }));
+    EXPECT_EQ(OuterOf(ctx, 2), (Box { 188, 400, 291, 600 }));
     // Pixel values truncate before use: -7/2 px is -3.
-    EXPECT_EQ(Outer(ctx, 3), (Box { 0, 787, 480, 797 }));
+    EXPECT_EQ(OuterOf(ctx, 3), (Box { 0, 787, 480, 797 }));
 }
 
 TEST(LayoutSolver, AnchorsOnOtherElementsAndTheOrderOfSolving)
@@ -155,10 +148,10 @@ TEST(LayoutSolver, AnchorsOnOtherElementsAndTheOrderOfSolving)
 
     SetDepthFirstLayout(ctx, 1);
     Solve(root.Get());
-    EXPECT_EQ(Outer(ctx, 10), (Box { 20, 30, 120, 80 }));
-    EXPECT_EQ(Outer(ctx, 11), (Box { 25, 35, 35, 45 }));
-    EXPECT_EQ(Outer(ctx, 12), (Box { 130, 30, 180, 55 }));
-    EXPECT_EQ(Outer(ctx, 13), (Box { 35, 45, 36, 46 }));
+    EXPECT_EQ(OuterOf(ctx, 10), (Box { 20, 30, 120, 80 }));
+    EXPECT_EQ(OuterOf(ctx, 11), (Box { 25, 35, 35, 45 }));
+    EXPECT_EQ(OuterOf(ctx, 12), (Box { 130, 30, 180, 55 }));
+    EXPECT_EQ(OuterOf(ctx, 13), (Box { 35, 45, 36, 46 }));
     // Stored rectangles are relative to the parent.
     EXPECT_EQ(BoxOf(FindLayoutElement(ctx, 11, -1)->m_rcRect), (Box { 5, 5, 15, 15 }));
 }
@@ -191,7 +184,7 @@ TEST(LayoutSolver, VariantsFollowConditionValueAndMask)
         EXPECT_EQ(pOdd->m_bActive != 0, c.odd) << c.value;
         EXPECT_EQ(pDefault->m_bActive != 0, !c.odd) << c.value;
         SolveLayout(ctx, kPortrait);
-        EXPECT_EQ(Outer(ctx, 1), c.odd ? (Box { 100, 0, 120, 20 }) : (Box { 0, 0, 10, 10 })) << c.value;
+        EXPECT_EQ(OuterOf(ctx, 1), c.odd ? (Box { 100, 0, 120, 20 }) : (Box { 0, 0, 10, 10 })) << c.value;
     }
 
     // Only an element whose variant in force changed, and what lies below it, is unsolved.
@@ -222,10 +215,10 @@ TEST(LayoutSolver, FirstActiveVariantInCreationOrderWins)
     SetLayoutCondition(ctx, 6, 1);
     SetLayoutCondition(ctx, 5, 1);
     SolveLayout(ctx, kPortrait);
-    EXPECT_EQ(Outer(ctx, 1)[0], 5);
+    EXPECT_EQ(OuterOf(ctx, 1)[0], 5);
     SetLayoutCondition(ctx, 5, 0);
     SolveLayout(ctx, kPortrait);
-    EXPECT_EQ(Outer(ctx, 1)[0], 6);
+    EXPECT_EQ(OuterOf(ctx, 1)[0], 6);
     // Neither active and no default: nothing to solve with.
     SetLayoutCondition(ctx, 6, 0);
     EXPECT_EQ(CatchLayoutPanic([&] { SolveLayout(ctx, kPortrait); }), (PanicSite { u"layout", 876 }));
@@ -313,9 +306,9 @@ TEST(LayoutSolver, MeasureCallbackDecidesTheRectangle)
     SetLayoutMeasureCallback(target.pElement, LayoutMeasureCallback::Make<MeasureTarget, &MeasureTarget::Measure>(&target, 7));
     Solve(root.Get());
     EXPECT_EQ(BoxOf(target.seen), (Box { 0, 0, 200, 0 }));
-    EXPECT_EQ(Outer(ctx, 2), (Box { 15, 25, 215, 62 }));
+    EXPECT_EQ(OuterOf(ctx, 2), (Box { 15, 25, 215, 62 }));
     EXPECT_EQ(BoxOf(GetLayoutContentRect(target.pElement)), (Box { 0, 0, 200, 37 }));
-    EXPECT_EQ(Outer(ctx, 3), (Box { 10, 62, 20, 562 }));
+    EXPECT_EQ(OuterOf(ctx, 3), (Box { 10, 62, 20, 562 }));
     // The parent's content extent reaches the lowest child: 3 ends at 542 below 1's top.
     EXPECT_EQ(BoxOf(GetLayoutContentBounds(FindLayoutElement(ctx, 1, -1), LayoutFrameContent)), (Box { 0, 0, 300, 542 }));
 }
@@ -401,12 +394,12 @@ TEST(LayoutSolver, ClientsAreToldInPreOrderAndTheFirstErrorComesLast)
     log.clear();
     SetLayoutOffset(p1, 3, 4);
     EXPECT_EQ(log, (std::vector<CLayoutNode*> { p1, p2 }));
-    EXPECT_EQ(Outer(ctx, 1), (Box { 0, 0, 10, 10 }));
+    EXPECT_EQ(OuterOf(ctx, 1), (Box { 0, 0, 10, 10 }));
     SetLayoutOffset(p1, 3, 4);
     EXPECT_EQ(log.size(), 2u) << "an unchanged offset";
     SolveLayout(ctx, kPortrait);
-    EXPECT_EQ(Outer(ctx, 1), (Box { 3, 4, 13, 14 }));
-    EXPECT_EQ(Outer(ctx, 2), (Box { 3, 4, 13, 14 }));
+    EXPECT_EQ(OuterOf(ctx, 1), (Box { 3, 4, 13, 14 }));
+    EXPECT_EQ(OuterOf(ctx, 2), (Box { 3, 4, 13, 14 }));
 
     // Binding another client detaches the first; deleting the element detaches its client.
     CRecordingLayoutClient other;
@@ -944,13 +937,13 @@ TEST(LayoutBuilder, PinPlacesAnElementOnARectangleAgainAndAgain)
     CLayoutNode* pView = FindLayoutElement(ctx, 6, -1);
     PinLayoutElement(pView, { 0, 52, 480, 736 });
     Solve(root.Get());
-    EXPECT_EQ(Outer(ctx, 6), (Box { 0, 52, 480, 736 }));
+    EXPECT_EQ(OuterOf(ctx, 6), (Box { 0, 52, 480, 736 }));
     PinLayoutElement(pView, { 10, 0, 300, 400 });
     SolveLayout(ctx, kPortrait);
-    EXPECT_EQ(Outer(ctx, 6), (Box { 10, 0, 300, 400 }));
+    EXPECT_EQ(OuterOf(ctx, 6), (Box { 10, 0, 300, 400 }));
     // Against a pass that does not start at 0, the pixels count from its origin.
     SolveLayout(ctx, { 100, 100, 580, 900 });
-    EXPECT_EQ(Outer(ctx, 6), (Box { 110, 100, 400, 500 }));
+    EXPECT_EQ(OuterOf(ctx, 6), (Box { 110, 100, 400, 500 }));
 }
 
 } // namespace

@@ -81,3 +81,12 @@ PanicSite CatchLayoutPanic(F&& f)
 // Rectangles compared as {left, top, right, bottom}, which GoogleTest prints.
 using Box = std::array<int32_t, 4>;
 inline Box BoxOf(const RECT& r) { return { r.left, r.top, r.right, r.bottom }; }
+
+// The outer rectangle of the tree's element with the id and instance (the root answers to
+// its own id, -1 unless set); an empty box and a failure when there is none.
+inline Box OuterOf(CLayoutNode* pRoot, int32_t nId, int32_t nInstance = -1)
+{
+    CLayoutNode* p = FindLayoutElement(pRoot, nId, nInstance);
+    EXPECT_NE(p, nullptr) << nId;
+    return p ? BoxOf(GetLayoutRect(p, LayoutFrameOuter)) : Box {};
+}
