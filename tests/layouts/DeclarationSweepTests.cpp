@@ -16,16 +16,7 @@
 
 namespace {
 
-struct ScreenCase {
-    RECT pass;
-    RECT window;
-};
-
-const ScreenCase kScreens[] = {
-    { { 0, 0, 480, 800 }, { 0, 52, 480, 736 } },
-    { { 0, 0, 800, 480 }, { 0, 52, 800, 416 } },
-    { { 0, 0, 240, 320 }, { 0, 26, 240, 294 } },
-};
+const LayoutScreen kScreens[] = { kPortraitScreen, kLandscapeScreen, kQvgaScreen };
 
 struct Condition {
     int32_t condition;
@@ -36,7 +27,7 @@ struct DeclaredTree {
     const char* name;
     // Builds the tree for the screen and returns its root, ready to solve once its
     // conditions are set.
-    std::function<CLayoutNode*(const ScreenCase&)> build;
+    std::function<CLayoutNode*(const LayoutScreen&)> build;
     std::vector<Condition> conditions;
     // Elements that the program finds by id and instance.
     std::vector<std::pair<int32_t, int32_t>> bound;
@@ -46,7 +37,7 @@ std::vector<DeclaredTree> DeclaredTrees()
 {
     return {
         { "root window and overlays",
-            [](const ScreenCase& screen) {
+            [](const LayoutScreen& screen) {
                 CLayoutNode* pRoot = LayoutRootWindow();
                 LayoutAppOverlays(pRoot);
                 PinLayoutElement(FindLayoutElement(pRoot, ROOT_LAYOUT_VIEW_AREA, -1), screen.window);
@@ -76,7 +67,7 @@ void ForEachCombination(const std::vector<Condition>& conditions, size_t nIndex,
 TEST(DeclarationSweep, EveryTreeResolvesAndSolvesUnderEveryCondition)
 {
     for (const DeclaredTree& tree : DeclaredTrees()) {
-        for (const ScreenCase& screen : kScreens) {
+        for (const LayoutScreen& screen : kScreens) {
             std::vector<int32_t> values;
             ForEachCombination(tree.conditions, 0, values, [&](const std::vector<int32_t>& combination) {
                 std::string where = std::string(tree.name) + " on " + std::to_string(screen.pass.right) + "x"

@@ -12,19 +12,9 @@
 
 namespace {
 
-struct Screen {
-    const char* name;
-    RECT pass;
-    RECT window;
-};
-
-const Screen kPortrait { "480x800", { 0, 0, 480, 800 }, { 0, 52, 480, 736 } };
-const Screen kLandscape { "800x480", { 0, 0, 800, 480 }, { 0, 52, 800, 416 } };
-const Screen kQvga { "240x320", { 0, 0, 240, 320 }, { 0, 26, 240, 294 } };
-
 // Builds and solves the tree in the order the shell does: root, overlays, reset, the
 // rotation, the view area pinned to the main window, solve.
-CRefPtr<CLayoutNode> BuildRoot(const Screen& screen, int32_t nDegrees = 0)
+CRefPtr<CLayoutNode> BuildRoot(const LayoutScreen& screen, int32_t nDegrees = 0)
 {
     CRefPtr<CLayoutNode> root(LayoutRootWindow());
     LayoutAppOverlays(root.Get());
@@ -40,7 +30,7 @@ struct Expected {
     Box outer;
 };
 
-void ExpectTree(const Screen& screen, const std::vector<Expected>& expected)
+void ExpectTree(const LayoutScreen& screen, const std::vector<Expected>& expected)
 {
     for (int32_t nDegrees : { 0, 90, 180, 270 }) {
         CRefPtr<CLayoutNode> root = BuildRoot(screen, nDegrees);
@@ -51,7 +41,7 @@ void ExpectTree(const Screen& screen, const std::vector<Expected>& expected)
 
 TEST(RootWindow, PortraitReferenceScreen)
 {
-    ExpectTree(kPortrait, {
+    ExpectTree(kPortraitScreen, {
             { -1, { 0, 0, 480, 800 } },
             { 27, { 440, 0, 480, 800 } },
             { 0, { 0, 736, 480, 800 } },
@@ -86,7 +76,7 @@ TEST(RootWindow, LandscapeReferenceScreen)
 {
     // The shares of the height shrink and truncate (#0 from 441.6, #31 from 22.5); the
     // text sizes follow the shorter side and keep their portrait heights.
-    ExpectTree(kLandscape, {
+    ExpectTree(kLandscapeScreen, {
             { -1, { 0, 0, 800, 480 } },
             { 27, { 760, 0, 800, 480 } },
             { 0, { 0, 441, 800, 480 } },
@@ -120,7 +110,7 @@ TEST(RootWindow, LandscapeReferenceScreen)
 TEST(RootWindow, QvgaScreenScalesEverything)
 {
     // No pixel constant may survive: 7.5 px margins become 7, the modal slot 225 wide.
-    ExpectTree(kQvga, {
+    ExpectTree(kQvgaScreen, {
             { -1, { 0, 0, 240, 320 } },
             { 27, { 220, 0, 240, 320 } },
             { 0, { 0, 294, 240, 320 } },
@@ -153,7 +143,7 @@ TEST(RootWindow, QvgaScreenScalesEverything)
 
 TEST(RootWindow, BandChildrenAreStoredRelativeToTheBand)
 {
-    CRefPtr<CLayoutNode> root = BuildRoot(kPortrait);
+    CRefPtr<CLayoutNode> root = BuildRoot(kPortraitScreen);
     struct Case {
         int32_t id;
         Box relative;
@@ -176,7 +166,7 @@ TEST(RootWindow, BandChildrenAreStoredRelativeToTheBand)
 
 TEST(RootWindow, DeclarationOrderAndVisibility)
 {
-    CRefPtr<CLayoutNode> root = BuildRoot(kLandscape);
+    CRefPtr<CLayoutNode> root = BuildRoot(kLandscapeScreen);
     std::vector<int32_t> order;
     for (CLayoutNode* c = root->m_pFirstChild; c; c = c->m_pNextSibling)
         order.push_back(c->m_nId);
@@ -209,7 +199,7 @@ TEST(RootWindow, ViewAreaMustBePinnedBeforeTheFirstSolve)
 {
     CRefPtr<CLayoutNode> root(LayoutRootWindow());
     ResetLayoutConditions(root.Get());
-    EXPECT_EQ(CatchLayoutPanic([&] { SolveLayout(root.Get(), kPortrait.pass); }), (PanicSite { u"layout", 894 }));
+    EXPECT_EQ(CatchLayoutPanic([&] { SolveLayout(root.Get(), kPortraitScreen.pass); }), (PanicSite { u"layout", 894 }));
     EXPECT_EQ(root->GetRefCount(), 1);
 }
 
@@ -224,17 +214,17 @@ TEST(RootWindow, RotationCodes)
 TEST(DialogBand, GrowsCentredAndNeverBeyondTheViewArea)
 {
     struct Case {
-        const Screen* screen;
+        const LayoutScreen* screen;
         int32_t requested;
         int32_t declared;
         Box band;
         Box slot;
     } cases[] = {
-        { &kPortrait, 500, 500, { 0, 150, 480, 650 }, { 15, 165, 465, 635 } },
+        { &kPortraitScreen, 500, 500, { 0, 150, 480, 650 }, { 15, 165, 465, 635 } },
         // A message far taller than the screen: the band stops at the view area's 684 px.
-        { &kPortrait, 5000, 684, { 0, 58, 480, 742 }, { 15, 73, 465, 727 } },
-        { &kLandscape, 1000, 364, { 0, 58, 800, 422 }, { 175, 73, 625, 407 } },
-        { &kLandscape, 100, 100, { 0, 190, 800, 290 }, { 175, 205, 625, 275 } },
+        { &kPortraitScreen, 5000, 684, { 0, 58, 480, 742 }, { 15, 73, 465, 727 } },
+        { &kLandscapeScreen, 1000, 364, { 0, 58, 800, 422 }, { 175, 73, 625, 407 } },
+        { &kLandscapeScreen, 100, 100, { 0, 190, 800, 290 }, { 175, 205, 625, 275 } },
     };
     for (const Case& c : cases) {
         CRefPtr<CLayoutNode> root = BuildRoot(*c.screen);

@@ -82,6 +82,17 @@ PanicSite CatchLayoutPanic(F&& f)
 using Box = std::array<int32_t, 4>;
 inline Box BoxOf(const RECT& r) { return { r.left, r.top, r.right, r.bottom }; }
 
+// The screens the root window is laid out on: the pass (the whole screen) and the main
+// window's rectangle between the task bar and the menu bar, to which the view area is pinned.
+struct LayoutScreen {
+    const char* name;
+    RECT pass;
+    RECT window;
+};
+inline const LayoutScreen kPortraitScreen { "480x800", { 0, 0, 480, 800 }, { 0, 52, 480, 736 } };
+inline const LayoutScreen kLandscapeScreen { "800x480", { 0, 0, 800, 480 }, { 0, 52, 800, 416 } };
+inline const LayoutScreen kQvgaScreen { "240x320", { 0, 0, 240, 320 }, { 0, 26, 240, 294 } };
+
 // The outer rectangle of the tree's element with the id and instance (the root answers to
 // its own id, -1 unless set); an empty box and a failure when there is none.
 inline Box OuterOf(CLayoutNode* pRoot, int32_t nId, int32_t nInstance = -1)
