@@ -31,14 +31,6 @@ struct Card {
     std::string folder;
 };
 
-std::u16string Fold(std::u16string_view text)
-{
-    std::u16string out(text);
-    for (auto& c : out)
-        c = WideToLower(c);
-    return out;
-}
-
 bool SameName(std::u16string_view a, std::u16string_view b) { return Fold(a) == Fold(b); }
 
 DWORD ErrorFromErrno(int error)

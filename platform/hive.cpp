@@ -302,14 +302,6 @@ std::vector<BYTE> DwordBytes(DWORD value)
     return { static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24) };
 }
 
-std::u16string Fold(std::u16string_view text)
-{
-    std::u16string out(text);
-    for (auto& c : out)
-        c = WideToLower(c);
-    return out;
-}
-
 std::vector<std::u16string> SplitKeyPath(std::u16string_view path)
 {
     std::vector<std::u16string> parts;

@@ -45,8 +45,6 @@ struct Key {
 std::vector<BYTE> StringBytes(std::u16string_view text);
 std::vector<BYTE> DwordBytes(DWORD value);
 
-// ASCII case folding, as the handset's registry compares names.
-std::u16string Fold(std::u16string_view text);
 // Splits a key path into its components; leading, trailing and doubled '\' are dropped.
 std::vector<std::u16string> SplitKeyPath(std::u16string_view path);
 

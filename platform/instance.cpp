@@ -125,14 +125,10 @@ std::string SocketPath(const std::u16string& className, const std::u16string& ti
 {
     if (Isolated())
         return {};
-    std::u16string lower = className;
-    for (auto& c : lower)
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
     std::string folder = SocketFolder(bCreate);
     if (folder.empty())
         return {};
-    std::string path = folder + "/" + Hex(Fnv1a(Utf16ToUtf8(lower) + "\n" + Utf16ToUtf8(title))) + ".sock";
+    std::string path = folder + "/" + Hex(Fnv1a(Utf16ToUtf8(Fold(className)) + "\n" + Utf16ToUtf8(title))) + ".sock";
     return path.size() < sizeof(sockaddr_un::sun_path) ? path : std::string();
 }
 

@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 using namespace platform;
-using platform::hive::Fold;
 using platform::hive::Root;
 
 namespace {

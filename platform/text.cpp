@@ -401,6 +401,14 @@ std::u16string Utf8ToUtf16(std::string_view text)
     return out;
 }
 
+std::u16string Fold(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (auto& c : out)
+        c = WideToLower(c);
+    return out;
+}
+
 } // namespace platform
 
 size_t wcslen(const WCHAR* s)

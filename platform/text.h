@@ -28,6 +28,10 @@ inline std::string Utf16ToUtf8(const WCHAR* text)
     return text ? Utf16ToUtf8(std::u16string_view(text)) : std::string();
 }
 
+// ASCII case folding (WideToLower on every unit), as the handset compares the names of
+// files, registry keys and values, and window classes.
+std::u16string Fold(std::u16string_view text);
+
 } // namespace platform
 
 // The wide C runtime routines of the handset, for WCHAR strings.

@@ -253,7 +253,7 @@ TEST(Registry, TextFormRoundTripsEveryValue)
     bool created = false;
     Key& key = hive.Create(Root::CurrentUser, u"SOFTWARE\\Brenvik\\Vireko", false, created);
     auto put = [&](std::u16string name, DWORD type, std::vector<BYTE> data) {
-        key.values[Fold(name)] = Value { name, type, std::move(data) };
+        key.values[platform::Fold(name)] = Value { name, type, std::move(data) };
     };
     auto text = [](std::u16string_view s) {
         std::vector<BYTE> out;
