@@ -216,16 +216,17 @@ bool IsCardFolder(const std::string& host, const std::vector<Card>& cards)
     return false;
 }
 
-void TimesOf(const std::string& path, FILETIME& creation, FILETIME& access, FILETIME& write)
+// The times of a file at path (relative to dirFd); a file system without birth times gives
+// the write time as the creation time. False with errno set when the file cannot be asked.
+bool TimesOf(int dirFd, const char* path, int flags, FILETIME& creation, FILETIME& access, FILETIME& write)
 {
     struct statx sx;
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
-        creation = access = write = FILETIME { 0, 0 };
-        return;
-    }
+    if (statx(dirFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return false;
     write = files::FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     access = files::FileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
     creation = (sx.stx_mask & STATX_BTIME) ? files::FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : write;
+    return true;
 }
 
 DWORD AttributesOf(const std::string& path, const struct stat& st, const std::vector<Card>& cards)
@@ -242,7 +243,8 @@ bool FillFindData(const std::string& host, std::u16string_view name, const std::
         return false;
     std::memset(&data, 0, sizeof(data));
     data.dwFileAttributes = AttributesOf(host, st, cards);
-    TimesOf(host, data.ftCreationTime, data.ftLastAccessTime, data.ftLastWriteTime);
+    // Times that cannot be read stay zero.
+    TimesOf(AT_FDCWD, host.c_str(), 0, data.ftCreationTime, data.ftLastAccessTime, data.ftLastWriteTime);
     uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
     data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
     data.nFileSizeLow = static_cast<DWORD>(size);
@@ -735,18 +737,17 @@ BOOL GetFileTime(HANDLE hFile, FILETIME* pCreationTime, FILETIME* pLastAccessTim
     auto file = FileFromHandle(hFile);
     if (!file)
         return FALSE;
-    struct statx sx;
-    if (statx(file->m_fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    FILETIME creation, access, write;
+    if (!TimesOf(file->m_fd, "", AT_EMPTY_PATH, creation, access, write)) {
         SetErrorFromErrno();
         return FALSE;
     }
-    FILETIME write = files::FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+    if (pCreationTime)
+        *pCreationTime = creation;
+    if (pLastAccessTime)
+        *pLastAccessTime = access;
     if (pLastWriteTime)
         *pLastWriteTime = write;
-    if (pLastAccessTime)
-        *pLastAccessTime = files::FileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
-    if (pCreationTime)
-        *pCreationTime = (sx.stx_mask & STATX_BTIME) ? files::FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : write;
     return TRUE;
 }
 
