@@ -418,17 +418,13 @@ bool CopyFileContents(const std::string& from, const std::string& to)
     return ok;
 }
 
-} // namespace
-
-namespace platform::files {
-
-std::optional<std::string> DeviceToHost(std::u16string_view devicePath)
+// The host path of a device path with the cards given (see files::DeviceToHost).
+std::optional<std::string> ResolveDevicePath(std::u16string_view devicePath, const std::vector<Card>& cards)
 {
     bool valid = true;
     auto parts = SplitDevicePath(devicePath, valid);
     if (!valid)
         return std::nullopt;
-    auto cards = Cards();
     std::string base = device::DeviceRoot();
     EnsureFolder(base);
     size_t first = 0;
@@ -461,6 +457,12 @@ std::optional<std::string> DeviceToHost(std::u16string_view devicePath)
     }
     return path;
 }
+
+} // namespace
+
+namespace platform::files {
+
+std::optional<std::string> DeviceToHost(std::u16string_view devicePath) { return ResolveDevicePath(devicePath, Cards()); }
 
 std::optional<std::u16string> HostToDevice(const std::string& hostPath)
 {
@@ -781,9 +783,9 @@ namespace {
 
 // The host path of a device path; nullopt with ERROR_INVALID_NAME for a name the handset
 // could not hold.
-std::optional<std::string> HostOf(LPCWSTR pszPath)
+std::optional<std::string> HostOf(LPCWSTR pszPath, const std::vector<Card>& cards = Cards())
 {
-    auto host = pszPath ? files::DeviceToHost(pszPath) : std::nullopt;
+    auto host = pszPath ? ResolveDevicePath(pszPath, cards) : std::nullopt;
     if (!host)
         SetLastError(ERROR_INVALID_NAME);
     return host;
@@ -821,8 +823,9 @@ BOOL DeleteFileW(LPCWSTR pszFileName)
 
 BOOL MoveFileW(LPCWSTR pszExistingFileName, LPCWSTR pszNewFileName)
 {
-    auto from = HostOf(pszExistingFileName);
-    auto to = HostOf(pszNewFileName);
+    auto const cards = Cards();
+    auto from = HostOf(pszExistingFileName, cards);
+    auto to = HostOf(pszNewFileName, cards);
     if (!from || !to)
         return FALSE;
     struct stat fromStat;
@@ -916,7 +919,8 @@ BOOL RemoveDirectoryW(LPCWSTR pszPathName)
 
 DWORD GetFileAttributesW(LPCWSTR pszFileName)
 {
-    auto host = HostOf(pszFileName);
+    auto const cards = Cards();
+    auto host = HostOf(pszFileName, cards);
     if (!host)
         return INVALID_FILE_ATTRIBUTES;
     struct stat st;
@@ -924,7 +928,7 @@ DWORD GetFileAttributesW(LPCWSTR pszFileName)
         SetMissingError(*host);
         return INVALID_FILE_ATTRIBUTES;
     }
-    return AttributesOf(*host, st, Cards());
+    return AttributesOf(*host, st, cards);
 }
 
 HANDLE FindFirstFileW(LPCWSTR pszFileName, LPWIN32_FIND_DATAW pFindData)
@@ -943,7 +947,8 @@ HANDLE FindFirstFileW(LPCWSTR pszFileName, LPWIN32_FIND_DATAW pFindData)
     }
     if (pattern == u"*.*")
         pattern = u"*";
-    auto folder = files::DeviceToHost(folderPart);
+    auto const cards = Cards();
+    auto folder = ResolveDevicePath(folderPart, cards);
     if (!folder) {
         SetLastError(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
@@ -952,7 +957,6 @@ HANDLE FindFirstFileW(LPCWSTR pszFileName, LPWIN32_FIND_DATAW pFindData)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    auto cards = Cards();
     bool valid = true;
     bool const atRoot = SplitDevicePath(folderPart, valid).empty();
     std::vector<std::pair<std::u16string, std::string>> names; // device name, host path
