@@ -125,7 +125,6 @@ std::vector<Card> Cards()
 
 bool IsInside(const fs::path& path, const fs::path& base, fs::path& rest)
 {
-    std::error_code ec;
     fs::path rel = path.lexically_relative(base);
     if (rel.empty())
         return false;
@@ -168,7 +167,6 @@ std::optional<std::string> FindEntry(const std::string& folder, std::u16string_v
     if (!dir)
         return std::nullopt;
     std::u16string folded = Fold(name);
-    std::optional<std::string> found;
     std::string best;
     while (dirent* entry = readdir(dir)) {
         std::string entryName = entry->d_name;
@@ -178,9 +176,9 @@ std::optional<std::string> FindEntry(const std::string& folder, std::u16string_v
             best = entryName;
     }
     closedir(dir);
-    if (!best.empty())
-        found = folder + "/" + best;
-    return found;
+    if (best.empty())
+        return std::nullopt;
+    return folder + "/" + best;
 }
 
 std::string ParentOf(const std::string& path)
@@ -846,12 +844,12 @@ BOOL MoveFileW(LPCWSTR pszExistingFileName, LPCWSTR pszNewFileName)
     if (lstat(to->c_str(), &toStat) == 0) {
         // Only a new spelling of the same name may replace it.
         bool sameFile = toStat.st_dev == fromStat.st_dev && toStat.st_ino == fromStat.st_ino;
-        bool valid = true;
-        std::string wanted = ParentOf(*to) + "/" + Utf16ToUtf8(SplitDevicePath(pszNewFileName, valid).back());
         if (!sameFile) {
             SetLastError(ERROR_ALREADY_EXISTS);
             return FALSE;
         }
+        bool valid = true;
+        std::string wanted = ParentOf(*to) + "/" + Utf16ToUtf8(SplitDevicePath(pszNewFileName, valid).back());
         if (::rename(from->c_str(), wanted.c_str()) != 0) {
             SetErrorFromErrno();
             return FALSE;
@@ -977,9 +975,8 @@ HANDLE FindFirstFileW(LPCWSTR pszFileName, LPWIN32_FIND_DATAW pFindData)
         for (const auto& card : cards) {
             if (card.name.empty() || !WildcardMatch(pattern, card.name))
                 continue;
-            bool listed = std::any_of(names.begin(), names.end(), [&](const auto& n) { return SameName(n.first, card.name); });
-            if (listed)
-                std::erase_if(names, [&](const auto& n) { return SameName(n.first, card.name); });
+            // The card stands in place of a folder of its name under the root.
+            std::erase_if(names, [&](const auto& n) { return SameName(n.first, card.name); });
             names.emplace_back(card.name, card.folder);
         }
     }
