@@ -90,6 +90,13 @@ bool IsValidKeyName(std::u16string_view sub)
     return true;
 }
 
+// HKEY_CLASSES_ROOT to HKEY_USERS: always open, never closed.
+bool IsRootHandle(HKEY hKey)
+{
+    auto value = reinterpret_cast<uintptr_t>(hKey);
+    return value >= 0x80000000u && value < 0x80000000u + hive::ROOT_COUNT;
+}
+
 std::u16string ValueName(LPCWSTR psz) { return psz ? std::u16string(psz) : std::u16string(); }
 
 class Registry {
@@ -116,7 +123,7 @@ public:
     std::optional<OpenKey> Resolve(HKEY hKey) const
     {
         auto value = reinterpret_cast<uintptr_t>(hKey);
-        if (value >= 0x80000000u && value <= 0x80000003u)
+        if (IsRootHandle(hKey))
             return OpenKey { static_cast<Root>(value - 0x80000000u), std::u16string() };
         auto it = m_handles.find(value);
         if (it == m_handles.end())
@@ -364,8 +371,7 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR pszSubKey, DWORD, LPWSTR, DWORD dwOption
 
 LONG RegCloseKey(HKEY hKey)
 {
-    auto value = reinterpret_cast<uintptr_t>(hKey);
-    if (value >= 0x80000000u && value <= 0x80000003u)
+    if (IsRootHandle(hKey))
         return ERROR_SUCCESS;
     auto& r = TheRegistry();
     std::lock_guard lock(r.m_mutex);
@@ -523,14 +529,13 @@ LONG RegNotifyChangeKeyValue(HKEY hKey, BOOL bWatchSubtree, DWORD dwNotifyFilter
 
 HRESULT RegistryGetDWORD(HKEY hKey, LPCWSTR pszSubKey, LPCWSTR pszValueName, DWORD* pdwData)
 {
-    auto failure = [](DWORD error) { return static_cast<HRESULT>(0x80070000u | (error & 0xFFFFu)); };
     if (!pdwData)
         return E_INVALIDARG;
     HKEY hOpened = nullptr;
     if (pszSubKey && *pszSubKey) {
         LONG result = RegOpenKeyExW(hKey, pszSubKey, 0, KEY_READ, &hOpened);
         if (result != ERROR_SUCCESS)
-            return failure(static_cast<DWORD>(result));
+            return HRESULT_FROM_WIN32(static_cast<DWORD>(result));
     }
     DWORD type = 0;
     DWORD value = 0;
@@ -539,9 +544,9 @@ HRESULT RegistryGetDWORD(HKEY hKey, LPCWSTR pszSubKey, LPCWSTR pszValueName, DWO
     if (hOpened)
         RegCloseKey(hOpened);
     if (result != ERROR_SUCCESS)
-        return failure(static_cast<DWORD>(result));
+        return HRESULT_FROM_WIN32(static_cast<DWORD>(result));
     if (type != REG_DWORD || size != sizeof(value))
-        return failure(ERROR_INVALID_DATA);
+        return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
     *pdwData = value;
     return S_OK;
 }
