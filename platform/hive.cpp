@@ -487,9 +487,11 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes)
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    auto abandon = [&] {
+    // Removes the temporary file (closing it first while it is open), keeping the errno.
+    auto abandon = [&](bool bOpen) {
         int saved = errno;
-        ::close(fd);
+        if (bOpen)
+            ::close(fd);
         ::unlink(temporary.c_str());
         errno = saved;
         return false;
@@ -500,24 +502,16 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return abandon();
+            return abandon(true);
         }
         written += static_cast<size_t>(n);
     }
     if (::fsync(fd) != 0)
-        return abandon();
-    if (::close(fd) != 0) {
-        int saved = errno;
-        ::unlink(temporary.c_str());
-        errno = saved;
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(temporary.c_str());
-        errno = saved;
-        return false;
-    }
+        return abandon(true);
+    if (::close(fd) != 0)
+        return abandon(false);
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return abandon(false);
     // The rename is durable only once the folder's entry is on the disk.
     std::string folder = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
     int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
