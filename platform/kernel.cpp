@@ -2,11 +2,9 @@
 
 #include "platform/kernel_objects.h"
 #include "platform/testing.h"
-#include "platform/text.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -81,7 +79,6 @@ public:
     }
     void Set() { m_bSignalled = true; }
     void Reset() { m_bSignalled = false; }
-    bool IsManual() const { return m_bManual; }
 
 private:
     bool m_bManual;
@@ -103,7 +100,6 @@ public:
     LPVOID m_pParameter { nullptr };
 };
 
-std::shared_ptr<ThreadObject> CurrentThreadObject();
 thread_local std::weak_ptr<ThreadObject> t_threadObject;
 
 std::shared_ptr<ThreadObject> CurrentThreadObject() { return t_threadObject.lock(); }
