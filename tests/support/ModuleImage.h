@@ -6,8 +6,9 @@
 
 #include "platform/resources.h"
 
+#include "tests/support/Process.h"
+
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,8 +102,7 @@ public:
 
     static void Write(const std::string& path, const std::vector<uint8_t>& bytes)
     {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        WriteFileBytes(path, bytes.data(), bytes.size());
     }
 
 private:

@@ -8,12 +8,11 @@
 #include "tests/support/ScriptedServer.h"
 
 #include "platform/sockets.h"
+#include "tests/support/Peers.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace testsupport {
@@ -100,12 +99,7 @@ CServerScript& CServerScript::Send(std::string bytes, std::vector<size_t> splits
 
 CServerScript& CServerScript::SendFile(const std::string& relativePath, std::vector<size_t> splits)
 {
-    std::ifstream file(std::string(VIREKO_SOURCE_DIR) + "/" + relativePath, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("fixture not found: " + relativePath);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return Send(content.str(), std::move(splits));
+    return Send(ReadFileText(std::string(VIREKO_SOURCE_DIR) + "/" + relativePath), std::move(splits));
 }
 
 CServerScript& CServerScript::WaitForRelease(int nReleases)

@@ -3,18 +3,10 @@
 #include "platform/device.h"
 #include "platform/registry.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 CTempDevice::CTempDevice()
 {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/vireko-test-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    m_folder = pattern;
     platform::testing::SetDeviceSetting("DEVICE_ROOT", DeviceRoot());
     platform::testing::SetDeviceSetting("CONFIG_ROOT", ConfigRoot());
     platform::testing::SetDeviceSetting("STORAGE_CARDS", std::nullopt);
@@ -24,13 +16,12 @@ CTempDevice::CTempDevice()
 
 CTempDevice::~CTempDevice()
 {
+    // The registry lets go of the hive before its folder goes with m_dir.
     platform::testing::ReloadRegistry();
     platform::testing::ClearDeviceSetting("DEVICE_ROOT");
     platform::testing::ClearDeviceSetting("CONFIG_ROOT");
     platform::testing::ClearDeviceSetting("STORAGE_CARDS");
     platform::testing::ClearDeviceSetting("PROGRAM_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(m_folder, ec);
 }
 
 void CTempDevice::SetStorageCards(std::string_view cards)
@@ -54,14 +45,7 @@ void CTempDevice::SetProgramDir(const std::string& folder)
 void CTempDevice::WriteHostFile(const std::string& path, std::string_view bytes)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    testsupport::WriteFileText(path, std::string(bytes));
 }
 
-std::string CTempDevice::ReadHostFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
+std::string CTempDevice::ReadHostFile(const std::string& path) { return testsupport::ReadFileText(path); }

@@ -3,6 +3,8 @@
 // temporary folder, no storage cards, the program in its own folder, and a registry that starts from a fresh hive.
 // Everything is removed again when it goes.
 
+#include "tests/support/Peers.h"
+
 #include <string>
 #include <string_view>
 
@@ -14,18 +16,19 @@ public:
     CTempDevice& operator=(const CTempDevice&) = delete;
 
     // The temporary folder that holds everything below.
-    const std::string& Folder() const { return m_folder; }
-    std::string DeviceRoot() const { return m_folder + "/device"; }
-    std::string ConfigRoot() const { return m_folder + "/config"; }
+    const std::string& Folder() const { return m_dir.Path(); }
+    std::string DeviceRoot() const { return m_dir.File("device"); }
+    std::string ConfigRoot() const { return m_dir.File("config"); }
 
     // Sets VIREKO_STORAGE_CARDS (see platform/files.h) for this device; empty: no card.
     void SetStorageCards(std::string_view cards);
     // Puts the program in that host folder (created); empty: back in its own folder.
     void SetProgramDir(const std::string& folder);
-    // Writes a host file (folders are created), for fixtures.
+    // Writes a host file (folders are created), for fixtures, and reads one back; both
+    // throw when the file cannot be used.
     static void WriteHostFile(const std::string& path, std::string_view bytes);
     static std::string ReadHostFile(const std::string& path);
 
 private:
-    std::string m_folder;
+    testsupport::CTempDir m_dir;
 };
