@@ -225,24 +225,6 @@ BOOL ResetEvent(HANDLE hEvent)
     return TRUE;
 }
 
-BOOL PulseEvent(HANDLE hEvent)
-{
-    // Waiters already blocked get one chance to see the signal; the event ends reset.
-    auto event = LookupHandleAs<EventObject>(hEvent);
-    if (!event) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    std::unique_lock lock(g_waitMutex);
-    event->Set();
-    NotifyWaiters();
-    lock.unlock();
-    std::this_thread::yield();
-    lock.lock();
-    event->Reset();
-    return TRUE;
-}
-
 DWORD WaitForSingleObject(HANDLE hObject, DWORD dwMilliseconds)
 {
     return WaitForMultipleObjects(1, &hObject, FALSE, dwMilliseconds);
@@ -452,16 +434,6 @@ BOOL GetExitCodeThread(HANDLE hThread, DWORD* pExitCode)
 HANDLE GetCurrentThread() { return CURRENT_THREAD_PSEUDO_HANDLE; }
 
 DWORD GetCurrentThreadId() { return CurrentThreadId(); }
-
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
-
-DWORD GetThreadId(HANDLE hThread)
-{
-    if (hThread == CURRENT_THREAD_PSEUDO_HANDLE)
-        return CurrentThreadId();
-    auto thread = LookupHandleAs<ThreadObject>(hThread);
-    return thread ? thread->m_nId : 0;
-}
 
 void Sleep(DWORD dwMilliseconds)
 {

@@ -71,7 +71,6 @@ struct SECURITY_ATTRIBUTES;
 HANDLE CreateEventW(SECURITY_ATTRIBUTES* pAttributes, BOOL bManualReset, BOOL bInitialState, LPCWSTR pszName);
 BOOL SetEvent(HANDLE hEvent);
 BOOL ResetEvent(HANDLE hEvent);
-BOOL PulseEvent(HANDLE hEvent);
 
 // Wait-any returns WAIT_OBJECT_0 + the lowest signalled index and consumes only that
 // object when it is an auto-reset event. Wait-all waits until every object is signalled
@@ -90,8 +89,6 @@ int GetThreadPriority(HANDLE hThread);
 BOOL GetExitCodeThread(HANDLE hThread, DWORD* pExitCode);
 HANDLE GetCurrentThread();
 DWORD GetCurrentThreadId();
-DWORD GetCurrentProcessId();
-DWORD GetThreadId(HANDLE hThread);
 
 void Sleep(DWORD dwMilliseconds);
 // Milliseconds since the layer started; the test clock replaces it when enabled.

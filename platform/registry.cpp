@@ -117,8 +117,6 @@ public:
         m_watches.clear();
     }
 
-    static std::string PathNow() { return device::ConfigRoot() + "/" + HIVE_FILE; }
-
     // The key a handle names, when it names one.
     std::optional<OpenKey> Resolve(HKEY hKey) const
     {
@@ -238,7 +236,7 @@ public:
 private:
     void Load()
     {
-        m_path = PathNow();
+        m_path = device::ConfigRoot() + "/" + HIVE_FILE;
         std::error_code ec;
         std::filesystem::create_directories(device::ConfigRoot(), ec);
         RemoveStaleTemporaries();
@@ -598,8 +596,6 @@ std::optional<DWORD> GetDword(HKEY hRoot, std::u16string_view key, std::u16strin
         return std::nullopt;
     return value;
 }
-
-std::string HivePath() { return Registry::PathNow(); }
 
 } // namespace platform::registry
 

@@ -98,9 +98,6 @@ LONG SetString(HKEY hRoot, std::u16string_view key, std::u16string_view name, st
 LONG DeleteValue(HKEY hRoot, std::u16string_view key, std::u16string_view name);
 std::optional<DWORD> GetDword(HKEY hRoot, std::u16string_view key, std::u16string_view name);
 
-// Full path of the hive file in use.
-std::string HivePath();
-
 } // namespace platform::registry
 
 namespace platform::testing {

@@ -477,12 +477,6 @@ WCHAR* wcsncpy(WCHAR* dst, const WCHAR* src, size_t n)
     return dst;
 }
 
-WCHAR* wcscat(WCHAR* dst, const WCHAR* src)
-{
-    wcscpy(dst + wcslen(dst), src);
-    return dst;
-}
-
 const WCHAR* wcschr(const WCHAR* s, WCHAR c)
 {
     for (;; ++s) {

@@ -43,7 +43,6 @@ int _wcsicmp(const WCHAR* a, const WCHAR* b);
 int _wcsnicmp(const WCHAR* a, const WCHAR* b, size_t n);
 WCHAR* wcscpy(WCHAR* dst, const WCHAR* src);
 WCHAR* wcsncpy(WCHAR* dst, const WCHAR* src, size_t n);
-WCHAR* wcscat(WCHAR* dst, const WCHAR* src);
 const WCHAR* wcschr(const WCHAR* s, WCHAR c);
 const WCHAR* wcsrchr(const WCHAR* s, WCHAR c);
 const WCHAR* wcsstr(const WCHAR* s, const WCHAR* needle);
