@@ -335,8 +335,10 @@ void RunThread(std::shared_ptr<ThreadObject> self)
         self->m_nativeTid = static_cast<pid_t>(gettid());
         while (self->m_bSuspended)
             g_waitCondition.wait(lock);
+        // Under the lock, as SetThreadPriority does, so that a priority set while the
+        // thread starts is the one that holds.
+        ApplyNativePriority(self->m_nativeTid, self->m_nPriority);
     }
-    ApplyNativePriority(self->m_nativeTid, self->m_nPriority);
     DWORD code = self->m_pfnStart(self->m_pParameter);
     std::lock_guard lock(g_waitMutex);
     self->m_nExitCode = code;
@@ -394,19 +396,17 @@ DWORD ResumeThread(HANDLE hThread)
 
 BOOL SetThreadPriority(HANDLE hThread, int nPriority)
 {
-    auto thread = ThreadFromHandle(hThread);
-    pid_t tid = 0;
-    if (thread) {
+    if (auto thread = ThreadFromHandle(hThread)) {
         std::lock_guard lock(g_waitMutex);
         thread->m_nPriority = nPriority;
-        tid = thread->m_nativeTid;
-    } else if (hThread == CURRENT_THREAD_PSEUDO_HANDLE) {
-        tid = static_cast<pid_t>(gettid());
-    } else {
+        ApplyNativePriority(thread->m_nativeTid, nPriority);
+        return TRUE;
+    }
+    if (hThread != CURRENT_THREAD_PSEUDO_HANDLE) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    ApplyNativePriority(tid, nPriority);
+    ApplyNativePriority(static_cast<pid_t>(gettid()), nPriority);
     return TRUE;
 }
 

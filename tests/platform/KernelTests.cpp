@@ -172,6 +172,21 @@ TEST(KernelThreads, SuspendedThreadRunsOnlyAfterResume)
     CloseHandle(thread);
 }
 
+TEST(KernelThreads, PriorityMayBeSetWhileTheThreadStarts)
+{
+    // A worker's creator sets its priority at once, while the new thread takes its
+    // priority up as it starts.
+    for (int i = 0; i < 100; ++i) {
+        HANDLE thread = CreateThread(
+            nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL));
+        EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+        EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_BELOW_NORMAL);
+        CloseHandle(thread);
+    }
+}
+
 TEST(KernelThreads, LastErrorIsPerThread)
 {
     SetLastError(1234);
