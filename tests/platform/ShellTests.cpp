@@ -285,13 +285,16 @@ TEST_F(InputPanel, ShowsAboveTheMenuBarAndComesBackWithItsWindow)
 
 TEST_F(OpeningUrls, TheOpenerGetsTheTargetAsOneArgumentWithoutAShell)
 {
-    // A stand-in for xdg-open that writes its argument count and arguments.
+    // A stand-in for xdg-open that writes its argument count and arguments, and renames the
+    // file into place only once it is whole.
     std::string dir = testsupport::ScratchDir();
     std::string opener = dir + "/opener";
     std::string out = dir + "/args";
     {
         std::ofstream script(opener);
-        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > " << testsupport::Quote(out) << "\n";
+        std::string part = testsupport::Quote(out + ".part");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > " << part << " && mv " << part << " " << testsupport::Quote(out)
+               << "\n";
     }
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     pt::SetDeviceSetting("OPENER", opener);
