@@ -158,6 +158,12 @@ const char* ParseContainer(Module& module)
     return nullptr;
 }
 
+std::string FileNameOf(const std::string& name)
+{
+    auto cut = name.find_last_of("\\/");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
 // Reads and checks the file; null (with a log line for a file that exists) when refused.
 std::unique_ptr<Module> ReadModule(const std::string& path, bool bLogMissing)
 {
@@ -199,15 +205,8 @@ std::unique_ptr<Module> ReadModule(const std::string& path, bool bLogMissing)
         return nullptr;
     }
     module->m_path = path;
-    auto slash = path.rfind('/');
-    module->m_fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    module->m_fileName = FileNameOf(path);
     return module;
-}
-
-std::string FileNameOf(const std::string& name)
-{
-    auto cut = name.find_last_of("\\/");
-    return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
 std::string ResolveModulePath(LPCWSTR pszFileName)

@@ -2,6 +2,7 @@
 #include "platform/kernel.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
+#include "platform/text.h"
 #include "tests/support/ModuleImage.h"
 #include "tests/support/Peers.h"
 
@@ -297,6 +298,19 @@ TEST_F(ResourceModules, ModulesAreLookedForBesideTheProgramAndCounted)
     std::filesystem::create_directory(m_dir.File("Folder.mui"));
     EXPECT_EQ(LoadLibraryW(u"Folder.mui"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+}
+
+TEST_F(ResourceModules, AModuleLoadedByItsLinuxPathIsFoundByThatPath)
+{
+    // A Linux file name may hold a '\', which both calls read as the handset does: a
+    // separator before the module's file name.
+    std::string file = Write("odd\\name.mui", CModuleImage().Strings({ { 105, u"Exit" } }).Bytes());
+    std::u16string path = platform::Utf8ToUtf16(file);
+    HMODULE hModule = LoadLibraryW(path.c_str());
+    ASSERT_NE(hModule, nullptr);
+    EXPECT_EQ(GetModuleHandleW(path.c_str()), hModule);
+    EXPECT_EQ(GetModuleHandleW(u"name.mui"), hModule);
+    EXPECT_TRUE(FreeLibrary(hModule));
 }
 
 TEST_F(ResourceModules, TheProgramsOwnResourcesComeFromTheirFile)
