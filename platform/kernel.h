@@ -91,7 +91,8 @@ HANDLE GetCurrentThread();
 DWORD GetCurrentThreadId();
 
 void Sleep(DWORD dwMilliseconds);
-// Milliseconds since the layer started; the test clock replaces it when enabled.
+// Milliseconds since the machine started, wrapping as a DWORD does; the test clock replaces it
+// when enabled.
 DWORD GetTickCount();
 
 DWORD GetLastError();
