@@ -354,12 +354,17 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR pszSubKey, DWORD, LPWSTR, DWORD dwOption
     bool bExisted = r.Exists(key);
     LONG result = ERROR_SUCCESS;
     if (!bExisted) {
+        // Missing parents are made too: the first new key is a subkey of the deepest one
+        // that exists, and that key is the one whose names changed.
+        std::u16string changed = Parent(key.folded);
+        while (!r.Exists(OpenKey { key.root, changed }))
+            changed = Parent(changed);
         bool created = false;
         bool bVolatile = (dwOptions & REG_OPTION_VOLATILE) != 0;
         r.m_hive.Create(key.root, Join(r.DisplayPath(base), sub, false), bVolatile, created);
         if (!bVolatile && !r.Save())
             result = ERROR_CANTWRITE;
-        r.Notify(key.root, Parent(key.folded), REG_NOTIFY_CHANGE_NAME);
+        r.Notify(key.root, changed, REG_NOTIFY_CHANGE_NAME);
     }
     if (pdwDisposition)
         *pdwDisposition = bExisted ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;

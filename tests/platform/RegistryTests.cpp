@@ -350,6 +350,10 @@ TEST(RegistryNotifications, SubtreeWatchesAndOneShotEvents)
     RegCreateKeyExW(hControl, u"NewKey", 0, nullptr, 0, 0, nullptr, &hNew, nullptr);
     RegCloseKey(hNew);
     EXPECT_EQ(WaitForSingleObject(hNames, 0), WAIT_OBJECT_0);
+    // A key made with a new parent adds that parent to the watched key.
+    RegCreateKeyExW(hControl, u"NewParent\\Deep", 0, nullptr, 0, 0, nullptr, &hNew, nullptr);
+    RegCloseKey(hNew);
+    EXPECT_EQ(WaitForSingleObject(hNames, 0), WAIT_OBJECT_0);
 
     CeFindCloseRegChange(hTree);
     CeFindCloseRegChange(hNames);
