@@ -20,6 +20,7 @@ std::mutex g_powerMutex;
 std::vector<HANDLE> g_requirements;
 std::vector<std::string> g_powerLog;
 int g_nUnattended = 0;
+int g_nSystemIdleResets = 0;
 bool g_bRequirementsFail = false;
 
 std::string DeviceUtf8(const std::u16string& device) { return platform::Utf16ToUtf8(device); }
@@ -73,7 +74,30 @@ BOOL PowerPolicyNotify(DWORD nMessage, DWORD nData)
     return TRUE;
 }
 
+void SystemIdleTimerReset()
+{
+    std::lock_guard lock(g_powerMutex);
+    ++g_nSystemIdleResets;
+}
+
+DWORD SetSystemPowerState(LPCWSTR pszState, DWORD nStateFlags, DWORD)
+{
+    std::lock_guard lock(g_powerMutex);
+    if (pszState || nStateFlags != POWER_STATE_ON) {
+        g_powerLog.push_back("system state refused");
+        return ERROR_NOT_SUPPORTED;
+    }
+    g_powerLog.push_back("system state on");
+    return ERROR_SUCCESS;
+}
+
 namespace platform::testing {
+
+int SystemIdleTimerResets()
+{
+    std::lock_guard lock(g_powerMutex);
+    return g_nSystemIdleResets;
+}
 
 int PowerRequirementCount(std::u16string_view device, int state)
 {
@@ -106,6 +130,7 @@ void ResetPower()
     g_requirements.clear();
     g_powerLog.clear();
     g_nUnattended = 0;
+    g_nSystemIdleResets = 0;
     g_bRequirementsFail = false;
 }
 

@@ -36,3 +36,13 @@ HANDLE SetPowerRequirement(LPCWSTR pszDevice, CEDEVICE_POWER_STATE state, ULONG 
 DWORD ReleasePowerRequirement(HANDLE hRequirement);
 // PPN_UNATTENDEDMODE counts: TRUE adds one holder, FALSE removes one.
 BOOL PowerPolicyNotify(DWORD nMessage, DWORD nData);
+
+// Keeps the system from suspending for another idle period, as user input would.
+void SystemIdleTimerReset();
+
+// System power states of SetSystemPowerState.
+inline constexpr DWORD POWER_STATE_ON = 0x00010000;
+// Asks for a system power state by flags (pszState null). POWER_STATE_ON turns the
+// display and the system on: ERROR_SUCCESS. A Linux machine is never suspended or
+// switched off by the program: any other request gives ERROR_NOT_SUPPORTED.
+DWORD SetSystemPowerState(LPCWSTR pszState, DWORD nStateFlags, DWORD nOptions);

@@ -85,9 +85,12 @@ std::vector<ShapedGlyph> ShapeText(HFONT font, std::u16string_view text);
 int PowerRequirementCount(std::u16string_view device, int state = -1);
 // Holders of unattended mode (PowerPolicyNotify with PPN_UNATTENDEDMODE).
 int UnattendedModeCount();
-// Every request in order: "require WAV1: D0", "release WAV1:", "unattended on", "unattended off".
+// Every request in order: "require WAV1: D0", "release WAV1:", "unattended on", "unattended off",
+// "system state on" (SetSystemPowerState with POWER_STATE_ON), "system state refused".
 std::vector<std::string> PowerLog();
-// Releases every requirement and clears the log, the count and the failure switch.
+// SystemIdleTimerReset calls (the shell's own idle timer counts in IdleTimerResets).
+int SystemIdleTimerResets();
+// Releases every requirement and clears the log, the counts and the failure switch.
 void ResetPower();
 // While set, SetPowerRequirement fails with ERROR_NOT_SUPPORTED.
 void SetPowerRequirementsFail(bool bFail);
@@ -113,6 +116,32 @@ int OpenWaveOutCount();
 int WaveOutQueuedHeaders();
 // Headers that output devices have played and marked done since ResetWaveOut.
 int WaveOutDoneCount();
+
+// Touch feedback (platform/feedback.h): every NLedSetDevice and PlaySoundW call, in order.
+struct FeedbackRecord {
+    enum class Kind { Vibration, Sound };
+    Kind kind { Kind::Sound };
+    // The effect path read through MetaCycleOn, or the sound's name (empty: stop).
+    std::u16string name;
+    // The settings record of a vibration.
+    UINT nLed { 0 };
+    INT nOffOnBlink { 0 };
+    LONG nTotalCycleTime { 0 };
+    LONG nOnTime { 0 };
+    LONG nOffTime { 0 };
+    INT nMetaCycleOff { 0 };
+    // A sound's flags and module, the host file it names (empty when there is none) and
+    // whether the real window's speaker started it.
+    DWORD nFlags { 0 };
+    void* hModule { nullptr };
+    std::string hostFile;
+    bool bPlayed { false };
+};
+std::vector<FeedbackRecord> FeedbackJournal();
+// Clears the journal and the failure switch.
+void ResetFeedback();
+// While set, PlaySoundW fails (FALSE, ERROR_GEN_FAILURE); the call is still recorded.
+void SetPlaySoundFails(bool bFail);
 
 // Resource modules loaded through LoadLibraryW and not yet freed (the program's own
 // resources are not counted).

@@ -49,3 +49,21 @@ TEST(Power, UnattendedModeCountsItsHoldersAndFailuresAreReported)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Power, IdleResetsAreCountedAndOnlyThePoweredOnStateIsGranted)
+{
+    ResetPower();
+    SystemIdleTimerReset();
+    SystemIdleTimerReset();
+    EXPECT_EQ(SystemIdleTimerResets(), 2);
+    EXPECT_EQ(SetSystemPowerState(nullptr, POWER_STATE_ON, 0), ERROR_SUCCESS);
+    // Suspend (0x00200000) is refused: the program never puts the machine to sleep.
+    EXPECT_EQ(SetSystemPowerState(nullptr, 0x00200000, 0), ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(PowerLog(), (std::vector<std::string> { "system state on", "system state refused" }));
+    ResetPower();
+    EXPECT_EQ(SystemIdleTimerResets(), 0);
+}
+
+} // namespace

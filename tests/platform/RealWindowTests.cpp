@@ -2,11 +2,15 @@
 // xwd, an X tool of its own, and read back through ImageMagick.
 
 #include "tests/platform/PeerProcess.h"
+#include "tests/support/Peers.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <thread>
 
 using namespace wmtest;
 
@@ -95,4 +99,36 @@ TEST_F(RealWindow, MessageBoxesAreShownAndWaitForTheirAnswer)
     peer.WriteLine("press");
     EXPECT_EQ(peer.ReadLine(), "answered 1");
     EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST_F(RealWindow, TouchSoundsFromTheDeviceRootPlayOnTheSpeaker)
+{
+    // Python's wave module writes the sound; SDL's disk driver stands in for the speaker
+    // and writes what it plays to a file.
+    testsupport::CTempDir dir;
+    std::string const root = dir.File("device");
+    std::filesystem::create_directories(root);
+    auto made = testsupport::RunCommand(
+        "python3 -c " + testsupport::Quote(
+            "import wave,sys\n"
+            "w=wave.open(sys.argv[1],'wb'); w.setnchannels(1); w.setsampwidth(2); w.setframerate(8000)\n"
+            "w.writeframes(bytes((i*7)%251 for i in range(3200)))\n") + " " + testsupport::Quote(root + "/02_List Enter.wav"));
+    ASSERT_EQ(made.nStatus, 0);
+    std::vector<std::string> environment = Environment();
+    environment.push_back("VIREKO_DEVICE_ROOT=" + root);
+    environment.push_back("SDL_AUDIODRIVER=disk");
+    environment.push_back("SDL_DISKAUDIOFILE=" + dir.File("speaker.raw"));
+    PeerProcess peer({ WINDOW_PEER, "sound", "02_List Enter.wav" }, environment);
+    ASSERT_EQ(peer.ReadLine(20000), "played 1");
+    std::string played;
+    for (int i = 0; i < 200 && played.size() < 3200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (std::filesystem::exists(dir.File("speaker.raw")))
+            played = testsupport::ReadFileText(dir.File("speaker.raw"));
+    }
+    peer.WriteLine("quit");
+    EXPECT_EQ(peer.Wait(), 0);
+    ASSERT_GE(played.size(), 3200u);
+    for (size_t i = 0; i < 3200; ++i)
+        ASSERT_EQ(static_cast<unsigned char>(played[i]), (i * 7) % 251) << "byte " << i;
 }

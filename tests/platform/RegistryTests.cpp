@@ -123,6 +123,11 @@ TEST(Registry, FreshHiveHoldsTheHandsetValuesAndTheServiceSettings)
     EXPECT_EQ(GetDword(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Wifi"), 0x10u);
     EXPECT_EQ(GetDword(HKEY_CURRENT_USER, u"\\ControlPanel\\MotionSensor", u"SlideState"), 0u);
     EXPECT_EQ(GetDword(HKEY_LOCAL_MACHINE, u"System\\GDI\\ROTATION", u"Angle"), 0u);
+    // The touch-feedback switches, each on; a leading backslash names the same key.
+    for (auto name : { u"TouchEvent", u"TouchVibeOn", u"TouchSoundOn" }) {
+        EXPECT_EQ(GetDword(HKEY_CURRENT_USER, u"ControlPanel\\VibeTonz", name), 1u);
+        EXPECT_EQ(GetDword(HKEY_CURRENT_USER, u"\\ControlPanel\\VibeTonz", name), 1u);
+    }
     DWORD maximum = *GetDword(HKEY_CURRENT_USER, SETTINGS, u"maximum_search_length");
     EXPECT_GE(maximum, 5u);
     EXPECT_LE(maximum, 30u);

@@ -8,7 +8,11 @@
 //   wm_peer box                shows a message box, prints "ready XID" once it is on the real
 //                              window; "press" on its input presses Enter, then it prints
 //                              "answered N"
+//   wm_peer sound NAME         opens the window, plays the touch sound NAME and prints
+//                              "played 1" when the speaker started it (else "played 0"), then
+//                              waits until "quit" on its input
 
+#include "platform/feedback.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/testing.h"
@@ -149,6 +153,18 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         std::_Exit(0);
     }
-    std::fprintf(stderr, "usage: wm_peer wait|find CLASS TITLE | picture | box\n");
+    if (mode == "sound" && argc == 3) {
+        MakeWindow(PictureProc, u"PeerPicture", u"");
+        std::u16string name = platform::Utf8ToUtf16(argv[2]);
+        PlaySoundW(name.c_str(), nullptr, SND_ASYNC);
+        auto journal = platform::testing::FeedbackJournal();
+        std::printf("played %d\n", !journal.empty() && journal.back().bPlayed ? 1 : 0);
+        std::fflush(stdout);
+        std::string line;
+        while (std::getline(std::cin, line) && line != "quit") {
+        }
+        std::_Exit(0);
+    }
+    std::fprintf(stderr, "usage: wm_peer wait|find CLASS TITLE | picture | box | sound NAME\n");
     return 64;
 }

@@ -1,0 +1,71 @@
+#include "platform/backends/sdl_audio.h"
+#include "platform/backends/sound_backend.h"
+
+#include <SDL.h>
+
+#include <mutex>
+
+namespace platform::sound {
+
+namespace {
+
+// One sound at a time, as the handset's PlaySound does. The device stays open after the
+// sound ends, until the next sound or the end of the process.
+struct Player {
+    std::mutex mutex;
+    SDL_AudioDeviceID device { 0 };
+    bool bSession { false };
+};
+
+Player& ThePlayer()
+{
+    // Never destroyed: the process may end while a sound plays.
+    static Player& player = *new Player;
+    return player;
+}
+
+void CloseLocked(Player& player)
+{
+    if (player.device) {
+        SDL_CloseAudioDevice(player.device);
+        player.device = 0;
+    }
+}
+
+} // namespace
+
+bool PlayWavFile(const std::string& hostPath)
+{
+    Player& player = ThePlayer();
+    std::lock_guard lock(player.mutex);
+    CloseLocked(player);
+    if (!player.bSession) {
+        if (!sdl::AcquireAudio())
+            return false;
+        player.bSession = true;
+    }
+    SDL_AudioSpec spec {};
+    Uint8* pBuffer = nullptr;
+    Uint32 nLength = 0;
+    if (!SDL_LoadWAV(hostPath.c_str(), &spec, &pBuffer, &nLength))
+        return false;
+    // SDL converts to what the device plays, so the queued bytes stay the file's.
+    player.device = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    bool bOk = player.device != 0 && SDL_QueueAudio(player.device, pBuffer, nLength) == 0;
+    SDL_FreeWAV(pBuffer);
+    if (!bOk) {
+        CloseLocked(player);
+        return false;
+    }
+    SDL_PauseAudioDevice(player.device, 0);
+    return true;
+}
+
+void StopSound()
+{
+    Player& player = ThePlayer();
+    std::lock_guard lock(player.mutex);
+    CloseLocked(player);
+}
+
+} // namespace platform::sound
