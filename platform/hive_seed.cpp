@@ -3,8 +3,11 @@
 
 #include "platform/device.h"
 #include "platform/hive.h"
+#include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+
+#include <cctype>
 
 namespace platform::hive {
 
@@ -62,6 +65,24 @@ void StoreSeed(Hive& hive, const SeedValue& seed)
           seed.type == REG_DWORD ? DwordBytes(seed.number) : StringBytes(seed.text));
 }
 
+// The key that update packages must be signed with, when VIREKO_UPDATE_PUBLIC_KEY names
+// one: the installation's say, so it is written at every start and a hive made for
+// another publisher follows.
+void StorePublisherKey(Hive& hive)
+{
+    std::optional<std::string> key = device::Setting("UPDATE_PUBLIC_KEY");
+    if (!key || key->empty())
+        return;
+    bool bHex = key->size() == 64;
+    for (char c : *key)
+        bHex = bHex && std::isxdigit(static_cast<unsigned char>(c));
+    if (!bHex) {
+        OutputDebugStringW(u"[platform] VIREKO_UPDATE_PUBLIC_KEY is not 64 hexadecimal digits; ignored\n");
+        return;
+    }
+    Store(hive, Root::CurrentUser, SETTINGS_KEY, u"update_public_key", REG_SZ, StringBytes(Utf8ToUtf16(*key)));
+}
+
 } // namespace
 
 void Seed(Hive& hive)
@@ -82,6 +103,7 @@ void Seed(Hive& hive)
     for (auto name : { u"url", u"singurl", u"graburl" })
         Store(hive, Root::CurrentUser, SETTINGS_KEY, name, REG_SZ, StringBytes(url));
     Store(hive, Root::CurrentUser, SETTINGS_KEY, u"terms_and_conditions_url", REG_SZ, StringBytes(url + u"terms"));
+    StorePublisherKey(hive);
 }
 
 void ResetDeviceState(Hive& hive)
@@ -89,6 +111,7 @@ void ResetDeviceState(Hive& hive)
     for (const auto& seed : DEVICE_VALUES)
         if (seed.bDeviceState)
             StoreSeed(hive, seed);
+    StorePublisherKey(hive);
 }
 
 } // namespace platform::hive

@@ -250,6 +250,33 @@ LRESULT SipProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+// A handset file whose name ends in ".cab": an installation package.
+bool IsPackage(const std::u16string& file)
+{
+    constexpr std::u16string_view SUFFIX = u".cab";
+    if (file.empty() || file[0] != u'\\' || file.size() <= SUFFIX.size())
+        return false;
+    std::u16string tail = file.substr(file.size() - SUFFIX.size());
+    return _wcsicmp(tail.c_str(), std::u16string(SUFFIX).c_str()) == 0;
+}
+
+// VIREKO_INSTALLER split at blanks: the program and its first arguments; empty when unset.
+std::vector<std::string> InstallerCommand()
+{
+    std::vector<std::string> words;
+    std::string const text = device::SettingOr("INSTALLER", "");
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t const start = text.find_first_not_of(" \t", i);
+        if (start == std::string::npos)
+            break;
+        size_t const end = std::min(text.find_first_of(" \t", start), text.size());
+        words.push_back(text.substr(start, end - start));
+        i = end;
+    }
+    return words;
+}
+
 std::string HostTarget(const std::u16string& file)
 {
     if (!file.empty() && file[0] == u'\\')
@@ -462,8 +489,23 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfo)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::vector<std::string> argv { device::SettingOr("OPENER", "xdg-open"), target };
-    OutputDebugStringW((u"[platform] Opening " + Utf8ToUtf16(target) + u"\n").c_str());
+    std::vector<std::string> argv;
+    if (IsPackage(pInfo->lpFile)) {
+        // The handset's default action for an installation package is its installer.
+        argv = InstallerCommand();
+        if (argv.empty()) {
+            OutputDebugStringW((u"[platform] No installer is configured (VIREKO_INSTALLER); the package " +
+                                Utf8ToUtf16(target) + u" is left as it is\n").c_str());
+            pInfo->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(42));
+            pInfo->hProcess = nullptr;
+            return TRUE;
+        }
+        OutputDebugStringW((u"[platform] Installing " + Utf8ToUtf16(target) + u"\n").c_str());
+    } else {
+        argv = { device::SettingOr("OPENER", "xdg-open") };
+        OutputDebugStringW((u"[platform] Opening " + Utf8ToUtf16(target) + u"\n").c_str());
+    }
+    argv.push_back(target);
     testing::OpenHook hook;
     {
         wm::WmGuard lock(wm::WmLock());
@@ -473,7 +515,10 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfo)
     if (hook) {
         ok = hook(argv);
     } else {
-        std::vector<char*> args { argv[0].data(), argv[1].data(), nullptr };
+        std::vector<char*> args;
+        for (std::string& arg : argv)
+            args.push_back(arg.data());
+        args.push_back(nullptr);
         pid_t pid = 0;
         ok = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0;
         if (ok)

@@ -83,7 +83,9 @@ BOOL SipShowIM(DWORD dwFlag);
 
 // Opening a document or URL with the user's desktop (xdg-open, or VIREKO_OPENER), with the
 // target as one argument and never through a shell. A path that begins with '\' is a
-// handset path under the device root.
+// handset path under the device root. A handset file ending in ".cab" is an installation
+// package: it goes to the installer of VIREKO_INSTALLER (program and first arguments,
+// split at blanks, the package's host path last), and without one it is only logged.
 struct SHELLEXECUTEINFO {
     DWORD cbSize;
     ULONG fMask;

@@ -175,6 +175,34 @@ TEST(Registry, ServiceUrlOverrideIsSeeded)
     platform::testing::ClearDeviceSetting("SERVICE_URL");
 }
 
+TEST(Registry, ThePublisherKeyOfTheEnvironmentIsWrittenAtEveryStart)
+{
+    CTempDevice device;
+    const std::string first(64, 'a');
+    const std::string second = "0123456789ABCDEFabcdef" + std::string(42, '7');
+    platform::testing::SetDeviceSetting("UPDATE_PUBLIC_KEY", first);
+    platform::testing::ReloadRegistry(); // a fresh hive
+    HKEY hKey = OpenSettings();
+    EXPECT_EQ(ReadString(hKey, u"update_public_key"), std::u16string(64, u'a'));
+    RegCloseKey(hKey);
+
+    platform::testing::SetDeviceSetting("UPDATE_PUBLIC_KEY", second);
+    platform::testing::ReloadRegistry(); // a later start, with another publisher
+    hKey = OpenSettings();
+    EXPECT_EQ(ReadString(hKey, u"update_public_key"), platform::Utf8ToUtf16(second));
+    RegCloseKey(hKey);
+
+    // Anything but 64 hexadecimal digits, and no value, leave the key as it is.
+    for (const char* pszOther : { "", "0123", "g0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde" }) {
+        platform::testing::SetDeviceSetting("UPDATE_PUBLIC_KEY", std::string(pszOther));
+        platform::testing::ReloadRegistry();
+        hKey = OpenSettings();
+        EXPECT_EQ(ReadString(hKey, u"update_public_key"), platform::Utf8ToUtf16(second)) << pszOther;
+        RegCloseKey(hKey);
+    }
+    platform::testing::ClearDeviceSetting("UPDATE_PUBLIC_KEY");
+}
+
 TEST(Registry, HiveSurvivesARestartButHardwareStateStartsAfresh)
 {
     CTempDevice device;

@@ -324,11 +324,11 @@ TEST_F(OpeningUrls, TheOpenerGetsTheTargetAsOneArgumentWithoutAShell)
         return true;
     });
     pt::SetDeviceSetting("DEVICE_ROOT", dir);
-    info.lpFile = u"\\virekostore\\update.cab";
+    info.lpFile = u"\\virekostore\\notes.txt";
     ASSERT_TRUE(ShellExecuteEx(&info));
     ASSERT_EQ(argv.size(), 2u);
     EXPECT_EQ(argv[0], opener);
-    EXPECT_EQ(argv[1], dir + "/virekostore/update.cab");
+    EXPECT_EQ(argv[1], dir + "/virekostore/notes.txt");
     argv.clear();
     info.lpFile = u"--help";
     EXPECT_FALSE(ShellExecuteEx(&info));
@@ -340,4 +340,45 @@ TEST_F(OpeningUrls, TheOpenerGetsTheTargetAsOneArgumentWithoutAShell)
     info.lpVerb = nullptr;
     EXPECT_FALSE(ShellExecuteEx(&info));
     pt::SetOpenHook(nullptr);
+}
+
+TEST_F(OpeningUrls, APackageGoesToTheConfiguredInstallerOrIsOnlyLogged)
+{
+    std::vector<std::vector<std::string>> opened;
+    pt::SetOpenHook([&](const std::vector<std::string>& argv) {
+        opened.push_back(argv);
+        return true;
+    });
+    std::string dir = testsupport::ScratchDir();
+    pt::SetDeviceSetting("DEVICE_ROOT", dir);
+    pt::SetDeviceSetting("OPENER", "the-opener");
+    SHELLEXECUTEINFO info {};
+    info.cbSize = sizeof(info);
+    info.nShow = SW_SHOWNORMAL;
+    info.lpFile = u"\\virekostore\\Update.CAB";
+
+    pt::SetDeviceSetting("INSTALLER", " /opt/installer/bin/install  --from vireko ");
+    ASSERT_TRUE(ShellExecuteEx(&info));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (std::vector<std::string> { "/opt/installer/bin/install", "--from", "vireko",
+                                                    dir + "/virekostore/Update.CAB" }));
+
+    // Without an installer the package stays as it is, and the log says so.
+    for (std::optional<std::string> none : { std::optional<std::string>(), std::optional<std::string>("  ") }) {
+        pt::SetDeviceSetting("INSTALLER", none);
+        pt::DebugCapture log;
+        ASSERT_TRUE(ShellExecuteEx(&info));
+        EXPECT_TRUE(log.Contains("No installer is configured (VIREKO_INSTALLER)")) << log.Text();
+        EXPECT_EQ(opened.size(), 1u);
+    }
+
+    // Only a handset file ending in ".cab" is a package; anything else goes to the opener.
+    for (const char16_t* pszOther : { u"http://svc/update.cab", u"\\virekostore\\update.cab.sig" }) {
+        info.lpFile = pszOther;
+        ASSERT_TRUE(ShellExecuteEx(&info));
+        EXPECT_EQ(opened.back().front(), "the-opener");
+    }
+    EXPECT_EQ(opened.size(), 3u);
+    pt::SetOpenHook(nullptr);
+    pt::ClearDeviceSettings();
 }
