@@ -74,8 +74,9 @@ KNOBS = {
                      "send the message as an error reply (root attributes) of this type"),
     "reply": (_choice("list", "grouped", "single", "empty"), "form of a result page: tracks/track, tracks_grouped, the first track alone"
                                                      " without recordings, records_end 0"),
-    "links": (_choice("file", "nohost"), "the addresses in replies (pictures, videos, buy, lyrics and homepage"
-                                          " links) as file: URLs or http URLs without a host"),
+    "links": (_choice("file", "nohost", "https"), "the addresses in replies (pictures, videos, buy, lyrics and homepage"
+                                                   " links, the update package) as file: URLs, http URLs without a"
+                                                   " host, or https URLs"),
     "update": (_choice("offer", "none", "no-update"), "the update check's answer: an offer, the switches alone, a"
                                                             " no-update element"),
     "grab_min": (_int(-1000, 1000), "minimum_search_length in the update check's reply"),
@@ -84,6 +85,8 @@ KNOBS = {
     "videos": (_int(-1000, 1000), "'enabled' of videos (isVideo)"),
     "previews": (_int(-1000, 1000), "'enabled' of previews (isPreview)"),
     "lyrics_search": (_int(-1000, 1000), "'enabled' of lyrics_search (isLyrics)"),
+    "tamper": (_flag, "the package with one byte changed after it was signed"),
+    "signature": (_choice("missing", "other-key"), "the package's signature: none (404), or one made with another key"),
 }
 
 # Routes a rule's match names: the method of a service URL (the search split into its two
@@ -91,7 +94,7 @@ KNOBS = {
 ROUTES = (
     "search.upload", "search.id", "getUserInformation", "getUserPlaylist", "getUserRecordings",
     "getTrackBuyLinks", "getTrackLyricsLink", "getTrackVideos", "checkForUpdate",
-    "picture", "preview", "package", "terms", "page")
+    "picture", "preview", "package", "signature", "terms", "page")
 
 
 def parse(query):

@@ -28,11 +28,14 @@ LINK_FORMS = {"file": "file://", "nohost": "http://"}
 
 class Urls:
     """Absolute URLs on this service for what a reply links to; with links="file" or
-    "nohost" every one of them (pictures, videos, pages) names no http host."""
+    "nohost" every one of them (pictures, videos, pages, the update package) names no http
+    host, with links="https" the same host and port over https."""
 
     def __init__(self, base, links=None):
         self.base = base.rstrip("/")
-        if links is not None:
+        if links == "https":
+            self.base = "https://" + self.base.split("://", 1)[1]
+        elif links is not None:
             self.base = LINK_FORMS[links]
 
     def picture(self, kind, item_id, form="jpg"):

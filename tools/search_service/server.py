@@ -321,6 +321,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return "picture", None, pairs
         if path.startswith("/previews/"):
             return "preview", None, pairs
+        if path.startswith("/packages/") and path.endswith(".sig"):
+            return "signature", None, pairs
         if path.startswith("/packages/"):
             return "package", None, pairs
         if path == "/terms":
@@ -473,7 +475,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return Reply(200, f.read(), "audio/mpeg", text=False)
 
     def answer_package(self, documents, params, fault):
-        name = self.entry["path"][len("/packages/"):]
+        data = self.package_bytes(self.entry["path"][len("/packages/"):], params)
+        if fault.get("tamper") and data:
+            # One byte changed after signing: the signature no longer fits.
+            middle = len(data) // 2
+            data = data[:middle] + bytes([data[middle] ^ 0x01]) + data[middle + 1:]
+        return Reply(200, data, "application/vnd.ms-cab-compressed", text=False)
+
+    def package_bytes(self, name, params):
         if not _PACKAGE_NAME.fullmatch(name) or params:
             raise Rejected(404, "no package %r" % name)
         if self.service.packages_dir:
@@ -481,12 +490,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if not os.path.isfile(path):
                 raise Rejected(404, "no package %r" % name)
             with open(path, "rb") as f:
-                data = f.read()
-        elif name == self.service.catalogue.service["update"]["package"]:
-            data = media.stand_in_package(self.service.catalogue.service["update"]["version"])
-        else:
+                return f.read()
+        if name == self.service.catalogue.service["update"]["package"]:
+            return media.stand_in_package(self.service.catalogue.service["update"]["version"])
+        raise Rejected(404, "no package %r" % name)
+
+    def answer_signature(self, documents, params, fault):
+        """A package's detached signature, as tools/package_signer made it beside the package:
+        <name>.sig, or with signature=other-key <name>.other-key.sig."""
+        name = self.entry["path"][len("/packages/"):-len(".sig")]
+        if not _PACKAGE_NAME.fullmatch(name) or params:
             raise Rejected(404, "no package %r" % name)
-        return Reply(200, data, "application/vnd.ms-cab-compressed", text=False)
+        form = fault.get("signature")
+        if form == "missing":
+            raise Rejected(404, "package %r is not signed (signature=missing)" % name)
+        if not self.service.packages_dir:
+            raise Rejected(404, "the stand-in package is not signed: serve a folder that "
+                                "tools/package_signer/package_signer.py prepared (--packages)")
+        path = os.path.join(self.service.packages_dir, name + (".other-key.sig" if form == "other-key" else ".sig"))
+        if not os.path.isfile(path):
+            raise Rejected(404, "no signature for package %r" % name)
+        with open(path, "rb") as f:
+            return Reply(200, f.read(), "application/octet-stream", text=False)
 
     def answer_terms(self, documents, params, fault):
         return html("Vireko terms and conditions",

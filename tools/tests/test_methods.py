@@ -347,6 +347,9 @@ class UpdateCheck(support.ServiceTestCase):
 
     def test_answers_on_request(self):
         self.assertIsNotNone(self.check(fault="update=offer").get("message_url"))
+        self.assertEqual(self.check(fault="update=offer&links=https").get("message_url"),
+                         "https://127.0.0.1:%d/packages/update.cab" % self.port)
+        self.assertEqual(self.check(fault="update=offer&links=nohost").get("message_url"), "http:///packages/update.cab")
         no_update = self.check(fault="update=no-update")
         self.assertIsNotNone(no_update.find("no-update"))
         grab, switches = self.information(self.check(fault="grab_max=45&grab_min=2&lyrics_search=7&videos=0"))
