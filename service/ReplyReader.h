@@ -110,6 +110,9 @@ public:
     std::vector<CVideoRecord> m_videos;
     std::vector<CFiveStringRecord> m_buyLinks;
     std::vector<CUserEntry> m_lyricsLinks;
+    // The offer of the last update check: message_type, message_text, message_persistence,
+    // message_id and message_url; none before a check read one (service/UpdateReply.h).
+    std::unique_ptr<CFiveStringRecord> m_pUpdateMessage;
 
 private:
     std::unique_ptr<CResultPage> m_pTopPage;

@@ -75,14 +75,27 @@ const std::u16string& CUrlBuilder::GetUrl()
     return m_url;
 }
 
-bool IsHttpUrlWithHost(const std::u16string& url)
+namespace {
+
+// The URL's scheme when it has a host and holds no NUL; unknown otherwise.
+INTERNET_SCHEME SchemeWithHost(const std::u16string& url)
 {
     if (url.empty() || url.find(u'\0') != std::u16string::npos)
-        return false;
+        return INTERNET_SCHEME_UNKNOWN;
     URL_COMPONENTSW parts {};
     parts.dwStructSize = sizeof(parts);
     parts.dwHostNameLength = 1;
-    if (!InternetCrackUrlW(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts))
-        return false;
-    return parts.nScheme == INTERNET_SCHEME_HTTP && parts.dwHostNameLength > 0;
+    if (!InternetCrackUrlW(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts) || parts.dwHostNameLength == 0)
+        return INTERNET_SCHEME_UNKNOWN;
+    return parts.nScheme;
+}
+
+} // namespace
+
+bool IsHttpUrlWithHost(const std::u16string& url) { return SchemeWithHost(url) == INTERNET_SCHEME_HTTP; }
+
+bool IsWebUrlWithHost(const std::u16string& url)
+{
+    INTERNET_SCHEME nScheme = SchemeWithHost(url);
+    return nScheme == INTERNET_SCHEME_HTTP || nScheme == INTERNET_SCHEME_HTTPS;
 }

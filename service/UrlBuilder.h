@@ -32,3 +32,5 @@ private:
 // Whether a URL that a reply handed over may be fetched or offered: an http URL with a
 // host. Anything else (another scheme, no host, a NUL inside) is not used.
 bool IsHttpUrlWithHost(const std::u16string& url);
+// The same for an address that is offered rather than fetched by the core: http or https.
+bool IsWebUrlWithHost(const std::u16string& url);

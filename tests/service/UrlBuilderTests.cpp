@@ -92,29 +92,36 @@ TEST(UrlBuilder, EveryKeyAndValueDecodesToWhatWasAdded)
     EXPECT_EQ(split, expected.str()) << url;
 }
 
-// Addresses that replies hand over are fetched or offered only as http URLs with a host.
+// Addresses that replies hand over are fetched only as http URLs with a host; an update
+// package may also be offered over https.
 TEST(ReplyUrls, OnlyHttpUrlsWithAHostAreUsed)
 {
     const struct {
         std::u16string url;
         bool bUsed;
+        bool bOffered;
     } cases[] = {
-        { u"http://127.0.0.1:8731/pictures/user/u1.png", true },
-        { u"HTTP://svc/watch/v1?t=5#top", true },
-        { u"http://svc", true },
-        { u"https://svc/buy/1", false },
-        { u"file:///etc/passwd", false },
-        { u"javascript:alert(1)", false },
-        { u"ftp://svc/lyrics", false },
-        { u"http:///no/host", false },
-        { u"//svc/no/scheme", false },
-        { u"/relative/path", false },
-        { u"", false },
-        { u"http://bad host/", false },
-        { std::u16string(u"http://svc/a\0b", 14), false },
+        { u"http://127.0.0.1:8731/pictures/user/u1.png", true, true },
+        { u"HTTP://svc/watch/v1?t=5#top", true, true },
+        { u"http://svc", true, true },
+        { u"https://svc/buy/1", false, true },
+        { u"HTTPS://svc:8443/update.cab", false, true },
+        { u"https:///no/host", false, false },
+        { u"file:///etc/passwd", false, false },
+        { u"javascript:alert(1)", false, false },
+        { u"ftp://svc/lyrics", false, false },
+        { u"http:///no/host", false, false },
+        { u"//svc/no/scheme", false, false },
+        { u"/relative/path", false, false },
+        { u"update.cab", false, false },
+        { u"", false, false },
+        { u"http://bad host/", false, false },
+        { std::u16string(u"http://svc/a\0b", 14), false, false },
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(IsHttpUrlWithHost(c.url), c.bUsed) << Utf16ToUtf8(c.url);
+        EXPECT_EQ(IsWebUrlWithHost(c.url), c.bOffered) << Utf16ToUtf8(c.url);
+    }
 }
 
 } // namespace

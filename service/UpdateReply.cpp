@@ -1,0 +1,84 @@
+#include "service/UpdateReply.h"
+
+#include "service/AppModel.h"
+#include "service/ServerReply.h"
+#include "service/Settings.h"
+#include "service/UrlBuilder.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int LIMIT_LOW = 5;
+constexpr int LIMIT_HIGH = 30;
+
+void StoreLimit(const TiXmlElement* pGrab, const char* pszName, const WCHAR* pszSetting)
+{
+    int nValue = 0;
+    if (pGrab->QueryIntAttribute(pszName, &nValue) == TIXML_SUCCESS)
+        SetSettingDword(pszSetting, static_cast<DWORD>(std::clamp(nValue, LIMIT_LOW, LIMIT_HIGH)));
+}
+
+void StoreSwitch(const TiXmlElement* pInformation, const char* pszName, void (*pfnSet)(DWORD))
+{
+    const TiXmlElement* pElement = pInformation->FirstChildElement(pszName);
+    int nValue = 0;
+    if (pElement && pElement->QueryIntAttribute("enabled", &nValue) == TIXML_SUCCESS)
+        pfnSet(nValue != 0 ? 1 : 0);
+}
+
+} // namespace
+
+int32_t ParseUpdateReply(CReplyReader& reader, const BYTE* pData, int32_t nLength)
+{
+    // What an earlier reply left pending is not this reply's to hand on.
+    ClearServerMessage();
+    TiXmlDocument document;
+    std::string text = ReplyText(pData, nLength);
+    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (document.Error())
+        return 0;
+    if (IsFailedReply(document)) {
+        ReadServerMessage(document);
+        return 0;
+    }
+    const TiXmlElement* pRoot = document.FirstChildElement("brenvik");
+    if (pRoot->FirstChildElement("no-update"))
+        return 0;
+
+    reader.m_pUpdateMessage = std::make_unique<CFiveStringRecord>();
+    int32_t nResult = 0;
+    // The package is fetched and, once its signature verifies, installed: only a web
+    // address with a host is an offer at all.
+    std::u16string url = ReadAttributeText(pRoot, "message_url");
+    if (pRoot->Attribute("message_url") && IsWebUrlWithHost(url)) {
+        CFiveStringRecord& offer = *reader.m_pUpdateMessage;
+        offer.m_strFirst = ReadAttributeText(pRoot, "message_type");
+        offer.m_strSecond = ReadAttributeText(pRoot, "message_text");
+        offer.m_strThird = ReadAttributeText(pRoot, "message_persistence");
+        offer.m_strFourth = ReadAttributeText(pRoot, "message_id");
+        offer.m_strFifth = url;
+        nResult = 1;
+    }
+
+    if (const TiXmlElement* pInformation = pRoot->FirstChildElement("update_information")) {
+        if (const TiXmlElement* pGrab = pInformation->FirstChildElement("grab")) {
+            StoreLimit(pGrab, "minimum_search_length", u"minimum_search_length");
+            StoreLimit(pGrab, "maximum_search_length", u"maximum_search_length");
+        }
+        StoreSwitch(pInformation, "license_logo", SetIsAMG);
+        StoreSwitch(pInformation, "videos", SetIsVideo);
+        StoreSwitch(pInformation, "previews", SetIsPreview);
+        StoreSwitch(pInformation, "lyrics_search", SetIsLyrics);
+    }
+    return nResult;
+}
+
+std::u16string GetUpdateUrl(const CReplyReader& reader)
+{
+    return reader.m_pUpdateMessage ? reader.m_pUpdateMessage->m_strFifth : std::u16string();
+}
+
+void ClearUpdateMessage(CReplyReader& reader) { reader.m_pUpdateMessage.reset(); }
