@@ -4,9 +4,7 @@
 // force may leave an axis unsolvable, and the elements the program binds must exist.
 // A new builder gets a row in DeclaredTrees().
 
-#include "layouts/RootWindowLayout.h"
-
-#include "tests/support/LayoutTesting.h"
+#include "tests/layouts/LayoutTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -21,32 +19,47 @@ const LayoutScreen kScreens[] = { kPortraitScreen, kLandscapeScreen, kQvgaScreen
 struct Condition {
     int32_t condition;
     std::vector<int32_t> values;
+    // The element the owner sets it on: the tree's root, or the element with this id.
+    int32_t on { -1 };
 };
 
 struct DeclaredTree {
-    const char* name;
+    std::string name;
     // Builds the tree for the screen and returns its root, ready to solve once its
     // conditions are set.
-    std::function<CLayoutNode*(const LayoutScreen&)> build;
+    std::function<CRefPtr<CLayoutNode>(const LayoutScreen&)> build;
     std::vector<Condition> conditions;
     // Elements that the program finds by id and instance.
     std::vector<std::pair<int32_t, int32_t>> bound;
 };
 
+using Bound = std::vector<std::pair<int32_t, int32_t>>;
+
+// The rotation code the shell sets on the root window tree at every rebuild.
+const Condition kRotation { 0, { 0, 1, 2, 3 } };
+
+Bound Ids(std::initializer_list<int32_t> ids)
+{
+    Bound bound;
+    for (int32_t nId : ids)
+        bound.emplace_back(nId, -1);
+    return bound;
+}
+
 std::vector<DeclaredTree> DeclaredTrees()
 {
-    return {
+    std::vector<DeclaredTree> trees {
         { "root window and overlays",
             [](const LayoutScreen& screen) {
-                CLayoutNode* pRoot = LayoutRootWindow();
-                LayoutAppOverlays(pRoot);
-                PinLayoutElement(FindLayoutElement(pRoot, ROOT_LAYOUT_VIEW_AREA, -1), screen.window);
-                return pRoot;
+                CRefPtr<CLayoutNode> root(LayoutRootWindow());
+                LayoutAppOverlays(root.Get());
+                PinLayoutElement(FindLayoutElement(root.Get(), ROOT_LAYOUT_VIEW_AREA, -1), screen.window);
+                return root;
             },
-            { { 0, { 0, 1, 2, 3 } } },
-            { { 2, -1 }, { 3, -1 }, { 4, -1 }, { 5, -1 }, { 6, -1 }, { 34, -1 }, { 35, -1 }, { 36, -1 }, { 37, -1 },
-                { 38, -1 }, { 41, -1 }, { 42, -1 }, { 43, -1 }, { 49, -1 }, { 52, -1 }, { 53, -1 } } },
+            { kRotation },
+            Ids({ 2, 3, 4, 5, 6, 34, 35, 36, 37, 38, 41, 42, 43, 49, 52, 53 }) },
     };
+    return trees;
 }
 
 // Every combination of the conditions' values, applied in the listed order.
@@ -70,7 +83,7 @@ TEST(DeclarationSweep, EveryTreeResolvesAndSolvesUnderEveryCondition)
         for (const LayoutScreen& screen : kScreens) {
             std::vector<int32_t> values;
             ForEachCombination(tree.conditions, 0, values, [&](const std::vector<int32_t>& combination) {
-                std::string where = std::string(tree.name) + " on " + std::to_string(screen.pass.right) + "x"
+                std::string where = tree.name + " on " + std::to_string(screen.pass.right) + "x"
                     + std::to_string(screen.pass.bottom);
                 for (int32_t v : combination)
                     where += " " + std::to_string(v);
@@ -79,8 +92,12 @@ TEST(DeclarationSweep, EveryTreeResolvesAndSolvesUnderEveryCondition)
                 PanicSite site = CatchLayoutPanic([&] {
                     root = tree.build(screen);
                     ResetLayoutConditions(root.Get());
-                    for (size_t i = 0; i < combination.size(); ++i)
-                        SetLayoutCondition(root.Get(), tree.conditions[i].condition, combination[i]);
+                    for (size_t i = 0; i < combination.size(); ++i) {
+                        const Condition& c = tree.conditions[i];
+                        CLayoutNode* pOn = c.on == -1 ? root.Get() : FindLayoutElement(root.Get(), c.on, -1);
+                        ASSERT_NE(pOn, nullptr) << where;
+                        SetLayoutCondition(pOn, c.condition, combination[i]);
+                    }
                     SolveLayout(root.Get(), screen.pass);
                 });
                 EXPECT_EQ(site, PanicSite {}) << where;
