@@ -167,6 +167,8 @@ public:
 
     Builder& Shown();
     Builder& Hidden();
+    // Shown or hidden by a flag of the builder's arguments.
+    Builder& Shown(bool bShown) { return bShown ? Shown() : Hidden(); }
     Builder& Unmanaged();
     Builder& Capture(CLayoutNode** pp);
     Builder& DepthFirst();

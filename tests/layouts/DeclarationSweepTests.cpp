@@ -37,6 +37,8 @@ using Bound = std::vector<std::pair<int32_t, int32_t>>;
 
 // The rotation code the shell sets on the root window tree at every rebuild.
 const Condition kRotation { 0, { 0, 1, 2, 3 } };
+// The scroll panel's own condition, set at every relayout of its tree.
+const Condition kScrollPanel { 1, { 0, 1 } };
 
 Bound Ids(std::initializer_list<int32_t> ids)
 {
@@ -44,6 +46,17 @@ Bound Ids(std::initializer_list<int32_t> ids)
     for (int32_t nId : ids)
         bound.emplace_back(nId, -1);
     return bound;
+}
+
+// Rectangles of the controls whose inner trees are swept, on any screen: a button in the
+// upper part of the view area, a row the width of the view area, the view area itself.
+RECT ButtonOn(const LayoutScreen& s) { return { s.window.left + 13, s.window.top + 20, s.window.right - 13, s.window.top + 82 }; }
+RECT ContentOn(const LayoutScreen& s) { return { s.window.left, s.window.top + 75, s.window.right, s.window.bottom }; }
+
+DeclaredTree InnerTree(const std::string& name, RECT (*pfnPlace)(const LayoutScreen&), const LayoutBuilder& build,
+    const Bound& bound, std::vector<Condition> conditions = {})
+{
+    return { name, [pfnPlace, build](const LayoutScreen& s) { return BuildInnerTree(pfnPlace(s), build); }, conditions, bound };
 }
 
 std::vector<DeclaredTree> DeclaredTrees()
@@ -59,6 +72,25 @@ std::vector<DeclaredTree> DeclaredTrees()
             { kRotation },
             Ids({ 2, 3, 4, 5, 6, 34, 35, 36, 37, 38, 41, 42, 43, 49, 52, 53 }) },
     };
+    auto Add = [&](DeclaredTree tree) { trees.push_back(std::move(tree)); };
+
+    // Toolkit control contents.
+    for (int32_t nFlags = 0; nFlags < 8; ++nFlags) {
+        Add(InnerTree("button content " + std::to_string(nFlags), ButtonOn,
+            [nFlags](CLayoutNode* p) { LayoutButtonContent(p, nFlags & 1, nFlags & 2, nFlags & 4); }, Ids({ 7, 8, 9, 10 })));
+    }
+    Add(InnerTree("scroll panel", ContentOn, LayoutScrollPanel, Ids({ 27, 28 }), { kScrollPanel }));
+    Add({ "soft keys",
+        [](const LayoutScreen& screen) {
+            CRefPtr<CLayoutNode> root(LayoutRootWindow());
+            LayoutSoftKeyButton(FindLayoutElement(root.Get(), ROOT_LAYOUT_SOFT_KEY_LEFT, -1));
+            LayoutSoftKeyButton(FindLayoutElement(root.Get(), ROOT_LAYOUT_SOFT_KEY_RIGHT, -1));
+            LayoutAppOverlays(root.Get());
+            PinLayoutElement(FindLayoutElement(root.Get(), ROOT_LAYOUT_VIEW_AREA, -1), screen.window);
+            return root;
+        },
+        { kRotation }, Ids({ 4, 5, 40 }) });
+
     return trees;
 }
 
