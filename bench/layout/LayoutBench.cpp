@@ -3,7 +3,6 @@
 // per solve and the heap allocations per solve (the goal is none, and well under 50
 // microseconds on one core).
 
-#include "layouts/LayoutNotation.h"
 #include "layouts/RootWindowLayout.h"
 
 #include <benchmark/benchmark.h>
@@ -34,42 +33,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-using namespace LayoutNotation;
-
 const RECT kScreen { 0, 0, 480, 800 };
 const RECT kWindow { 0, 52, 480, 736 };
 constexpr int32_t kMenuRows = 255;
-
-// The option menu's tree as the menu declares it: a corner measure, the menu's area and
-// n rows stacked upwards from the bottom, each with an inner box and a separator line.
-void DeclareOptionMenu(CLayoutNode* pRoot, int32_t nRows)
-{
-    Builder b(pRoot);
-    b.Clear();
-    b.Begin(58).Left(Pass().Left()).Width(L(1, 40)).Top(Pass().Top()).Height(L(1, 40)).End();
-    b.Begin(54).Left(Parent().Left()).Right(Parent().Right()).Top(Parent().Top()).Bottom(Parent().Bottom());
-    for (int32_t i = 0; i < nRows; ++i) {
-        b.Begin(55, i).Centre(Pass().Centre()).Width(S(5, 6)).Height(S(1, 8));
-        if (i == 0)
-            b.Bottom(Parent().Bottom() - H(1, 2, Id(58)));
-        else
-            b.Bottom(Id(55, i - 1).Top());
-        b.End();
-        b.Begin(56, i)
-            .Left(Parent().Left() + H(1, 4, Parent()))
-            .Right(Parent().Right() - H(1, 4, Parent()))
-            .Top(Parent().Top() + H(1, 8, Parent()))
-            .Bottom(Parent().Bottom() - H(1, 8, Parent()))
-            .End();
-        b.Begin(57, i).Left(Id(55, i).Left() - Px(1)).Centre(Pass().Centre()).Height(Px(1));
-        if (i == 0)
-            b.Bottom(Parent().Bottom() - H(1, 1, Id(58))).Hidden();
-        else
-            b.Bottom(Id(55, i - 1).Top());
-        b.End();
-    }
-    b.End();
-}
 
 struct Trees {
     CRefPtr<CLayoutNode> root;
@@ -82,7 +48,7 @@ struct Trees {
         ResetLayoutConditions(root.Get());
         SetLayoutCondition(root.Get(), 0, 0);
         menu = CreateLayoutRoot();
-        DeclareOptionMenu(menu.Get(), nRows);
+        LayoutPopupMenu(menu.Get(), nRows);
         ResetLayoutConditions(menu.Get());
     }
 

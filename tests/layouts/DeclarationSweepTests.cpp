@@ -48,15 +48,35 @@ Bound Ids(std::initializer_list<int32_t> ids)
     return bound;
 }
 
+Bound operator+(Bound a, const Bound& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // Rectangles of the controls whose inner trees are swept, on any screen: a button in the
 // upper part of the view area, a row the width of the view area, the view area itself.
 RECT ButtonOn(const LayoutScreen& s) { return { s.window.left + 13, s.window.top + 20, s.window.right - 13, s.window.top + 82 }; }
 RECT ContentOn(const LayoutScreen& s) { return { s.window.left, s.window.top + 75, s.window.right, s.window.bottom }; }
 
+// A slot of the root window tree on the screen, where a dialog is pinned.
+RECT SlotOn(const LayoutScreen& s, int32_t nSlot)
+{
+    CRefPtr<CLayoutNode> root = SolveViewTree(s, [](CLayoutNode*) {});
+    return GetLayoutRect(FindLayoutElement(root.Get(), nSlot, -1), LayoutFrameOuter);
+}
+
 DeclaredTree InnerTree(const std::string& name, RECT (*pfnPlace)(const LayoutScreen&), const LayoutBuilder& build,
     const Bound& bound, std::vector<Condition> conditions = {})
 {
     return { name, [pfnPlace, build](const LayoutScreen& s) { return BuildInnerTree(pfnPlace(s), build); }, conditions, bound };
+}
+
+DeclaredTree DialogTree(const std::string& name, int32_t nSlot, const LayoutBuilder& build, const Bound& bound,
+    std::vector<Condition> conditions = {})
+{
+    return { name, [nSlot, build](const LayoutScreen& s) { return BuildInnerTree(SlotOn(s, nSlot), build); }, conditions,
+        bound };
 }
 
 std::vector<DeclaredTree> DeclaredTrees()
@@ -90,6 +110,15 @@ std::vector<DeclaredTree> DeclaredTrees()
             return root;
         },
         { kRotation }, Ids({ 4, 5, 40 }) });
+
+    // Dialogs and the title bar.
+    Add(DialogTree("option menu", ROOT_LAYOUT_OPTION_MENU, [](CLayoutNode* p) { LayoutPopupMenu(p, 255); },
+        Ids({ 58, 54 }) + Bound { { 55, 0 }, { 55, 254 }, { 56, 0 }, { 56, 254 }, { 57, 0 }, { 57, 254 } }));
+    Add(DialogTree("message dialog", ROOT_LAYOUT_MODAL_DIALOG, LayoutMessageDialog, Ids({ 44, 45, 46, 50, 51 }),
+        { { 15, { 0, 1 } } }));
+    Add(DialogTree("progress dialog", ROOT_LAYOUT_MODAL_DIALOG, LayoutProgressDialog, Ids({ 44, 45, 46, 47, 50, 51 }),
+        { { 15, { 0, 1 } } }));
+    Add(InnerTree("title bar", ButtonOn, LayoutTitleBar, Ids({ 60, 61, 62 }), { { 10, { 0, 1 } } }));
 
     return trees;
 }
