@@ -57,6 +57,7 @@ Bound operator+(Bound a, const Bound& b)
 // Rectangles of the controls whose inner trees are swept, on any screen: a button in the
 // upper part of the view area, a row the width of the view area, the view area itself.
 RECT ButtonOn(const LayoutScreen& s) { return { s.window.left + 13, s.window.top + 20, s.window.right - 13, s.window.top + 82 }; }
+RECT RowOn(const LayoutScreen& s) { return { s.window.left, s.window.top + 75, s.window.right, s.window.top + 163 }; }
 RECT ContentOn(const LayoutScreen& s) { return { s.window.left, s.window.top + 75, s.window.right, s.window.bottom }; }
 
 // A slot of the root window tree on the screen, where a dialog is pinned.
@@ -119,6 +120,30 @@ std::vector<DeclaredTree> DeclaredTrees()
     Add(DialogTree("progress dialog", ROOT_LAYOUT_MODAL_DIALOG, LayoutProgressDialog, Ids({ 44, 45, 46, 47, 50, 51 }),
         { { 15, { 0, 1 } } }));
     Add(InnerTree("title bar", ButtonOn, LayoutTitleBar, Ids({ 60, 61, 62 }), { { 10, { 0, 1 } } }));
+
+    // Button contents and skins.
+    for (auto [name, build] : std::initializer_list<std::pair<const char*, LayoutBuilder>> {
+             { "dialog button skin", LayoutDialogButtonSkin },
+             { "track row skin", LayoutTrackRowSkin },
+             { "record button skin", LayoutRecordButtonSkin },
+             { "language selector skin", LayoutLanguageSelectorSkin },
+             { "stretch skin", LayoutStretchSkin },
+             { "details row skin", LayoutDetailsRowSkin },
+         }) {
+        Add(InnerTree(name, ButtonOn, build, Ids({ 7 })));
+    }
+    Add(InnerTree("mode tab", ButtonOn, LayoutModeTabButton, Ids({ 7, 8, 9, 10 })));
+    Add(InnerTree("user link button", ButtonOn, LayoutUserLinkButton, Ids({ 7, 8, 9, 10 })));
+    Add(InnerTree("title button", ButtonOn, LayoutTitleButtonInner, Ids({ 7, 8, 9, 10 })));
+    Add(InnerTree("record button", ButtonOn, LayoutRecordButton, Ids({ 7, 8, 9, 10, 226, 227, 234 })));
+    Add(InnerTree("track row", RowOn, LayoutTrackRow, Ids({ 18, 19, 20, 21 }), { { 16, { 0, 1 } } }));
+    Add(InnerTree("language selector", ButtonOn, LayoutLanguageSelector, Ids({ 61 })));
+    Add(InnerTree("update button", ButtonOn, LayoutUpdateButton, Ids({ 61 })));
+    Add(InnerTree("choice row", RowOn, LayoutChoiceRow, Ids({ 60, 61 })));
+    Add(InnerTree("preview row", RowOn, [](CLayoutNode* p) { LayoutPreviewRow(p, 0); }, Ids({ 10, 11, 12, 13 })));
+    Add(InnerTree("two-line preview row", RowOn, [](CLayoutNode* p) { LayoutPreviewRow(p, 1); }, Ids({ 10, 11, 12, 13 })));
+    Add(InnerTree("link row", RowOn, LayoutLinkRow, Ids({ 10, 11 })));
+    Add(InnerTree("dialog button", ButtonOn, LayoutDialogButton, Ids({ 11 })));
 
     return trees;
 }
