@@ -67,6 +67,13 @@ RECT SlotOn(const LayoutScreen& s, int32_t nSlot)
     return GetLayoutRect(FindLayoutElement(root.Get(), nSlot, -1), LayoutFrameOuter);
 }
 
+DeclaredTree ViewTree(const std::string& name, const LayoutBuilder& build, const Bound& bound,
+    std::vector<Condition> conditions = {})
+{
+    conditions.insert(conditions.begin(), kRotation);
+    return { name, [build](const LayoutScreen& s) { return BuildViewTree(s, build); }, conditions, bound };
+}
+
 DeclaredTree InnerTree(const std::string& name, RECT (*pfnPlace)(const LayoutScreen&), const LayoutBuilder& build,
     const Bound& bound, std::vector<Condition> conditions = {})
 {
@@ -144,6 +151,13 @@ std::vector<DeclaredTree> DeclaredTrees()
     Add(InnerTree("two-line preview row", RowOn, [](CLayoutNode* p) { LayoutPreviewRow(p, 1); }, Ids({ 10, 11, 12, 13 })));
     Add(InnerTree("link row", RowOn, LayoutLinkRow, Ids({ 10, 11 })));
     Add(InnerTree("dialog button", ButtonOn, LayoutDialogButton, Ids({ 11 })));
+
+    // Recorder and searching screens.
+    Add(ViewTree("recorder", LayoutRecorderScreen, Ids({ 114, 73, 83, 84, 85, 75, 86, 87, 88, 76, 77, 78, 74 }),
+        { { 0, { 0, 1 }, ROOT_LAYOUT_VIEW_AREA } }));
+    Add(ViewTree("searching", LayoutSearchingScreen, Ids({ 114, 96, 83, 84, 85 })));
+    Add(InnerTree("searching popup", [](const LayoutScreen& s) { return SlotOn(s, ROOT_LAYOUT_POPUP_DIALOG); },
+        LayoutSearchingScreen, Ids({ 99, 100 })));
 
     return trees;
 }
