@@ -80,6 +80,16 @@ DeclaredTree InnerTree(const std::string& name, RECT (*pfnPlace)(const LayoutScr
     return { name, [pfnPlace, build](const LayoutScreen& s) { return BuildInnerTree(pfnPlace(s), build); }, conditions, bound };
 }
 
+DeclaredTree ScrolledTree(const std::string& name, const LayoutBuilder& build, const Bound& bound,
+    std::vector<Condition> conditions = {})
+{
+    for (Condition& c : conditions)
+        c.on = 28;
+    conditions.insert(conditions.begin(), kScrollPanel);
+    return { name, [build](const LayoutScreen& s) { return BuildScrolledTree(ContentOn(s), build); }, conditions,
+        bound + Ids({ 27, 28 }) };
+}
+
 DeclaredTree DialogTree(const std::string& name, int32_t nSlot, const LayoutBuilder& build, const Bound& bound,
     std::vector<Condition> conditions = {})
 {
@@ -158,6 +168,13 @@ std::vector<DeclaredTree> DeclaredTrees()
     Add(ViewTree("searching", LayoutSearchingScreen, Ids({ 114, 96, 83, 84, 85 })));
     Add(InnerTree("searching popup", [](const LayoutScreen& s) { return SlotOn(s, ROOT_LAYOUT_POPUP_DIALOG); },
         LayoutSearchingScreen, Ids({ 99, 100 })));
+
+    // Settings and terms.
+    const Bound settings = Ids({ 114, 101, 102, 103, 104, 105, 106, 107 });
+    Add(ViewTree("settings in portrait", LayoutSettingsPortrait, settings));
+    Add(ViewTree("settings in landscape", LayoutSettingsLandscape, settings));
+    Add(ViewTree("terms frame", LayoutTermsFrame, Ids({ 114, 110 })));
+    Add(ScrolledTree("terms body", LayoutTermsBody, Ids({ 112, 113 })));
 
     return trees;
 }
