@@ -176,6 +176,16 @@ std::vector<DeclaredTree> DeclaredTrees()
     Add(ViewTree("terms frame", LayoutTermsFrame, Ids({ 114, 110 })));
     Add(ScrolledTree("terms body", LayoutTermsBody, Ids({ 112, 113 })));
 
+    // Lists and the view frame.
+    Add(ViewTree("view frame", LayoutViewFrame, Ids({ 114, 69 })));
+    Add(InnerTree("track list panel", ContentOn, LayoutListPanel, Ids({ 115, 116, 117, 118 }), { { 3, { 0, 1 } } }));
+    Add(ScrolledTree("track list rows", [](CLayoutNode* p) { LayoutRows(p, 119, 20, -2); },
+        Bound { { 119, 0 }, { 119, 19 } }));
+    Add(ScrolledTree("rows under an anchor", [](CLayoutNode* p) {
+        LayoutRows(p, 300, 1, -2);
+        LayoutRows(p, 119, 3, 300);
+    }, Bound { { 119, 0 }, { 119, 2 } }));
+
     return trees;
 }
 
