@@ -186,6 +186,12 @@ std::vector<DeclaredTree> DeclaredTrees()
         LayoutRows(p, 119, 3, 300);
     }, Bound { { 119, 0 }, { 119, 2 } }));
 
+    // Help and about.
+    Add(ViewTree("help frame", LayoutTextPageFrame, Ids({ 114, 160 })));
+    Add(ScrolledTree("help body", LayoutTextPageBody, Ids({ 162, 163, 164, 165, 166, 167, 168, 169, 170, 171, 172, 173 })));
+    Add(ViewTree("about frame", LayoutAboutFrame, Ids({ 176, 175 })));
+    Add(ScrolledTree("about body", LayoutAboutBody, Ids({ 177, 178, 179, 180, 181, 182, 183, 184 })));
+
     return trees;
 }
 
