@@ -192,6 +192,14 @@ std::vector<DeclaredTree> DeclaredTrees()
     Add(ViewTree("about frame", LayoutAboutFrame, Ids({ 176, 175 })));
     Add(ScrolledTree("about body", LayoutAboutBody, Ids({ 177, 178, 179, 180, 181, 182, 183, 184 })));
 
+    // Choice screens and server message.
+    Add(ViewTree("search language frame", LayoutSearchLanguageFrame, Ids({ 200, 201 })));
+    Add(ViewTree("language frame", LayoutLanguageFrame, Ids({ 114, 228 })));
+    Add(ViewTree("network frame", LayoutConnectionFrame, Ids({ 114, 231 })));
+    Add(ScrolledTree("choice rows", [](CLayoutNode* p) { LayoutChoiceRows(p, 42); }, Bound { { 229, 0 }, { 229, 41 } }));
+    Add(ScrolledTree("network rows", [](CLayoutNode* p) { LayoutConnectionRows(p, 4); }, Bound { { 232, 0 }, { 232, 3 } }));
+    Add(ViewTree("server message", LayoutMessageScreen, Ids({ 209, 210, 211, 212, 213, 214 })));
+
     return trees;
 }
 
