@@ -200,6 +200,16 @@ std::vector<DeclaredTree> DeclaredTrees()
     Add(ScrolledTree("network rows", [](CLayoutNode* p) { LayoutConnectionRows(p, 4); }, Bound { { 232, 0 }, { 232, 3 } }));
     Add(ViewTree("server message", LayoutMessageScreen, Ids({ 209, 210, 211, 212, 213, 214 })));
 
+    // Detail pages.
+    Add(ScrolledTree("recording details", [](CLayoutNode* p) { LayoutResultScreen(p, 1, 0); },
+        Ids({ 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 145, 146, 147, 148, 149 }),
+        { { 5, { 0, 1 } }, { 6, { 0, 1 } }, { 9, { 0, 1, 2, 3, 4, 5, 6, 7 } }, { 11, { 0, 1 } }, { 14, { 0, 1 } } }));
+    Add(ScrolledTree("track details", LayoutTrackDetails,
+        Ids({ 126, 127, 128, 129, 150, 141, 142, 143, 145, 146, 147, 148, 149 }),
+        { { 7, { 0 } }, { 11, { 0, 1 } }, { 12, { 0, 1 } }, { 13, { 0, 1 } }, { 14, { 0, 1 } } }));
+    Add(ScrolledTree("user profile", LayoutUserScreen,
+        Ids({ 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 196, 197, 198, 199, 145, 146, 147, 148, 149 }),
+        { { 8, { 0, 1 } } }));
     return trees;
 }
 
