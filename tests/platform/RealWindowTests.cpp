@@ -120,15 +120,18 @@ TEST_F(RealWindow, TouchSoundsFromTheDeviceRootPlayOnTheSpeaker)
     environment.push_back("SDL_DISKAUDIOFILE=" + dir.File("speaker.raw"));
     PeerProcess peer({ WINDOW_PEER, "sound", "02_List Enter.wav" }, environment);
     ASSERT_EQ(peer.ReadLine(20000), "played 1");
+    std::string expected;
+    for (size_t i = 0; i < 3200; ++i)
+        expected.push_back(static_cast<char>((i * 7) % 251));
+    // The disk driver writes silence while nothing is queued, so a slow start (under the
+    // sanitizers) puts zeros ahead of the sound: find the sound wherever it begins.
     std::string played;
-    for (int i = 0; i < 200 && played.size() < 3200; ++i) {
+    for (int i = 0; i < 400 && played.find(expected) == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (std::filesystem::exists(dir.File("speaker.raw")))
             played = testsupport::ReadFileText(dir.File("speaker.raw"));
     }
     peer.WriteLine("quit");
     EXPECT_EQ(peer.Wait(), 0);
-    ASSERT_GE(played.size(), 3200u);
-    for (size_t i = 0; i < 3200; ++i)
-        ASSERT_EQ(static_cast<unsigned char>(played[i]), (i * 7) % 251) << "byte " << i;
+    EXPECT_NE(played.find(expected), std::string::npos) << played.size() << " bytes played";
 }
