@@ -74,7 +74,7 @@ bool IsUnsafe(char c)
     auto b = static_cast<unsigned char>(c);
     if (b <= 0x20 || b >= 0x7F)
         return true;
-    return std::string_view("<>\"{}|\\^[]`").find(c) != std::string_view::npos;
+    return std::string_view("<>\"{}|\\^~[]`").find(c) != std::string_view::npos;
 }
 
 void AppendEscaped(std::u16string& url, std::u16string_view part)

@@ -64,7 +64,7 @@ inline constexpr DWORD ICU_ESCAPE = 0x80000000u;
 // default, path, extra information. A part's length 0 with a non-null pointer means a
 // terminated text; a null pointer leaves the part out.
 // With ICU_ESCAPE, the path and the extra information have blanks, control characters,
-// the characters < > " { } | \ ^ [ ] ` and everything outside ASCII (as its UTF-8 bytes)
+// the characters < > " { } | \ ^ ~ [ ] ` and everything outside ASCII (as its UTF-8 bytes)
 // written as %XX; "%" itself stays, so that what a caller escaped already is escaped
 // once, and so do the delimiters "/", "?", "&", "=" and "#".
 // *pdwUrlLength holds the room of pszUrl in characters. On success it becomes the length

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -187,6 +188,41 @@ TEST(UrlCreation, EscapesUnsafeCharactersOfPathAndExtraOnce)
     EXPECT_EQ(Create(parts, 0), u"http://h/a b/ü\t\"<>{}|\\^[]`/%41?k=v&x=#y#frag ment");
     EXPECT_EQ(Create(Parts(INTERNET_SCHEME_HTTP, u"h", 80, u"/\U0001F3B5\x7F"), ICU_ESCAPE),
               u"http://h/%F0%9F%8E%B5%7F");
+}
+
+// RFC 1738, section 2.2: the characters it counts unsafe. Octets without a graphic
+// US-ASCII character are escaped as well.
+constexpr std::string_view RFC1738_UNSAFE = " <>\"#%{}|\\^~[]`";
+
+std::u16string PercentEscaped(unsigned nByte)
+{
+    static const char16_t HEX[] = u"0123456789ABCDEF";
+    return { u'%', HEX[nByte >> 4], HEX[nByte & 15] };
+}
+
+// Every code unit from 0 to 255 alone in a path, escaped by the composer. What the RFC
+// counts unsafe or not graphic is escaped (outside ASCII as its two UTF-8 bytes), except
+// "%" and "#": an escape the caller made stays one, and "#" is a delimiter. The reserved
+// characters and the rest of ASCII stay as they are.
+TEST(UrlCreation, EveryByteValueAgainstTheListsOfRfc1738)
+{
+    for (unsigned v = 0; v < 256; ++v) {
+        SCOPED_TRACE(v);
+        const WCHAR path[2] = { u'/', static_cast<WCHAR>(v) };
+        URL_COMPONENTSW parts = Parts(INTERNET_SCHEME_HTTP, u"h", 80, path);
+        parts.dwUrlPathLength = 2;
+        std::u16string expected = u"http://h/";
+        char c = static_cast<char>(v);
+        if (v >= 0x80) {
+            expected += PercentEscaped(0xC0 | (v >> 6));
+            expected += PercentEscaped(0x80 | (v & 0x3F));
+        } else if (v < 0x20 || v == 0x7F || (RFC1738_UNSAFE.find(c) != std::string_view::npos && c != '%' && c != '#')) {
+            expected += PercentEscaped(v);
+        } else {
+            expected += static_cast<WCHAR>(v);
+        }
+        EXPECT_EQ(Create(parts, ICU_ESCAPE), expected);
+    }
 }
 
 TEST(UrlCreation, RefusesBadRecordsAndSmallBuffers)

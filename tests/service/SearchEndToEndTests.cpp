@@ -262,6 +262,24 @@ TEST_F(SearchEndToEnd, ServerMessageInsteadOfResults)
     EXPECT_FALSE(m_pSearch->IsSearchPending());
 }
 
+// The search id goes out with every character that RFC 1738 counts unsafe, every one that
+// would split the query and everything outside ASCII escaped once, as UTF-8; the service
+// sees the very bytes written here (escapes by hand, UTF-8 from Python) and decodes the id
+// it sent.
+TEST_F(SearchEndToEnd, SearchByIdEscapesTheIdByteForByte)
+{
+    m_pHost->m_model.m_results.Reparse("<brenvik search_id=\"x~y z#1%2&amp;3=4+5/é東🎵\"><tracks/></brenvik>");
+    ASSERT_EQ(GetSearchId(&m_pHost->m_model.m_results), u"x~y z#1%2&3=4+5/é東🎵");
+    m_pHost->m_model.m_nLastSearchMode = 0;
+    m_pHost->m_nCurrentView = EViewSearchLanguage;
+    CSearchLanguageMessage::PostNew();
+    Outcome();
+    EXPECT_EQ(Last("search.id", "raw_query"),
+              "method=search&search_id=x%7Ey%20z%231%252%263%3D4%2B5/%C3%A9%E6%9D%B1%F0%9F%8E%B5&lang=all");
+    EXPECT_EQ(Last("search.id", "url_ok"), "true");
+    EXPECT_EQ(Last("search.id", "params.search_id"), "x~y z#1%2&3=4+5/é東🎵");
+}
+
 // Replies that are no results: the user sees the search's error message, and the earlier
 // results stay; a reply that is merely not XML is an empty result list.
 TEST_F(SearchEndToEnd, FailedRepliesAreShownAsFailures)

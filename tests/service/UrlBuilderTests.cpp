@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -90,6 +91,39 @@ TEST(UrlBuilder, EveryKeyAndValueDecodesToWhatWasAdded)
     }
     expected << "\n";
     EXPECT_EQ(split, expected.str()) << url;
+}
+
+// RFC 1738, section 2.2: the characters it counts unsafe.
+constexpr std::string_view RFC1738_UNSAFE = " <>\"#%{}|\\^~[]`";
+
+// Every code unit from 0 to 255 as a key and as a value. Escaped: what has no graphic
+// ASCII character (outside ASCII as its two UTF-8 bytes), everything RFC 1738 counts
+// unsafe, and the "&", "=" and "+" that would split a pair or read as a space. The rest of
+// its reserved characters (";", "/", "?", ":", "@") and the rest of ASCII go as they are.
+TEST(UrlBuilder, EveryByteValueOfAKeyOrValueAgainstTheListsOfRfc1738)
+{
+    auto escaped = [](unsigned nByte) {
+        static const char HEX[] = "0123456789ABCDEF";
+        return std::string { '%', HEX[nByte >> 4], HEX[nByte & 15] };
+    };
+    for (unsigned v = 0; v < 256; ++v) {
+        SCOPED_TRACE(v);
+        char c = static_cast<char>(v);
+        std::string expected;
+        if (v >= 0x80)
+            expected = escaped(0xC0 | (v >> 6)) + escaped(0x80 | (v & 0x3F));
+        else if (v < 0x20 || v == 0x7F || RFC1738_UNSAFE.find(c) != std::string_view::npos || c == '&' || c == '='
+                 || c == '+')
+            expected = escaped(v);
+        else
+            expected = std::string(1, c);
+        const std::u16string text(1, static_cast<char16_t>(v));
+        CUrlBuilder builder(u"http://svc.example/", u"m", 1);
+        // A key is a terminated text: code unit 0 gives an empty key.
+        builder.AddParam(v == 0 ? u"" : text.c_str(), text).AddParam(u"k", text);
+        std::string key = v == 0 ? "" : expected;
+        EXPECT_EQ(Utf16ToUtf8(builder.GetUrl()), "http://svc.example/v2/?method=m&" + key + "=" + expected + "&k=" + expected);
+    }
 }
 
 // Addresses that replies hand over are fetched only as http URLs with a host; an update

@@ -9,10 +9,11 @@ import urllib.parse
 API_PATH = "/v2/"
 
 # Characters that may stand unescaped in a query. The client escapes everything outside
-# these, and inside keys and values also "&", "=", "#", "+" and "%"; a raw "+" would read as
-# a space to a form decoder, so it is refused rather than guessed at.
+# these (RFC 1738 counts "~" unsafe), and inside keys and values also "&", "=", "#", "+" and
+# "%"; a raw "+" would read as a space to a form decoder, so it is refused rather than
+# guessed at.
 _RAW_QUERY_CHARS = frozenset(
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$'()*,;:@/?&=%")
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._!$'()*,;:@/?&=%")
 _ESCAPE = re.compile(r"%(?![0-9A-Fa-f]{2})")
 
 # Parameters of each method in the order the client appends them; a name ending in "?"

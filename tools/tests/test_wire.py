@@ -62,7 +62,7 @@ class UrlForm(support.ServiceTestCase):
                 self.assertFalse(self.last()["url_ok"])
 
     def test_raw_unsafe_characters_are_refused(self):
-        for raw in [b"a b", b"a#b", b"a\"b", b"a\x01b", "ä".encode(), b"a{b", b"a|b", b"a\\b", b"a^b", b"a`b"]:
+        for raw in [b"a b", b"a#b", b"a\"b", b"a\x01b", "ä".encode(), b"a{b", b"a|b", b"a\\b", b"a^b", b"a`b", b"a~b"]:
             with self.subTest(raw=raw):
                 answer = self.raw(b"GET " + USER_METHOD.encode() + raw + b" HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                   b"User-Agent: " + support.IDENTITY.encode() + b"\r\n\r\n")
