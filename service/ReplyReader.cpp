@@ -1,6 +1,7 @@
 #include "service/ReplyReader.h"
 
 #include "net/UTF8.h"
+#include "service/ReplyDocument.h"
 #include "service/ServerReply.h"
 
 #include <tinyxml.h>
@@ -143,30 +144,31 @@ void CReplyReader::PopPage()
 int32_t CReplyReader::ParseBuffer(const BYTE* pData, int32_t nLength)
 {
     PopPage();
-    std::string text = ReplyText(pData, nLength);
-    return Parse(text.c_str());
+    return ParseText(ReplyText(pData, nLength));
 }
 
-std::string ReplyText(const BYTE* pData, int32_t nLength)
+std::string_view ReplyText(const BYTE* pData, int32_t nLength)
 {
     size_t nCount = pData && nLength > 0 ? static_cast<size_t>(nLength) : 0;
     // The parser reads up to a terminator.
     if (nCount && std::memchr(pData, 0, nCount))
-        return std::string();
-    return std::string(reinterpret_cast<const char*>(pData), nCount);
+        return std::string_view();
+    return std::string_view(reinterpret_cast<const char*>(pData), nCount);
 }
 
 int32_t CReplyReader::Reparse(const char* pszText)
 {
     PopPage();
-    return Parse(pszText ? pszText : "");
+    return Parse(pszText);
 }
 
-int32_t CReplyReader::Parse(const char* pszText)
+int32_t CReplyReader::Parse(const char* pszText) { return ParseText(pszText ? pszText : ""); }
+
+int32_t CReplyReader::ParseText(std::string_view text)
 {
     TiXmlDocument document;
-    document.Parse(pszText, nullptr, TIXML_DEFAULT_ENCODING);
-    if (document.Error() || (!ParseTrackList(*this, document) && !ParseSingleTrack(*this, document))) {
+    if (!ParseReplyDocument(document, text)
+        || (!ParseTrackList(*this, document) && !ParseSingleTrack(*this, document))) {
         PushPage();
         ReadServerMessage(document);
         return 0;

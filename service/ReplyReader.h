@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TiXmlDocument;
@@ -115,12 +116,14 @@ public:
     std::unique_ptr<CFiveStringRecord> m_pUpdateMessage;
 
 private:
+    int32_t ParseText(std::string_view text);
+
     std::unique_ptr<CResultPage> m_pTopPage;
 };
 
 // The text the parser reads from exactly nLength bytes of a reply body: empty when a NUL
 // lies among them, which would quietly cut the reply short.
-std::string ReplyText(const BYTE* pData, int32_t nLength);
+std::string_view ReplyText(const BYTE* pData, int32_t nLength);
 
 // The readers of a parsed reply; on failure the page each pushed is popped again.
 int32_t ParseTrackList(CReplyReader& reader, const TiXmlDocument& document);

@@ -1,6 +1,7 @@
 #include "service/UpdateReply.h"
 
 #include "service/AppModel.h"
+#include "service/ReplyDocument.h"
 #include "service/ServerReply.h"
 #include "service/Settings.h"
 #include "service/UrlBuilder.h"
@@ -36,9 +37,7 @@ int32_t ParseUpdateReply(CReplyReader& reader, const BYTE* pData, int32_t nLengt
     // What an earlier reply left pending is not this reply's to hand on.
     ClearServerMessage();
     TiXmlDocument document;
-    std::string text = ReplyText(pData, nLength);
-    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (document.Error())
+    if (!ParseReplyDocument(document, ReplyText(pData, nLength)))
         return 0;
     if (IsFailedReply(document)) {
         ReadServerMessage(document);

@@ -1,5 +1,6 @@
 #include "service/UserReplies.h"
 
+#include "service/ReplyDocument.h"
 #include "service/ServerReply.h"
 #include "service/UserRecord.h"
 
@@ -13,9 +14,7 @@ const TiXmlElement* FindReplyElement(TiXmlDocument& document, const BYTE* pData,
                                      const char* pszName)
 {
     GetPendingServerReply() = CServerReply {};
-    std::string text = ReplyText(pData, nLength);
-    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (document.Error())
+    if (!ParseReplyDocument(document, ReplyText(pData, nLength)))
         return nullptr;
     const TiXmlElement* pRoot = document.FirstChildElement("brenvik");
     const TiXmlElement* pElement = pRoot ? pRoot->FirstChildElement(pszName) : nullptr;

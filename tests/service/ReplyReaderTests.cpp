@@ -2,9 +2,16 @@
 
 #include "catalogue/VirekoStrings.h"
 #include "platform/text.h"
+#include "service/ReplyDocument.h"
 #include "service/ServerReply.h"
+#include "service/UpdateReply.h"
+#include "service/UserRecord.h"
+#include "service/UserReplies.h"
 #include "tests/service/ReplyFixtures.h"
+#include "tests/support/GuardedBytes.h"
 #include "tests/support/Peers.h"
+
+#include <tinyxml.h>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +218,193 @@ TEST_F(ReplyReader, SingleTrackRowHasNoRecording)
     EXPECT_EQ(GetRecordingUserName(&m_reader, 0), u"");
     EXPECT_EQ(GetRecordingUserImageUrl(&m_reader, 0), u"");
     EXPECT_EQ(FindTrackOfRecording(&m_reader, 1), -1);
+}
+
+// Greek, Cyrillic, CJK and a character outside the BMP, written raw in UTF-8 and as
+// character references (hexadecimal and decimal by turns).
+const char* const RAW_TEXT = "Ορφέας Жизнь 東京 🎵";
+const char* const REFERENCED_TEXT = "&#x39F;&#961;&#x3C6;&#941;&#x3B1;&#962; &#1046;&#x438;&#1079;&#x43D;&#1100; "
+                                    "&#26481;&#x4EAC; &#x1F3B5;";
+const char16_t* const WIDE_TEXT = u"Ορφέας Жизнь 東京 🎵";
+
+// A reply that names no encoding, one behind a byte-order mark and one with a UTF-8
+// declaration: every value reads as UTF-8 from each.
+const char* const REPLY_STARTS[] = { "", "\xEF\xBB\xBF", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" };
+
+// Each value twice: raw, then referenced.
+std::string BothForms() { return std::string(RAW_TEXT) + "|" + REFERENCED_TEXT; }
+std::u16string BothFormsRead() { return std::u16string(WIDE_TEXT) + u"|" + WIDE_TEXT; }
+
+TEST_F(ReplyReader, EveryValueIsUtf8WhetherOrNotTheReplyDeclaresIt)
+{
+    const std::string v = BothForms();
+    for (const char* pszStart : REPLY_STARTS) {
+        SCOPED_TRACE(pszStart);
+        std::string list = std::string(pszStart) + "<brenvik search_id=\"" + v + "\"><tracks><track track_name=\"" + v
+            + "\" album_name=\"" + v + "\"><artists><artist artist_name=\"" + v
+            + "\"/></artists><recordings><recording><users><user username=\"" + v
+            + "\"/></users></recording></recordings></track></tracks></brenvik>";
+        ASSERT_EQ(ParseText(m_reader, list), 1);
+        EXPECT_EQ(GetSearchId(&m_reader), BothFormsRead());
+        EXPECT_EQ(GetTrackName(&m_reader, 0), BothFormsRead());
+        EXPECT_EQ(GetAlbumName(&m_reader, 0), BothFormsRead());
+        EXPECT_EQ(GetTrackArtistName(&m_reader, 0), BothFormsRead());
+        EXPECT_EQ(GetRecordingUserName(&m_reader, 0), BothFormsRead());
+
+        std::string single = std::string(pszStart) + "<brenvik><tracks><track track_name=\"" + v
+            + "\"><artists><artist artist_name=\"" + v + "\"/></artists></track></tracks></brenvik>";
+        ASSERT_EQ(ParseText(m_reader, single), 1);
+        EXPECT_EQ(GetTrackName(&m_reader, 0), BothFormsRead());
+        EXPECT_EQ(GetTrackArtistName(&m_reader, 0), BothFormsRead());
+
+        CServerReply message;
+        std::string error = std::string(pszStart) + "<brenvik><error type=\"serverMessage\" display_text=\"" + v
+            + "\"/></brenvik>";
+        EXPECT_EQ(ParseText(m_reader, error), 0);
+        ASSERT_EQ(TakeServerMessage(message), 1);
+        EXPECT_EQ(message.m_strText, BothFormsRead());
+        std::string typed = std::string(pszStart) + "<brenvik message_type=\"error\" message_text=\"" + v + "\"/>";
+        EXPECT_EQ(ParseText(m_reader, typed), 0);
+        ASSERT_EQ(TakeServerMessage(message), 1);
+        EXPECT_EQ(message.m_strText, BothFormsRead());
+
+        std::string update = std::string(pszStart) + "<brenvik message_type=\"update\" message_text=\"" + v
+            + "\" message_url=\"http://svc/update.cab\"/>";
+        ASSERT_EQ(ParseUpdateReply(m_reader, reinterpret_cast<const BYTE*>(update.data()),
+                                   static_cast<int32_t>(update.size())),
+                  1);
+        EXPECT_EQ(m_reader.m_pUpdateMessage->m_strSecond, BothFormsRead());
+    }
+}
+
+// Replies from the network that once broke the parser, through every reader: each is an
+// invalid reply, read without a crash or a read outside the body (run under
+// AddressSanitizer to see the latter).
+class HostileReplies : public ::testing::Test {
+protected:
+    void SetUp() override { ClearServerMessage(); }
+    void TearDown() override { ClearServerMessage(); }
+
+    // The results of every reader on exactly these bytes, each in a block of its own size.
+    static std::vector<int32_t> ReadEverywhere(const std::string& reply)
+    {
+        std::vector<BYTE> body(reply.begin(), reply.end());
+        const BYTE* pData = body.data();
+        auto nLength = static_cast<int32_t>(body.size());
+        CReplyReader reader;
+        CUserRecord user;
+        std::vector<int32_t> results { reader.ParseBuffer(pData, nLength),    ParseUserInformation(pData, nLength, user),
+                                       ParseVideos(reader, pData, nLength),   ParseBuyLinks(reader, pData, nLength),
+                                       ParseLyricsLink(reader, pData, nLength), ParseUpdateReply(reader, pData, nLength),
+                                       reader.Reparse(reply.c_str()) };
+        ClearServerMessage();
+        return results;
+    }
+    const std::vector<int32_t> m_invalid = std::vector<int32_t>(7, 0);
+};
+
+// The prepared text of a reply, parsed where a read past its end faults: TinyXML, which is
+// not built with the sanitizers, must not step over the end either.
+bool ParseGuarded(const std::string& reply)
+{
+    std::string prepared = PrepareReplyText(reply);
+    testsupport::CGuardedBytes guarded(prepared.data(), prepared.size());
+    TiXmlDocument document;
+    return ParsePreparedReply(document, guarded.Text());
+}
+
+// Replies that end inside or right after a multi-byte character, in element names,
+// attribute names and values, and text: every cut of a valid reply, and a lone lead byte
+// of each length where a name, a value or a text would go on; without a declaration,
+// behind a byte-order mark and with a UTF-8 declaration.
+std::vector<std::string> CutReplies()
+{
+    const std::string reply = "<brenvik search_id=\"é東🎵\"><tracks><track track_name=\"Жé\"><東京 ключ=\"🎵\">текст "
+                              "東🎵</東京><artists><artist artist_name=\"Ορφέας\"/></artists></track></tracks>"
+                              "<user_information homepage_url=\"ü\"/><lyrics_link url=\"東\"/></brenvik>";
+    std::vector<std::string> cuts;
+    for (const char* pszStart : REPLY_STARTS) {
+        for (size_t n = 1; n < reply.size(); ++n)
+            if (static_cast<unsigned char>(reply[n - 1]) >= 0x80)
+                cuts.push_back(pszStart + reply.substr(0, n));
+        for (const char* pszLead : { "\xC3", "\xE9", "\xF0", "\xF4\x8F" })
+            for (const char* pszBefore : { "<", "<brenvik ", "<brenvik a=\"", "<brenvik a='", "<brenvik>", "<brenvik><x>t",
+                                           "<brenvik><![CDATA[", "<brenvik>&#x", "<brenvik a=", "<brenvik><!--" })
+                cuts.push_back(std::string(pszStart) + pszBefore + pszLead);
+    }
+    return cuts;
+}
+
+TEST_F(HostileReplies, CutInsideAUtf8Sequence)
+{
+    for (const std::string& cut : CutReplies()) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(ParseGuarded(cut));
+        EXPECT_EQ(ReadEverywhere(cut), m_invalid);
+    }
+}
+
+std::string Repeat(const std::string& piece, int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += piece;
+    return text;
+}
+
+// Nesting 40000 deep would run TinyXML's recursive parser out of stack. Nesting that a scan
+// for tags would not see (end tags inside an entity, a comment, an attribute value, or
+// swallowed by a UTF-8 lead byte) is counted as TinyXML sees it. A few hundred levels
+// still read.
+TEST_F(HostileReplies, NestedTooDeep)
+{
+    const int DEEP = 40000;
+    EXPECT_EQ(ReadEverywhere("<brenvik>" + Repeat("<a>", DEEP) + Repeat("</a>", DEEP) + "</brenvik>"), m_invalid);
+    for (const char* pszLevel : { "<a>&#x</a>x1;", "<a>&#</a>#1;", "<a><!--</a>-->", "<a b='</a>'>", "<a>\xE9</a>",
+                                  "<a><![CDATA[</a>]]>", "<a><?x </a>?>", "<a/><b>" }) {
+        SCOPED_TRACE(pszLevel);
+        EXPECT_EQ(ReadEverywhere("<brenvik>" + Repeat(pszLevel, DEEP)), m_invalid);
+    }
+
+    CReplyReader reader;
+    std::string deep = "<brenvik search_id=\"deep\">" + Repeat("<x>", 200) + Repeat("</x>", 200) + "</brenvik>";
+    EXPECT_EQ(reader.Reparse(deep.c_str()), 1);
+    EXPECT_EQ(GetSearchId(&reader), u"deep");
+}
+
+// How deep TinyXML nests, counted by hand from how it reads each construct.
+TEST(ReplyDepth, CountsWhatTinyXmlNests)
+{
+    const struct {
+        const char* m_pszText;
+        int m_nDepth;
+    } cases[] = {
+        { "", 0 },
+        { "not xml", 0 },
+        { "<?xml version=\"1.0\"?><!-- c --><a/>", 1 },
+        { "<a><b/><c><d></d></c></a>", 3 },
+        { "<a></a><b><c></c></b>", 2 },
+        { "<a><!--<b><c>--></a>", 1 },
+        { "<a x='<b><c>'></a>", 1 },
+        { "<a><![CDATA[<b><c>]]></a>", 1 },
+        { "<a><!DOCTYPE <b>", 1 },
+        // The entity runs to its ';', the end tag inside it with it.
+        { "<a>&#x</a>x1;<b></b></a>", 2 },
+        // A lead byte takes the two bytes after it, "</" of the end tag among them.
+        { "<a>\xE9</a><b></b></a>", 2 },
+        // An end tag that does not close the open element ends the parse.
+        { "<a></b><c><d>", 1 },
+        // So does a second attribute of one name.
+        { "<a x='1' x='2'><b>", 1 },
+        { "<a>\xE9</a><b>", 2 },
+        { "<a><b><c>", 3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszText);
+        EXPECT_EQ(MeasureReplyDepth(c.m_pszText), c.m_nDepth);
+    }
+    EXPECT_EQ(MeasureReplyDepth(Repeat("<a>", 300)), MAX_REPLY_DEPTH + 1);
+    EXPECT_EQ(MeasureReplyDepth(Repeat("<a>", MAX_REPLY_DEPTH)), MAX_REPLY_DEPTH);
 }
 
 TEST(PictureUrl, ExtensionOfTheFileNameBecomesPng)

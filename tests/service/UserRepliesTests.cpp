@@ -138,4 +138,52 @@ TEST_F(UserReplies, QueriesOutsideTheEntriesAreEmpty)
     EXPECT_EQ(GetBuyLinkUrl(&reader, 0), u"");
 }
 
+// Greek, Cyrillic, CJK and a character outside the BMP, raw in UTF-8 and then as character
+// references, in replies without a declaration, behind a byte-order mark and with a UTF-8
+// declaration: every reader gives the same texts from each.
+TEST_F(UserReplies, EveryValueIsUtf8WhetherOrNotTheReplyDeclaresIt)
+{
+    const std::string v = "Ορφέας Жизнь 東京 🎵|&#x39F;&#961;&#x3C6;&#941;&#x3B1;&#962; &#1046;&#x438;&#1079;&#x43D;&#1100; "
+                          "&#26481;&#x4EAC; &#x1F3B5;";
+    const std::u16string read = u"Ορφέας Жизнь 東京 🎵|Ορφέας Жизнь 東京 🎵";
+    for (const char* pszStart : { "", "\xEF\xBB\xBF", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" }) {
+        SCOPED_TRACE(pszStart);
+        auto reply = [&](const std::string& body) { return std::string(pszStart) + "<brenvik>" + body + "</brenvik>"; };
+        CUserRecord user;
+        std::string text = reply("<user_information homepage_url=\"" + v + "\" user_primary_image=\"" + v + "\"/>");
+        ASSERT_EQ(ParseUserInformation(Bytes(text), Length(text), user), 1);
+        EXPECT_EQ(user.m_strHomepageUrl, read);
+        EXPECT_EQ(user.m_strPictureUrl, read + u".png");
+
+        CReplyReader reader;
+        text = reply("<videos><video video=\"" + v + "\" title=\"" + v + "\" description=\"" + v
+                     + "\"><thumbnails><thumbnail url=\"" + v + "\"/></thumbnails></video></videos>");
+        ASSERT_EQ(ParseVideos(reader, Bytes(text), Length(text)), 1);
+        ASSERT_EQ(reader.m_videos.size(), 1u);
+        EXPECT_EQ(reader.m_videos[0].m_strVideo, read);
+        EXPECT_EQ(reader.m_videos[0].m_strTitle, read);
+        EXPECT_EQ(reader.m_videos[0].m_strDescription, read);
+        ASSERT_EQ(reader.m_videos[0].m_thumbnails.size(), 1u);
+        EXPECT_EQ(reader.m_videos[0].m_thumbnails[0].m_strFirst, read);
+
+        text = reply("<buy_links><buy_link url=\"" + v + "\" url_title=\"" + v + "\" store_name=\"" + v
+                     + "\" status=\"found\"/></buy_links>");
+        ASSERT_EQ(ParseBuyLinks(reader, Bytes(text), Length(text)), 1);
+        EXPECT_EQ(GetBuyLinkUrl(&reader, 0), read);
+        EXPECT_EQ(reader.m_buyLinks[0].m_strSecond, read);
+        EXPECT_EQ(GetBuyLinkStoreName(&reader, 0), read);
+
+        text = reply("<lyrics_link url=\"" + v + "\" status=\"" + v + "\"/>");
+        ASSERT_EQ(ParseLyricsLink(reader, Bytes(text), Length(text)), 1);
+        EXPECT_EQ(GetLyricsLinkUrl(&reader, 0), read);
+        EXPECT_EQ(reader.m_lyricsLinks[0].m_strSecond, read);
+
+        text = reply("<error type=\"serverMessage\" display_text=\"" + v + "\"/>");
+        EXPECT_EQ(ParseLyricsLink(reader, Bytes(text), Length(text)), 0);
+        CServerReply message;
+        ASSERT_EQ(TakeServerMessage(message), 1);
+        EXPECT_EQ(message.m_strText, read);
+    }
+}
+
 } // namespace
