@@ -9,7 +9,7 @@ class CHTTPGzipSink : public CHTTPMemorySink {
 public:
     // Limits against hostile bodies: the inflated size, and how often a body that
     // inflates to gzip again is inflated.
-    static constexpr size_t MAX_INFLATED_LENGTH = 32u << 20;
+    static constexpr size_t MAX_INFLATED_LENGTH = MAX_LENGTH;
     static constexpr int MAX_NESTING = 4;
 
     BYTE* GetData() override { return m_bCompleted ? m_pData : nullptr; }

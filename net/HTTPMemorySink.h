@@ -6,10 +6,18 @@
 
 class CHTTPMemorySink : public CHTTPBodySink {
 public:
+    // The longest body a memory sink keeps; a longer one is refused and nothing is kept.
+    static constexpr size_t MAX_LENGTH = 32u << 20;
+    // What Begin reserves at most before the first byte: an announced length is only a
+    // claim of the server's, so the block grows as the bytes arrive.
+    static constexpr size_t FIRST_RESERVE = 64u << 10;
+
     CHTTPMemorySink() = default;
     ~CHTTPMemorySink() override;
 
+    // -1 for a length beyond MAX_LENGTH.
     int32_t Begin(int32_t nLength, int32_t nStatus) override;
+    // -1, and the data freed, once the body would grow beyond MAX_LENGTH.
     int32_t Append(const BYTE* pData, int32_t nCount) override;
     int32_t GetLength() override { return m_nLength; }
     int32_t GetExpectedLength() override { return m_nExpected; }

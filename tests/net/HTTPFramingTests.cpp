@@ -1,4 +1,5 @@
 #include "tests/net/HTTPCoreFixture.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/ScriptedServer.h"
 
 #include "platform/text.h"
@@ -194,6 +195,24 @@ TEST_F(HTTPFraming, ReaderCodes)
             EXPECT_EQ(std::count(response.m_codes.begin(), response.m_codes.end(), EHttpComplete), 0);
         }
     }
+}
+
+// "Content-Length: 2147483647" from any server, or anyone on the path, must not make the
+// client ask for 2 GiB: a length beyond the memory sink's limit is refused at once with
+// the sink's code, and nothing is kept.
+TEST_F(HTTPFraming, HugeAnnouncedLengthIsRefusedWithoutTheMemory)
+{
+    std::string const ok = "HTTP/1.1 200 OK\r\n";
+    ASSERT_EQ(Exchange(ok + "Content-Length: 2\r\n\r\nhi").m_body, "hi");
+    long nPeakBefore = testsupport::ProcessMemoryKiB("VmPeak");
+    ASSERT_GT(nPeakBefore, 0);
+    for (const char* pszLength : { "2147483647", "33554433" }) {
+        SCOPED_TRACE(pszLength);
+        Response response = Exchange(ok + "Content-Length: " + pszLength + "\r\n\r\nabc", {}, false, true);
+        EXPECT_EQ(response.m_nFailure, EHttpSinkRefusedResponse);
+        EXPECT_EQ(response.m_body, "");
+    }
+    EXPECT_LT(testsupport::ProcessMemoryKiB("VmPeak") - nPeakBefore, 256 * 1024);
 }
 
 TEST_F(HTTPFraming, ServerClosesEarlyOrAfterTheResponse)

@@ -1,12 +1,14 @@
 #include "net/HTTPGzipSink.h"
 #include "net/HTTPMemorySink.h"
 #include "tests/support/Peers.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
+#include <climits>
 #include <string>
 
 using testsupport::Filter;
@@ -86,6 +88,47 @@ TEST(MemorySink, RefusesNonsenseLengths)
     EXPECT_EQ(sink.Append(Bytes("x"), -1), -1);
     EXPECT_EQ(sink.Begin(0, 200), 0);
     EXPECT_EQ(sink.GetLength(), 0);
+}
+
+// An announced length is the server's claim: the block grows as the bytes arrive, so a
+// length at the limit costs no memory before its bytes come.
+TEST(MemorySink, AnnouncedLengthReservesNothingBeforeTheBytes)
+{
+    CHTTPMemorySink sink;
+    long nBefore = testsupport::ProcessMemoryKiB("VmSize");
+    ASSERT_GT(nBefore, 0);
+    EXPECT_EQ(sink.Begin(static_cast<int32_t>(CHTTPMemorySink::MAX_LENGTH), 200),
+              static_cast<int32_t>(CHTTPMemorySink::MAX_LENGTH));
+    EXPECT_LT(testsupport::ProcessMemoryKiB("VmSize") - nBefore, 4096);
+    EXPECT_EQ(sink.Append(Bytes("abc"), 3), 3);
+    EXPECT_EQ(Held(sink), "abc");
+    EXPECT_EQ(sink.GetExpectedLength(), static_cast<int32_t>(CHTTPMemorySink::MAX_LENGTH));
+}
+
+// A body beyond the limit is refused, announced or not, and nothing of it is kept.
+TEST(MemorySink, BodiesBeyondTheLimitAreRefused)
+{
+    const auto nMax = static_cast<int32_t>(CHTTPMemorySink::MAX_LENGTH);
+    for (int32_t nLength : { nMax + 1, INT32_MAX }) {
+        CHTTPMemorySink announced;
+        EXPECT_EQ(announced.Begin(nLength, 200), -1);
+        EXPECT_EQ(announced.GetData(), nullptr);
+    }
+    CHTTPGzipSink gzip;
+    EXPECT_EQ(gzip.Begin(INT32_MAX, 200), -1);
+
+    const std::string piece(1 << 20, 'x');
+    for (bool bAnnounced : { false, true }) {
+        SCOPED_TRACE(bAnnounced);
+        CHTTPMemorySink sink;
+        EXPECT_EQ(sink.Begin(bAnnounced ? 100 : -1, 200), bAnnounced ? 100 : 0);
+        for (int32_t nHeld = 0; nHeld < nMax; nHeld += static_cast<int32_t>(piece.size()))
+            ASSERT_EQ(sink.Append(Bytes(piece), static_cast<int32_t>(piece.size())), nHeld + (1 << 20));
+        EXPECT_EQ(sink.GetLength(), nMax);
+        EXPECT_EQ(sink.Append(Bytes("y"), 1), -1);
+        EXPECT_EQ(sink.GetData(), nullptr);
+        EXPECT_EQ(sink.GetLength(), 0);
+    }
 }
 
 class GzipSink : public ::testing::Test {
@@ -209,7 +252,7 @@ TEST_F(GzipSink, NestedAndConcatenatedStreams)
 
 TEST_F(GzipSink, DecompressionBombIsStopped)
 {
-    std::string bomb = Filter("head -c " + std::to_string(CHTTPGzipSink::MAX_INFLATED_LENGTH + (1 << 20)) +
+    std::string bomb = Filter("head -c " + std::to_string(CHTTPMemorySink::MAX_LENGTH + (1 << 20)) +
                                   " /dev/zero | gzip -1nc",
                               "");
     ASSERT_LT(bomb.size(), 200000u);
