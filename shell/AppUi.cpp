@@ -1,5 +1,9 @@
 #include "shell/AppUi.h"
 
+#include "shell/DeviceServices.h"
+#include "shell/ScreenLayouts.h"
+
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <vector>
@@ -15,13 +19,40 @@ std::atomic<uint32_t> s_nGenerations { 0 };
 
 CAppUi* GetAppUi() { return s_pAppUi.load(std::memory_order_acquire); }
 
-CAppUi::CAppUi()
-    : m_nGeneration(s_nGenerations.fetch_add(1) + 1)
+void CRelayoutMessage::Execute()
 {
+    if (!m_pShell->IsRunning())
+        return;
+    if (m_bRestoreFocus) {
+        m_bRestoreFocus = 0;
+        if (CControl* pControl = m_pShell->GetRememberedFocus(m_pShell->GetModalLayer()))
+            pControl->SetFocus();
+    }
+    if (m_bRelayout) {
+        m_bRelayout = 0;
+        m_pShell->Relayout();
+    }
+}
+
+CAppUi::CAppUi()
+    : m_pRelayoutMessage(new CRelayoutMessage(this))
+    , m_nGeneration(s_nGenerations.fetch_add(1) + 1)
+{
+    // The shell takes input and the focus.
+    InitEnabled();
 }
 
 CAppUi::~CAppUi()
 {
+    BeginDestroy();
+    DeleteChildren();
+    delete m_pRelayoutMessage;
+    m_pRelayoutMessage = nullptr;
+    SetRootLayout(nullptr);
+    if (m_hBackBuffer) {
+        DeleteObject(m_hBackBuffer);
+        m_hBackBuffer = nullptr;
+    }
     // Messages still queued belong to no queue any more; heap ones have no other owner.
     std::vector<CEventMessage*> heap;
     {
@@ -48,7 +79,11 @@ void CAppUi::AttachProcessWide()
         Panic(u"AppUi", 499);
 }
 
-bool CAppUi::PostWakeUp() { return false; }
+bool CAppUi::PostWakeUp()
+{
+    HWND hWnd = GetWindow();
+    return hWnd && PostMessageW(hWnd, WM_APP, 0, 0) != FALSE;
+}
 
 void CAppUi::InsertTail(CEventMessage* pMessage)
 {
@@ -177,4 +212,177 @@ CEventChannel* CAppUi::FindEventChannel(int nId) const
 {
     auto it = m_channels.find(nId);
     return it == m_channels.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------------------------------
+// Messages and the shell's input
+
+LRESULT CAppUi::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    switch (uMsg) {
+    case WM_CREATE:
+        return 0;
+    case WM_APP:
+        CheckError(RunQueue());
+        return 0;
+    default:
+        return CControl::HandleMessage(uMsg, wParam, lParam);
+    }
+}
+
+bool CAppUi::OnInput(const InputEvent* pEvent)
+{
+    if (pEvent->m_bDown && pEvent->m_nCode != INPUT_PEN)
+        MoveFocus(static_cast<UINT>(pEvent->m_nCode));
+    return true;
+}
+
+void CAppUi::MoveFocus(UINT nKey)
+{
+    CControl* pFocused = m_pFocused ? m_pFocused : this;
+    bool const bShell = pFocused == this;
+    switch (nKey) {
+    case VK_LEFT:
+        if (!bShell)
+            pFocused->FocusLink(FocusDirection::Left);
+        break;
+    case VK_RIGHT:
+        if (!bShell)
+            pFocused->FocusLink(FocusDirection::Right);
+        break;
+    case VK_UP:
+        if (!bShell && (pFocused->FocusLink(FocusDirection::Up) || pFocused->FocusPrevious(m_nModalLayer)))
+            break;
+        if (CControl* pLast = FindLastFocusable(this, m_nModalLayer))
+            pLast->SetFocus();
+        break;
+    case VK_DOWN:
+        if (!bShell && (pFocused->FocusLink(FocusDirection::Down) || pFocused->FocusNext(m_nModalLayer)))
+            break;
+        if (CControl* pFirst = FindFirstFocusable(this, m_nModalLayer))
+            pFirst->SetFocus();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Focus layers
+
+CControl* CAppUi::GetRememberedFocus(int32_t nLayer) const
+{
+    auto it = m_rememberedFocus.find(nLayer);
+    return it == m_rememberedFocus.end() ? nullptr : it->second;
+}
+
+void CAppUi::ForgetRememberedFocus(CControl* pControl)
+{
+    for (auto& [nLayer, pRemembered] : m_rememberedFocus)
+        if (pRemembered == pControl)
+            pRemembered = this;
+}
+
+void CAppUi::SetLayerInTree(CControl* pControl, int32_t nLayer)
+{
+    pControl->m_nFocusLayer = nLayer;
+    for (CControl* c = pControl->m_pFirstChild; c; c = c->m_pNextSibling)
+        SetLayerInTree(c, nLayer);
+}
+
+void CAppUi::SetFocusLayer(CControl* pControl, int32_t nLayer)
+{
+    Assert(pControl && pControl->GetParent() == this, u"AppUi", 1652);
+    SetLayerInTree(pControl, nLayer);
+    RecomputeLayers();
+    SetWindowPos(pControl->GetWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+    if (m_pFocused && m_pFocused != this && m_pFocused->GetFocusLayer() < m_nModalLayer) {
+        try {
+            m_rememberedFocus[m_pFocused->GetFocusLayer()] = m_pFocused;
+        } catch (const std::bad_alloc&) {
+            RaiseError(Env::ESysInsertFailed);
+        }
+        SetFocus();
+        m_rememberedFocus.erase(nLayer);
+    }
+}
+
+void CAppUi::RecomputeLayers()
+{
+    int32_t nTop = 0, nModal = 0;
+    for (CControl* c = m_pFirstChild; c; c = c->m_pNextSibling) {
+        if (c->m_bBeingDestroyed)
+            continue;
+        nTop = std::max(nTop, c->m_nFocusLayer);
+        if (c->m_bVisible)
+            nModal = std::max(nModal, c->m_nFocusLayer);
+    }
+    if (nTop == m_nTopLayer && nModal == m_nModalLayer)
+        return;
+    m_nTopLayer = nTop;
+    m_nModalLayer = nModal;
+    if (IsRunning() && m_pRelayoutMessage) {
+        m_pRelayoutMessage->m_bRestoreFocus = 1;
+        if (!m_pRelayoutMessage->IsQueued())
+            m_pRelayoutMessage->Post();
+    }
+    RefreshSoftKeys(m_nTopLayer, m_nModalLayer);
+}
+
+void CAppUi::RaiseDialogLayers()
+{
+    for (int32_t nLayer = 1; nLayer <= m_nTopLayer; ++nLayer)
+        for (CControl* c = m_pFirstChild; c; c = c->m_pNextSibling)
+            if (c->m_bVisible && c->m_nFocusLayer == nLayer && c->GetWindow())
+                SetWindowPos(c->GetWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+}
+
+void CAppUi::RestackChild(CControl* pControl)
+{
+    if (!pControl->GetWindow())
+        return;
+    SetWindowPos(pControl->GetWindow(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+    if (pControl->GetParent() == this)
+        RaiseDialogLayers();
+}
+
+void CAppUi::ExcludeOverlappingWindows(HDC hdc) const
+{
+    HWND hWnd = GetWindow();
+    if (!hWnd)
+        return;
+    for (HWND hAbove = ::GetWindow(hWnd, GW_HWNDPREV); hAbove; hAbove = ::GetWindow(hAbove, GW_HWNDPREV)) {
+        RECT rc {};
+        if (IsWindowVisible(hAbove) && GetWindowRect(hAbove, &rc))
+            ExcludeClipRect(hdc, rc.left, rc.top, rc.right, rc.bottom);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Relayout
+
+void CAppUi::SetRootLayout(CLayoutNode* pRoot)
+{
+    CLayoutNode* pOld = m_pRootLayout;
+    m_pRootLayout = pRoot;
+    if (pOld && pOld != pRoot)
+        delete pOld;
+}
+
+void CAppUi::Relayout()
+{
+    if (!m_pRootLayout)
+        return;
+    if (CLayoutNode* pView = FindLayoutElement(m_pRootLayout, ROOT_LAYOUT_VIEW_AREA, -1))
+        PinLayoutElement(pView, GetScreenRect());
+    SolveLayout(m_pRootLayout, RECT { 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) });
+}
+
+void CAppUi::RequestRelayout()
+{
+    if (!IsRunning() || !m_pRelayoutMessage)
+        return;
+    m_pRelayoutMessage->m_bRelayout = 1;
+    if (!m_pRelayoutMessage->IsQueued())
+        m_pRelayoutMessage->Post();
 }

@@ -1,21 +1,68 @@
 #pragma once
-// The application shell: the one per process, reached through GetAppUi. This holds the
-// deferred-message queue and the map of event channels; the wake-up message WM_APP goes
-// to the main window through PostWakeUp.
+// The application shell, one per process and reached through GetAppUi: the main window
+// (itself a control, the root of the control tree, whose direct children are the view,
+// the dialogs and the bars), the deferred-message queue and the event channels, the focus
+// layers that put dialogs above the view, and the state that the device services keep
+// (back buffer, backlight). The application object derives from it and fills in the
+// abstract operations. The queue may be posted to from any thread; everything else is
+// the UI thread's.
+//
+// Focus layers: views and bars are in layer 0, each dialog one above the top layer. The
+// top layer is the highest layer of the shell's direct children, the modal layer the
+// highest of its visible direct children. Input reaches a control only while its layer
+// is at least the modal layer (or it takes any-layer input); the focus of a layer below
+// the modal layer is remembered and given back once that layer is modal again.
 
+#include "shell/Control.h"
 #include "shell/Events.h"
 #include "shell/wrappers.h"
 
 #include <map>
 
-class CAppUi {
+class CAppUi;
+
+// The relayout message of the shell: a member message that gives the focus back to the
+// modal layer's remembered control and solves the root layout, as its flags ask.
+class CRelayoutMessage : public CEventMessage {
+public:
+    explicit CRelayoutMessage(CAppUi* pShell)
+        : CEventMessage(true)
+        , m_pShell(pShell)
+    {
+    }
+    void Execute() override;
+
+    uint8_t m_bRestoreFocus { 0 };
+    uint8_t m_bRelayout { 0 };
+
+private:
+    CAppUi* m_pShell;
+};
+
+class CAppUi : public CControl {
 public:
     CAppUi();
-    CAppUi(const CAppUi&) = delete;
-    CAppUi& operator=(const CAppUi&) = delete;
-    virtual ~CAppUi();
+    ~CAppUi() override;
 
-    // The deferred queue. PostMessage may be called from any thread.
+    // --- The application's operations, run by the shell (the application object fills
+    // them in). AppInit runs once the main window is placed, before the first view;
+    // AppShutdown is a step of the shell's shutdown; BindLayout runs on every new root
+    // layout; RefreshSoftKeys whenever the top or modal layer changes; HideMenu after
+    // every view switch.
+    virtual void AppInit() = 0;
+    virtual void AppShutdown() = 0;
+    virtual void BindLayout(CLayoutNode* pRoot) = 0;
+    virtual void RefreshSoftKeys(int32_t nTopLayer, int32_t nModalLayer) = 0;
+    virtual void HideMenu() = 0;
+    // The handset's skin variant (the application model's); 0 without one.
+    virtual int32_t GetSkinVariant() { return 0; }
+
+    // --- The control part: WM_APP runs the queue; the input that no control below
+    // handled moves the focus with the arrow keys (every event reported handled).
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    bool OnInput(const InputEvent* pEvent) override;
+
+    // --- The deferred queue. PostMessage may be called from any thread.
     void PostMessage(CEventMessage* pMessage);
     void RepostMessage(CEventMessage* pMessage);
     // Unlinks the message when it is queued; reports whether it was.
@@ -25,7 +72,7 @@ public:
     // another wake-up; while shutting down, runs until the queue is empty.
     int RunQueue();
 
-    // The channel map. Registering returns the new id, or -1 when the map refused it.
+    // --- The channel map. Registering returns the new id, or -1 when the map refused it.
     int RegisterEventChannel(CEventChannel* pChannel);
     CEventChannel* FindEventChannel(int nId) const;
     // Changes each time an application object is made, so that channel accessors whose
@@ -42,18 +89,75 @@ public:
     bool IsInitialised() const { return m_bInitialised != 0; }
     bool IsRunning() const { return m_bRunning != 0; }
     bool IsWakeUpPending() const;
+    bool IsActive() const { return m_bActive != 0; }
+
+    // --- Focus layers.
+    // The control that has the focus (the shell itself when no other has), or none.
+    CControl* GetFocusedControl() const { return m_pFocused; }
+    int32_t GetTopLayer() const { return m_nTopLayer; }
+    int32_t GetModalLayer() const { return m_nModalLayer; }
+    // The control remembered for the layer, or none.
+    CControl* GetRememberedFocus(int32_t nLayer) const;
+    // For a direct child of the shell (any other control: AppUi 1652): the layer goes to
+    // the control and all its descendants; the layers are recomputed; its window rises
+    // above its siblings; a focused control now below the modal layer is remembered and
+    // the shell takes the focus. Error 2 when the layer map cannot grow.
+    void SetFocusLayer(CControl* pControl, int32_t nLayer);
+    // Every remembered focus that names the control is replaced by the shell.
+    void ForgetRememberedFocus(CControl* pControl);
+    // Recomputes the top and modal layers; when either changed, asks the relayout message
+    // to give the focus back (while running) and runs RefreshSoftKeys.
+    void RecomputeLayers();
+    // The windows of the visible direct children of layers 1 to the top layer, raised in
+    // that order, so that dialogs stay above the view.
+    void RaiseDialogLayers();
+    // A new or brought-forward control's window goes to the top of its siblings; dialogs
+    // stay above the view.
+    void RestackChild(CControl* pControl);
+    // Moves the focus within the modal layer as the arrow keys do (VK_LEFT, VK_RIGHT,
+    // VK_UP, VK_DOWN); up and down wrap round.
+    void MoveFocus(UINT nKey);
+
+    // --- Relayout.
+    CLayoutNode* GetRootLayout() const { return m_pRootLayout; }
+    // Pins element 6 of the root layout to the main window's rectangle and solves the
+    // root against the screen.
+    void Relayout();
+    // While running: the relayout flag set and the relayout message posted unless queued.
+    void RequestRelayout();
+    CRelayoutMessage* GetRelayoutMessage() const { return m_pRelayoutMessage; }
+
+    // --- State read by the toolkit and the device services.
+    // The framework's options popup is open: input, paint and size also go to it.
+    bool IsOptionsPopupShown() const { return m_bOptionsPopupShown != 0; }
+    void SetOptionsPopupShown(bool bShown) { m_bOptionsPopupShown = bShown ? 1 : 0; }
+    HWND GetMenuBar() const { return m_hMenuBar; }
+    bool HasMenuBar() const { return m_hMenuBar != nullptr; }
+    // Excludes from the device context's clip the visible windows above the main window.
+    void ExcludeOverlappingWindows(HDC hdc) const;
 
 protected:
     // Makes this object the process-wide application (a second one is a panic).
     void AttachProcessWide();
     void SetInitialised(bool bValue) { m_bInitialised = bValue ? 1 : 0; }
     void SetRunning(bool bValue) { m_bRunning = bValue ? 1 : 0; }
+    void SetActive(bool bValue) { m_bActive = bValue ? 1 : 0; }
+    void SetMenuBar(HWND hMenuBar) { m_hMenuBar = hMenuBar; }
+    // The shell keeps the root layout and deletes the one it replaces.
+    void SetRootLayout(CLayoutNode* pRoot);
     // Posts WM_APP to the main window; true when the post succeeded.
     virtual bool PostWakeUp();
 
 private:
+    friend class CControl;
+    friend HBITMAP GetBackBuffer(HDC hdc);
+    friend void DeleteBackBuffer();
+    friend void SetBacklight(bool bOn);
+    friend bool IsBacklightHeld();
+
     void InsertTail(CEventMessage* pMessage);
     void Unlink(CEventMessage* pMessage);
+    static void SetLayerInTree(CControl* pControl, int32_t nLayer);
 
     CEventMessage* m_pQueueHead { nullptr };
     CEventMessage* m_pQueueTail { nullptr };
@@ -61,7 +165,19 @@ private:
     uint8_t m_bInitialised { 0 };
     uint8_t m_bRunning { 0 };
     uint8_t m_bWakeUpPending { 0 };
+    uint8_t m_bActive { 1 };
+    uint8_t m_bBacklightHeld { 0 };
+    HANDLE m_hBacklight { nullptr };
+    uint8_t m_bOptionsPopupShown { 0 };
     std::map<int, CEventChannel*> m_channels;
+    CLayoutNode* m_pRootLayout { nullptr };
+    CControl* m_pFocused { nullptr };
+    std::map<int32_t, CControl*> m_rememberedFocus;
+    int32_t m_nTopLayer { 0 };
+    int32_t m_nModalLayer { 0 };
+    CRelayoutMessage* m_pRelayoutMessage { nullptr };
+    HBITMAP m_hBackBuffer { nullptr };
+    HWND m_hMenuBar { nullptr };
     uint32_t m_nGeneration;
 };
 

@@ -52,6 +52,8 @@ public:
 
     void* GetTarget() const { return m_pTarget; }
     int32_t GetArg() const { return m_nArg; }
+    // The bound argument, for callers that pass a value through it (a drag's distance).
+    void SetArg(int32_t nArg) { m_nArg = nArg; }
     Thunk GetThunk() const { return m_pfnThunk; }
     CDelegateList* GetList() const { return m_pList; }
 

@@ -47,6 +47,12 @@ public:
     void RaiseBusySuppress() override { ++m_nBusySuppress; }
     void LowerBusySuppress() override { --m_nBusySuppress; }
     int BusyCount() const { return m_nBusy.load(); }
+    // The application's operations: this shell has no application behind it.
+    void AppInit() override { }
+    void AppShutdown() override { }
+    void BindLayout(CLayoutNode*) override { }
+    void RefreshSoftKeys(int32_t, int32_t) override { }
+    void HideMenu() override { }
     int BusySuppressCount() const { return m_nBusySuppress.load(); }
 
 protected:
