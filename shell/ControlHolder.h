@@ -1,0 +1,27 @@
+#pragma once
+// The base of the small builder objects with which views make their parts (title bar,
+// record button, rows): a counted object that owns the one control it created. A subclass
+// overrides Create to build its own control (and whatever it holds); destroying the holder
+// deletes the control and, with it, the control's children. UI thread only.
+
+#include "shell/Control.h"
+
+class CControlHolder : public CRefCounted {
+public:
+    CControlHolder() = default;
+    ~CControlHolder() override;
+
+    // Creates the held control under the parent, drawn in its parent's paint pass. The
+    // toolkit's default is the nine-image button; until that control exists the base
+    // makes a plain panel.
+    virtual void Create(CControl* pParent);
+
+    CControl* GetControl() const { return m_pControl; }
+
+protected:
+    // A subclass's Create hands over what it made; a control held before is deleted.
+    void SetControl(CControl* pControl);
+
+private:
+    CControl* m_pControl { nullptr };
+};
