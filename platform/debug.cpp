@@ -2,9 +2,11 @@
 #include "platform/testing.h"
 #include "platform/text.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -50,6 +52,18 @@ void OutputDebugStringW(LPCWSTR pszText)
     std::lock_guard lock(SinkMutex());
     if (CurrentSink())
         CurrentSink()(std::u16string_view(pszText));
+}
+
+void NKDbgPrintfW(LPCWSTR pszFormat, ...)
+{
+    if (!pszFormat)
+        return;
+    WCHAR text[512];
+    va_list args;
+    va_start(args, pszFormat);
+    FormatWideV(text, std::size(text), pszFormat, args);
+    va_end(args);
+    OutputDebugStringW(text);
 }
 
 namespace platform::testing {

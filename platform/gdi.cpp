@@ -4,6 +4,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi_internal.h"
 #include "platform/gdi_surface.h"
+#include "platform/device.h"
 #include "platform/kernel.h"
 #include "platform/testing.h"
 
@@ -37,7 +38,18 @@ Registry& Reg()
     return *registry;
 }
 
-std::atomic<int> s_nDpi { 192 };
+// 0: the density comes from VIREKO_SCREEN_DPI.
+std::atomic<int> s_nDpi { 0 };
+
+int DisplayDpi()
+{
+    if (int dpi = s_nDpi.load())
+        return dpi;
+    std::string value = platform::device::SettingOr("SCREEN_DPI", "");
+    char* end = nullptr;
+    long dpi = std::strtol(value.c_str(), &end, 10);
+    return !value.empty() && *end == 0 && dpi > 0 && dpi <= 2400 ? static_cast<int>(dpi) : 192;
+}
 
 int BitsPerPixel(PixelFormat format)
 {
@@ -470,7 +482,7 @@ int GetDeviceCaps(HDC hdc, int index)
     if (!LookupDC(hdc))
         return 0;
     if (index == LOGPIXELSX || index == LOGPIXELSY)
-        return s_nDpi;
+        return DisplayDpi();
     return 0;
 }
 

@@ -40,6 +40,7 @@ std::vector<Waiter*>& g_waiters = *new std::vector<Waiter*>;
 
 // Test clock, guarded by g_waitMutex.
 std::atomic<bool> g_fakeClock { false };
+std::atomic<bool> g_sleepAdvancesClock { false };
 uint64_t g_fakeNow = 0;
 int g_timedWaiters = 0;
 uint64_t g_timedWaitsBegun = 0;
@@ -445,6 +446,11 @@ void Sleep(DWORD dwMilliseconds)
         return;
     }
     std::unique_lock lock(g_waitMutex);
+    if (g_sleepAdvancesClock.load()) {
+        g_fakeNow += dwMilliseconds;
+        NotifyWaiters();
+        return;
+    }
     uint64_t const deadline = g_fakeNow + dwMilliseconds;
     ++g_timedWaiters;
     ++g_timedWaitsBegun;
@@ -551,6 +557,8 @@ void AdvanceClock(DWORD milliseconds)
     g_fakeNow += milliseconds;
     NotifyWaiters();
 }
+
+void SetSleepAdvancesClock(bool bAdvances) { g_sleepAdvancesClock = bAdvances; }
 
 int TimedWaiterCount()
 {

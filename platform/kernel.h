@@ -115,3 +115,55 @@ void LeaveCriticalSection(CRITICAL_SECTION* pSection);
 
 // The platform's debug output. The text goes to the current sink (stderr by default).
 void OutputDebugStringW(LPCWSTR pszText);
+// The kernel's formatted debug print: formats with the layer's wide formatter (%s takes a
+// wide string) into at most 511 characters and writes them like OutputDebugStringW.
+void NKDbgPrintfW(LPCWSTR pszFormat, ...);
+
+// Local memory. LMEM_FIXED memory is its own handle; LMEM_MOVEABLE memory is reached
+// through LocalLock. LocalFree returns null once the memory is freed, and the handle
+// itself (with ERROR_INVALID_HANDLE) when it is no local memory of this process.
+using HLOCAL = void*;
+inline constexpr UINT LMEM_FIXED = 0x0000;
+inline constexpr UINT LMEM_MOVEABLE = 0x0002;
+inline constexpr UINT LMEM_ZEROINIT = 0x0040;
+HLOCAL LocalAlloc(UINT uFlags, UINT_PTR uBytes);
+HLOCAL LocalFree(HLOCAL hMem);
+LPVOID LocalLock(HLOCAL hMem);
+BOOL LocalUnlock(HLOCAL hMem);
+UINT_PTR LocalSize(HLOCAL hMem);
+
+// The system's text of an error code or result code. FORMAT_MESSAGE_FROM_SYSTEM is the
+// only source; with FORMAT_MESSAGE_ALLOCATE_BUFFER, pBuffer is taken as an LPWSTR* that
+// receives LocalAlloc'd memory for LocalFree. The texts end in "\r\n". Returns the
+// number of characters without the terminator, 0 (ERROR_MR_MID_NOT_FOUND) for a code
+// without a text.
+inline constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
+inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+inline constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+DWORD FormatMessageW(DWORD dwFlags, LPCVOID pSource, DWORD dwMessageId, DWORD dwLanguageId, LPWSTR pBuffer,
+                     DWORD nSize, void* pArguments);
+
+// The read-pointer check. The handset probes the memory; here memory counts as readable
+// while it lies wholly inside an object that its owner registered as live, so that an
+// object that is gone is never touched to find out. cb 0 is always readable.
+BOOL IsBadReadPtr(const void* p, UINT_PTR cb);
+
+namespace platform {
+
+// Objects that may be asked after once they are gone register themselves while they
+// live; registering an address again replaces the size kept for it.
+void RegisterLiveObject(const void* p, size_t cb);
+void UnregisterLiveObject(const void* p);
+
+} // namespace platform
+
+// Two exports of the handset's core library, linked here rather than looked up: the
+// index of a process (the current process's pseudo-handle is 0x42; any other handle gives
+// 0), and the kernel's control call, of which code 8 on module 1 with the process index as
+// the input size fills two 32-bit words: the process's resident file-backed memory and its
+// writable (anonymous) memory in bytes, read from /proc/self/status.
+inline HANDLE const CURRENT_PROCESS_PSEUDO_HANDLE = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x42));
+DWORD GetProcessIndexFromID(HANDLE hProcess);
+BOOL KernelLibIoControl(HANDLE hModule, DWORD dwIoControlCode, LPVOID pInBuf, DWORD nInBufSize, LPVOID pOutBuf,
+                        DWORD nOutBufSize, LPDWORD pBytesReturned);

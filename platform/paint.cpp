@@ -5,8 +5,11 @@
 #include "platform/gdi_surface.h"
 #include "platform/kernel.h"
 #include "platform/shell_internal.h"
+#include "platform/testing.h"
 #include "platform/text.h"
 #include "platform/window_internal.h"
+
+#include <atomic>
 
 using platform::gdi::Intersect;
 using platform::gdi::IsEmptyRect;
@@ -208,8 +211,22 @@ BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* pPaint)
     return TRUE;
 }
 
+namespace {
+
+std::atomic<bool> g_bScreenContextUnavailable { false };
+
+} // namespace
+
+namespace platform::testing {
+
+void SetScreenContextUnavailable(bool bUnavailable) { g_bScreenContextUnavailable = bUnavailable; }
+
+} // namespace platform::testing
+
 HDC GetDC(HWND hWnd)
 {
+    if (!hWnd && g_bScreenContextUnavailable.load())
+        return nullptr;
     WmGuard lock(WmLock());
     return MakeWindowDC(hWnd, nullptr);
 }

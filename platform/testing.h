@@ -48,6 +48,10 @@ int TimedWaiterCount();
 // Timed waits and sleeps begun under the test clock so far: a test that advanced the clock
 // sees the count grow once the waiter has handled its time-out and waits again.
 uint64_t TimedWaitsBegun();
+// While set (with the test clock on), Sleep moves the test clock on by its time and
+// returns instead of waiting for a test to move it: a thread that paces itself, as a
+// screen's paint does, runs on. Off unless set.
+void SetSleepAdvancesClock(bool bAdvances);
 
 // Capture devices opened while this is set never send a notice (open, data or close): a
 // driver that never answers.
@@ -59,8 +63,11 @@ int OpenWaveInCount();
 
 namespace platform::testing {
 
-// Drawing. The density every device context reports (LOGPIXELSX, LOGPIXELSY); 192 unless set.
+// Drawing. The density every device context reports (LOGPIXELSX, LOGPIXELSY); 0 returns
+// to VIREKO_SCREEN_DPI (192 unless set).
 void SetDisplayDpi(int dpi);
+// While set, GetDC(nullptr) finds no screen context and returns null.
+void SetScreenContextUnavailable(bool bUnavailable);
 // While on, every font, whatever its face, is the fixed-metrics test font, so that
 // measured layouts have exact values. For a character height (em) E: advance of every
 // character E / 2 (surrogate pairs count once), ascent E, descent E / 4, internal leading
