@@ -1,0 +1,3 @@
+#include "framework/RCObject.h"
+
+RCObject::~RCObject() = default;
