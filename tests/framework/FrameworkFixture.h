@@ -1,0 +1,214 @@
+#pragma once
+// What the framework's tests share: a handset of their own (fresh registry, headless
+// screen, the fixed-metrics test font, the test clock, the feedback journal, the program's
+// own pictures as the image instance), a window to draw in, one frame's back buffer with
+// its pixels, and a control that records what reaches it.
+
+#include "framework/CIImage.h"
+#include "framework/CKyControl.h"
+#include "framework/FrameworkTesting.h"
+#include "framework/KyServices.h"
+#include "platform/device.h"
+#include "platform/feedback.h"
+#include "platform/gdi.h"
+#include "platform/kernel.h"
+#include "platform/registry.h"
+#include "platform/resources.h"
+#include "platform/testing.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "tests/support/TempDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fwtest {
+
+namespace pt = platform::testing;
+
+inline LRESULT PlainWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+// A full-screen top-level window of a plain class.
+inline HWND MakeWindow(WNDPROC pfnProc = PlainWindowProc)
+{
+    WNDCLASSW wc {};
+    wc.lpfnWndProc = pfnProc;
+    wc.lpszClassName = u"FrameworkTestWindow";
+    RegisterClassW(&wc);
+    HWND hWnd = CreateWindowW(u"FrameworkTestWindow", u"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+        CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    return hWnd;
+}
+
+// RGB565 of 8-bit channels, cut as the image layer packs them.
+constexpr uint16_t Pack565(unsigned r, unsigned g, unsigned b)
+{
+    return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+}
+
+class FrameworkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pDevice = std::make_unique<CTempDevice>();
+        pt::SetDeviceSetting("PROGRAM_DIR", VIREKO_PROGRAM_OUTPUT_DIR);
+        pt::ResetWindowManager();
+        pt::SetTestFont(true);
+        pt::SetDisplayDpi(0);
+        pt::ResetFeedback();
+        pt::EnableFakeClock(100000);
+        SetImageInstance(GetModuleHandleW(nullptr));
+        SetGlobalAlpha(255);
+    }
+    void TearDown() override
+    {
+        SetGlobalAlpha(255);
+        pt::SetSleepAdvancesClock(false);
+        pt::DisableFakeClock();
+        pt::SetTestFont(false);
+        pt::ResetWindowManager();
+        pt::ResetFeedback();
+        m_pDevice.reset();
+        pt::ClearDeviceSettings();
+    }
+
+    static void SetTouchSettings(DWORD event, DWORD vibe, DWORD sound)
+    {
+        platform::registry::SetDword(HKEY_CURRENT_USER, u"ControlPanel\\VibeTonz", u"TouchEvent", event);
+        platform::registry::SetDword(HKEY_CURRENT_USER, u"ControlPanel\\VibeTonz", u"TouchVibeOn", vibe);
+        platform::registry::SetDword(HKEY_CURRENT_USER, u"ControlPanel\\VibeTonz", u"TouchSoundOn", sound);
+    }
+
+    // The feedback since the last reset, one line each: "vibrate windows\press.ivt",
+    // "sound 02_List Enter.wav".
+    static std::vector<std::string> Feedback()
+    {
+        std::vector<std::string> out;
+        for (const auto& record : pt::FeedbackJournal())
+            out.push_back((record.kind == pt::FeedbackRecord::Kind::Vibration ? "vibrate " : "sound ")
+                + platform::Utf16ToUtf8(record.name));
+        return out;
+    }
+
+    std::unique_ptr<CTempDevice> m_pDevice;
+};
+
+// One frame's back buffer over a window.
+class CBackBuffer {
+public:
+    explicit CBackBuffer(HWND hWnd)
+        : m_hWnd(hWnd)
+        , m_hdc(GetDC(hWnd))
+        , m_hMem(CIImage::CreateMemDC(hWnd, m_hdc))
+    {
+    }
+    ~CBackBuffer()
+    {
+        if (m_hMem)
+            CIImage::DeleteMemDC(m_hMem);
+        ReleaseDC(m_hWnd, m_hdc);
+    }
+    CBackBuffer(const CBackBuffer&) = delete;
+    CBackBuffer& operator=(const CBackBuffer&) = delete;
+
+    HDC Dc() const { return m_hMem; }
+    int Width() const { return CIImage::GetBackWidth(); }
+    int Height() const { return CIImage::GetBackHeight(); }
+    // Pixel (x, y) from the top of the screen; the buffer lies bottom-up.
+    uint16_t& At(int x, int y) const
+    {
+        return CIImage::GetBackPixels()[static_cast<size_t>(Height() - y - 1) * CIImage::GetBackStride() + x];
+    }
+    void Fill(uint16_t value) const
+    {
+        for (int y = 0; y < Height(); ++y)
+            for (int x = 0; x < Width(); ++x)
+                At(x, y) = value;
+    }
+    // Copies the frame to the window, for the screen's PNG.
+    void Show() const { BitBlt(m_hdc, 0, 0, Width(), Height(), m_hMem, 0, 0, SRCCOPY); }
+
+private:
+    HWND m_hWnd;
+    HDC m_hdc;
+    HDC m_hMem;
+};
+
+// A control that records the handlers that reach it and answers as told.
+class CRecorder : public CKyControl {
+public:
+    CRecorder(std::string name, std::vector<std::string>* pLog, RECT rect)
+        : m_name(std::move(name))
+        , m_pLog(pLog)
+    {
+        SetRect(rect.left, rect.top, rect.right, rect.bottom, false);
+    }
+
+    int OnLButtonDown(int x, int y) override
+    {
+        Log("down");
+        int r = CKyControl::OnLButtonDown(x, y);
+        if (m_bActivate && r == 0)
+            Activate();
+        return m_nDownResult >= 0 ? m_nDownResult : r;
+    }
+    int OnLButtonUp(int x, int y, bool bCancel) override
+    {
+        Log(bCancel ? "up cancel" : "up");
+        return CKyControl::OnLButtonUp(x, y, bCancel);
+    }
+    int OnMouseMove(int x, int y) override
+    {
+        Log("move");
+        return CKyControl::OnMouseMove(x, y);
+    }
+    int OnLongPress(int x, int y, bool bCancel) override
+    {
+        Log("long");
+        return CKyControl::OnLongPress(x, y, bCancel);
+    }
+    int OnKeyDown(int nKey, int nData) override
+    {
+        Log("keydown " + std::to_string(nKey));
+        return CKyControl::OnKeyDown(nKey, nData);
+    }
+    int OnRelease(int x, int y, bool bCancel) override
+    {
+        int r = CKyControl::OnRelease(x, y, bCancel);
+        if (r)
+            Log("release " + std::to_string(x) + "," + std::to_string(y) + (bCancel ? " cancel" : ""));
+        return r;
+    }
+    void SetOffset(int x, int y) override
+    {
+        m_offsets.push_back({ x, y });
+        CKyControl::SetOffset(x, y);
+    }
+    int Draw(HDC hdc) override
+    {
+        Log("draw");
+        return CKyControl::Draw(hdc);
+    }
+
+    int m_nDownResult { -1 }; // -1: the base answer
+    bool m_bActivate { false };
+    std::vector<POINT> m_offsets;
+
+private:
+    void Log(const std::string& what)
+    {
+        if (m_pLog)
+            m_pLog->push_back(m_name + " " + what);
+    }
+
+    std::string m_name;
+    std::vector<std::string>* m_pLog;
+};
+
+} // namespace fwtest
