@@ -1,0 +1,181 @@
+// The framework's own blending against the platform's: one full-screen 480 x 800 ARGB
+// picture with opaque, transparent and soft areas drawn by CIImage::DrawAlpha into the
+// RGB565 back buffer, and the same picture (premultiplied) through the GDI's AlphaBlend
+// into an RGB565 DIB section, in the same run. Reports frames per second and the ratio of
+// the frame times; the goal is 120 frames a second on one core.
+
+#include "framework/CIImage.h"
+#include "platform/gdi.h"
+#include "platform/kernel.h"
+#include "platform/window.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWidth = 480;
+constexpr int kHeight = 800;
+
+uint8_t AlphaAt(int x, int y)
+{
+    int band = (x / 40 + y / 40) % 3;
+    return band == 0 ? 255 : band == 1 ? 0 : static_cast<uint8_t>((x * 7 + y * 3) & 0xFF);
+}
+
+// Straight (not premultiplied) red, green, blue, alpha.
+std::vector<uint8_t> PictureRgba()
+{
+    std::vector<uint8_t> rgba(kWidth * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            uint8_t* p = &rgba[(y * kWidth + x) * 4];
+            p[0] = static_cast<uint8_t>((x + y) & 0xFF);
+            p[1] = static_cast<uint8_t>(y & 0xFF);
+            p[2] = static_cast<uint8_t>(x & 0xFF);
+            p[3] = AlphaAt(x, y);
+        }
+    return rgba;
+}
+
+bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba)
+{
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+}
+
+struct BitmapInfo3 {
+    BITMAPINFOHEADER header;
+    DWORD masks[3];
+};
+
+struct Dib {
+    HDC dc { nullptr };
+    HBITMAP bitmap { nullptr };
+    HGDIOBJ previous { nullptr };
+    void* bits { nullptr };
+
+    explicit Dib(int bitCount)
+    {
+        BitmapInfo3 info {};
+        info.header.biSize = sizeof(BITMAPINFOHEADER);
+        info.header.biWidth = kWidth;
+        info.header.biHeight = kHeight;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = static_cast<WORD>(bitCount);
+        info.header.biCompression = bitCount == 16 ? BI_BITFIELDS : BI_RGB;
+        info.masks[0] = 0xF800;
+        info.masks[1] = 0x07E0;
+        info.masks[2] = 0x001F;
+        bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+        dc = CreateCompatibleDC(nullptr);
+        previous = SelectObject(dc, bitmap);
+    }
+    ~Dib()
+    {
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+};
+
+double g_nPlatformFrame = 0;
+
+template <typename Draw>
+double Frames(benchmark::State& state, Draw draw)
+{
+    draw();
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        draw();
+        benchmark::ClobberMemory();
+    }
+    double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+        / static_cast<double>(state.iterations());
+    state.counters["fps"] = 1.0 / frame;
+    return frame;
+}
+
+void BM_PlatformAlphaBlend(benchmark::State& state)
+{
+    Dib back(16), picture(32);
+    std::vector<uint8_t> rgba = PictureRgba();
+    auto* p = static_cast<uint8_t*>(picture.bits);
+    // Bottom-up rows of premultiplied blue, green, red, alpha.
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* s = &rgba[(y * kWidth + x) * 4];
+            uint8_t* d = p + ((kHeight - 1 - y) * kWidth + x) * 4;
+            d[0] = static_cast<uint8_t>(s[2] * s[3] / 255);
+            d[1] = static_cast<uint8_t>(s[1] * s[3] / 255);
+            d[2] = static_cast<uint8_t>(s[0] * s[3] / 255);
+            d[3] = s[3];
+        }
+    g_nPlatformFrame = Frames(state, [&] {
+        AlphaBlend(back.dc, 0, 0, kWidth, kHeight, picture.dc, 0, 0, kWidth, kHeight,
+            BLENDFUNCTION { AC_SRC_OVER, 0, 255, AC_SRC_ALPHA });
+    });
+}
+
+void BM_DrawAlpha(benchmark::State& state)
+{
+    std::string root = std::filesystem::temp_directory_path() / ("bench_blend_" + std::to_string(getpid()));
+    std::filesystem::create_directories(root);
+    setenv("VIREKO_DEVICE_ROOT", root.c_str(), 1);
+    if (!WritePng(root + "/picture.png", PictureRgba())) {
+        state.SkipWithError("cannot write the picture");
+        return;
+    }
+    WNDCLASSW wc {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"BlendBench";
+    RegisterClassW(&wc);
+    HWND hWnd = CreateWindowW(u"BlendBench", u"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+        CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    HDC hdc = GetDC(hWnd);
+    HDC hMem = CIImage::CreateMemDC(hWnd, hdc);
+    {
+        CIImage image;
+        if (FAILED(image.Load(u"\\picture.png")) || !hMem) {
+            state.SkipWithError("cannot load the picture");
+        } else {
+            RECT dst { 0, 0, kWidth, kHeight };
+            // The first draw makes the locked ARGB bitmap that every frame then blends.
+            double frame = Frames(state, [&] { image.Draw(hMem, &dst, nullptr, TRUE); });
+            if (g_nPlatformFrame > 0)
+                state.counters["x_platform"] = frame / g_nPlatformFrame;
+        }
+    }
+    CIImage::DeleteMemDC(hMem);
+    ReleaseDC(hWnd, hdc);
+    DestroyWindow(hWnd);
+    std::filesystem::remove_all(root);
+}
+
+} // namespace
+
+BENCHMARK(BM_PlatformAlphaBlend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawAlpha)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    setenv("VIREKO_DISPLAY", "headless", 0);
+    setenv("VIREKO_LOG", "off", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
