@@ -99,7 +99,7 @@ public:
     static void SetDebugOutline(bool bOn);
     static int GetFadeAlpha();
 
-private:
+protected:
     struct FocusRecord {
         CKyPanel* m_pPanel { nullptr };
         CKyControl* m_pControl { nullptr };

@@ -3,6 +3,7 @@
 // a filled picture. The frames are saved as PNG beside the test's scratch folder for a
 // person to look at; the checks here are what a glance would notice.
 
+#include "framework/CBaseGUI.h"
 #include "framework/CImageBorder.h"
 #include "framework/CKyButton.h"
 #include "framework/CKyFont.h"
@@ -10,6 +11,7 @@
 #include "framework/CKyLine.h"
 #include "framework/CKyPanel.h"
 #include "framework/CKyPicture.h"
+#include "platform/text.h"
 #include "tests/framework/FrameworkFixture.h"
 #include "tests/support/Process.h"
 
@@ -99,6 +101,109 @@ TEST_F(Looks, TheSampleUprightAndTurned)
     ASSERT_EQ(client.bottom, 480);
     DrawSample(hWnd, 800, 480, "landscape.png");
     EXPECT_EQ(m_background, Pack565(0x29, 0x29, 0x29));
+}
+
+LRESULT ScreenProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    CBaseGUI* pGui = CBaseGUI::GetCurrentGUI();
+    if (uMsg == WM_PAINT && pGui) {
+        PAINTSTRUCT ps {};
+        HDC hdc = BeginPaint(hWnd, &ps);
+        pGui->Paint(hWnd, hdc);
+        EndPaint(hWnd, &ps);
+        return 0;
+    }
+    if (uMsg == WM_TIMER && pGui) {
+        pGui->OnTimer(wParam);
+        return 0;
+    }
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+// A list of rows, each a skinned strip with a caption, as a scrolling screen shows them.
+void FillRows(CKyPanel& panel, int w, const CKyFont& font)
+{
+    for (int i = 0; i < 20; ++i) {
+        int const top = i * 80;
+        auto* pRow = new CKyControl;
+        pRow->SetRect(0, top, w, top + 80, true);
+        RECT strip { 10, top + 4, w - 10, top + 76 };
+        auto* pSkin = new CKyPicture(i % 3 == 0 ? 692 : 555, &strip);
+        pSkin->SetDrawFlags(1);
+        pRow->AddControl(pSkin, -1);
+        std::u16string caption = u"Row " + platform::Utf8ToUtf16(std::to_string(i + 1)) + u" of the list";
+        pRow->AddControl(new CKyLabel(font, caption.c_str(), 30, top, w - 30, top + 80, 0x8024, FALSE), -1);
+        panel.AddControl(pRow, -1);
+    }
+}
+
+TEST_F(Looks, AScreenSlidesInOverTheOldAndItsListScrolls)
+{
+    pt::SetTestFont(false);
+    pt::SetSleepAdvancesClock(true);
+    HWND hWnd = MakeWindow(ScreenProc);
+    std::string dir = testsupport::ScratchDir();
+    CKyFont font(500, 40, RGB(255, 255, 255), u"Tahoma", FALSE, FALSE);
+    for (bool bTurned : { false, true }) {
+        if (bTurned) {
+            DEVMODEW mode {};
+            mode.dmSize = sizeof mode;
+            mode.dmFields = DM_DISPLAYORIENTATION;
+            mode.dmDisplayOrientation = DMDO_90;
+            ASSERT_EQ(ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+            pt::PumpUntilIdle();
+        }
+        RECT client {};
+        GetClientRect(hWnd, &client);
+        std::string const name = bTurned ? "landscape" : "portrait";
+        CBaseGUI old;
+        old.Load(hWnd);
+        old.GetPanel()->SetBackgroundColor(RGB(0x30, 0x50, 0x80));
+        old.GetPanel()->AddControl(new CKyLabel(font, u"The old screen", 0, 0, client.right, client.bottom, 0x8025, FALSE), -1);
+        old.Open(0);
+        pt::AdvanceClock(35);
+        pt::PumpUntilIdle();
+        CBaseGUI list;
+        list.Load(hWnd);
+        list.GetPanel()->SetBackgroundColor(0x292929);
+        FillRows(*list.GetPanel(), client.right, font);
+        list.GetPanel()->UpdateContentExtent(0, 0);
+        list.Open(2);
+        for (int i = 0; i < 4; ++i) {
+            pt::AdvanceClock(35);
+            pt::PumpUntilIdle();
+        }
+        ASSERT_TRUE(pt::SaveScreenPng(dir + "/" + name + "-sliding.png"));
+        EXPECT_GT(list.GetPanel()->GetOffset().x, 0);
+        for (int i = 0; i < 20; ++i) {
+            pt::AdvanceClock(35);
+            pt::PumpUntilIdle();
+        }
+        EXPECT_EQ(list.GetPanel()->GetOffset().x, 0);
+        // A flick up the list, caught mid-flight.
+        list.OnLButtonDown(0, MAKELPARAM(200, 400));
+        for (int y : { 360, 320, 280, 240 }) {
+            pt::AdvanceClock(20);
+            list.OnMouseMove(0, MAKELPARAM(200, y));
+        }
+        list.OnLButtonUp(0, MAKELPARAM(200, 240));
+        for (int i = 0; i < 2; ++i) {
+            pt::AdvanceClock(35);
+            pt::PumpUntilIdle();
+        }
+        EXPECT_LT(list.GetPanel()->GetGesture().GetOffset(nullptr).y, -300);
+        ASSERT_TRUE(pt::SaveScreenPng(dir + "/" + name + "-flying.png"));
+        // It flies past the end, brakes, turns back and rests at the limit.
+        for (int i = 0; i < 400 && list.GetPanel()->GetGesture().IsMoving(); ++i) {
+            pt::AdvanceClock(35);
+            pt::PumpUntilIdle();
+        }
+        EXPECT_EQ(list.GetPanel()->GetGesture().GetOffset(nullptr).y, client.bottom - 20 * 80);
+        ASSERT_TRUE(pt::SaveScreenPng(dir + "/" + name + "-at-the-end.png"));
+        list.Close(false);
+        old.Close(false);
+        CBaseGUI::ReleaseCapturedDC();
+    }
 }
 
 } // namespace
