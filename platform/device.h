@@ -35,6 +35,11 @@ void SetSimulationHook(Simulation which, std::function<void()> hook);
 // False when nothing models it.
 bool TriggerSimulation(Simulation which);
 
+// From now on SIGINT and SIGTERM close the program's top-level windows, as closing the real
+// window does, so that the program shuts down in order; a second signal ends the process
+// at once. For the program's entry (tests keep the default).
+void CloseWindowsOnTerminationSignals();
+
 } // namespace platform::device
 
 namespace platform::testing {

@@ -175,6 +175,13 @@ void PresentIfChanged()
     screen.m_bChanged = false;
     ++screen.m_nPresents;
     backend.Present(*screen.m_pSurface);
+    // For the start-up benchmark: when the first frame reached the backend.
+    static bool s_bFirstShown = false;
+    if (!s_bFirstShown) {
+        s_bFirstShown = true;
+        if (device::SettingFlag("TRACE_FIRST_FRAME", false))
+            OutputDebugStringW(u"[platform] First frame shown\n");
+    }
 }
 
 void Reset()

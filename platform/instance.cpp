@@ -22,6 +22,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <set>
+#include <sys/file.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -427,3 +429,34 @@ void ResetInstances()
 }
 
 } // namespace platform::wm
+
+namespace platform {
+
+bool AcquireInstanceLock(std::u16string_view className, std::u16string_view title)
+{
+    using namespace platform::wm;
+    if (Isolated())
+        return true;
+    std::string folder = SocketFolder(true);
+    if (folder.empty())
+        return true;
+    std::string path = folder + "/" + Hex(Fnv1a(Utf16ToUtf8(Fold(className)) + "\n" + Utf16ToUtf8(std::u16string(title)))) + ".lock";
+    // The locks this process holds: flock would refuse a second open of our own file.
+    static std::mutex& mutex = *new std::mutex;
+    static std::set<std::string>& held = *new std::set<std::string>;
+    std::lock_guard lock(mutex);
+    if (held.count(path))
+        return true;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true; // nothing to lock with: the window search alone decides, as before
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    // The descriptor stays open for the life of the process; its end releases the lock.
+    held.insert(path);
+    return true;
+}
+
+} // namespace platform

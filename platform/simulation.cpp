@@ -7,6 +7,11 @@
 
 #include <map>
 #include <mutex>
+#include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform::device {
 
@@ -57,6 +62,40 @@ bool TriggerSimulation(Simulation which)
     if (!foreground || !wm::RunOnWindowThread(foreground, hook))
         hook();
     return true;
+}
+
+namespace {
+
+int s_signalPipe[2] { -1, -1 };
+volatile sig_atomic_t s_nSignals = 0;
+
+void OnTerminationSignal(int nSignal)
+{
+    // A second signal while the first is handled: the program does not stop in order.
+    if (s_nSignals > 0)
+        _exit(128 + nSignal);
+    s_nSignals = 1;
+    char c = static_cast<char>(nSignal);
+    [[maybe_unused]] ssize_t n = write(s_signalPipe[1], &c, 1);
+}
+
+} // namespace
+
+void CloseWindowsOnTerminationSignals()
+{
+    if (s_signalPipe[0] >= 0 || pipe2(s_signalPipe, O_CLOEXEC) != 0)
+        return;
+    std::thread([] {
+        char c = 0;
+        while (read(s_signalPipe[0], &c, 1) == 1)
+            wm::CloseProgramWindows();
+    }).detach();
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 } // namespace platform::device

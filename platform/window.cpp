@@ -375,6 +375,19 @@ HWND DeactivateForeground()
     return previous;
 }
 
+void CloseProgramWindows()
+{
+    std::vector<HWND> windows;
+    {
+        WmGuard lock(WmLock());
+        for (HWND h : g_topLevel)
+            if (Window* w = FindWindowObject(h); w && w->m_role == LayerRole::Program)
+                windows.push_back(h);
+    }
+    for (HWND h : windows)
+        PostMessageW(h, WM_CLOSE, 0, 0);
+}
+
 void ResetWindows()
 {
     WmGuard lock(WmLock());

@@ -12,6 +12,7 @@
 #include "platform/wintypes.h"
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
@@ -341,5 +342,12 @@ namespace platform {
 // Without one set, the module's resources (platform/resources.h) are read.
 using AcceleratorSource = std::function<bool(HINSTANCE hInstance, UINT nTableId, std::vector<ACCEL>& entries)>;
 void SetAcceleratorSource(AcceleratorSource source);
+
+// One instance a user: takes the lock of a window class and title among the user's
+// processes of one group (the group FindWindowW searches, VIREKO_INSTANCE_SCOPE). True when
+// this process holds it (now or already), false while another process does. Held until the
+// process ends, so a start that loses can rely on the winner's window coming. A process
+// kept apart ("process") always holds it.
+bool AcquireInstanceLock(std::u16string_view className, std::u16string_view title);
 
 } // namespace platform

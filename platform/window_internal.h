@@ -132,6 +132,10 @@ bool RemoteShowWindow(HWND hWnd, int nCmdShow);
 bool RemoteIsWindow(HWND hWnd);
 void ResetInstances();
 
+// Posts WM_CLOSE to every top-level program window, as switching the handset off would
+// (the real window closed, a termination signal). Lock not held.
+void CloseProgramWindows();
+
 // Resets everything (tests).
 void ResetWindows();
 void ResetQueues();

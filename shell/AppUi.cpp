@@ -1,6 +1,10 @@
 #include "shell/AppUi.h"
 
+#include "platform/resources.h"
+
 #include "shell/DeviceServices.h"
+#include "shell/FrameworkBridge.h"
+#include "shell/Resources.h"
 #include "shell/ScreenLayouts.h"
 
 #include <algorithm>
@@ -45,14 +49,19 @@ CAppUi::CAppUi()
 CAppUi::~CAppUi()
 {
     BeginDestroy();
-    DeleteChildren();
-    delete m_pRelayoutMessage;
-    m_pRelayoutMessage = nullptr;
-    SetRootLayout(nullptr);
-    if (m_hBackBuffer) {
-        DeleteObject(m_hBackBuffer);
-        m_hBackBuffer = nullptr;
+    if (m_nClassAtom)
+        GetFrameworkBridge()->UnloadPopup();
+    // What the controls still have queued leaves the queue with them; the teardown may do
+    // that whether or not the shell ran.
+    SetInitialised(true);
+    for (auto& [nId, pChannel] : m_channels)
+        pChannel->Release();
+    m_channels.clear();
+    if (m_hMenuBar) {
+        DestroyWindow(m_hMenuBar);
+        m_hMenuBar = nullptr;
     }
+    DeleteChildren();
     // Messages still queued belong to no queue any more; heap ones have no other owner.
     std::vector<CEventMessage*> heap;
     {
@@ -65,9 +74,35 @@ CAppUi::~CAppUi()
     }
     for (CEventMessage* pMessage : heap)
         delete pMessage;
-    for (auto& [nId, pChannel] : m_channels)
-        pChannel->Release();
-    m_channels.clear();
+    SetInitialised(false);
+    m_pCurrentFactory = nullptr;
+    m_factories.clear();
+    m_history.Clear();
+    delete m_pRelayoutMessage;
+    m_pRelayoutMessage = nullptr;
+    SetRootLayout(nullptr);
+    if (m_bRegistryCreated) {
+        ReleaseResourceRegistry();
+        m_bRegistryCreated = 0;
+    }
+    if (m_hBackBuffer) {
+        DeleteObject(m_hBackBuffer);
+        m_hBackBuffer = nullptr;
+    }
+    // The main window goes before its class; its destruction is no quit any more.
+    if (HWND hWnd = GetWindow()) {
+        RemovePropW(hWnd, u"THIS");
+        DestroyWindow(hWnd);
+        m_hWnd = nullptr;
+    }
+    if (m_bControlClassRegistered) {
+        UnregisterControlClass();
+        m_bControlClassRegistered = 0;
+    }
+    if (m_nClassAtom) {
+        UnregisterClassW(m_szClassName, m_hInstance);
+        m_nClassAtom = 0;
+    }
     CAppUi* pSelf = this;
     s_pAppUi.compare_exchange_strong(pSelf, nullptr);
 }
@@ -215,20 +250,530 @@ CEventChannel* CAppUi::FindEventChannel(int nId) const
 }
 
 // ---------------------------------------------------------------------------------------
-// Messages and the shell's input
+// Start
+
+namespace {
+
+// The screen was as wide as high when the shell started (the recorder view reads it).
+bool s_bSquareScreen = false;
+
+// How long a start that found another starting waits for that one's window.
+constexpr DWORD OTHER_INSTANCE_WAIT_MS = 5000;
+
+} // namespace
+
+bool CAppUi::IsSquareScreen() { return s_bSquareScreen; }
+
+void CAppUi::WaitForOtherInstance(const WCHAR* pszClass, const WCHAR* pszTitle)
+{
+    // The other start holds the lock but may not have its window yet.
+    for (DWORD nWaited = 0; nWaited < OTHER_INSTANCE_WAIT_MS; nWaited += 20) {
+        if (HWND hOther = FindWindowW(pszClass, pszTitle)) {
+            SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(hOther) | 1));
+            ShowWindow(hOther, SW_SHOW);
+            return;
+        }
+        Sleep(20);
+    }
+}
+
+void CAppUi::Init(HINSTANCE hInstance, int nShowCmd)
+{
+    AttachProcessWide();
+    m_hInstance = hInstance;
+    CreateResourceRegistry();
+    m_bRegistryCreated = 1;
+    SHInitExtraControls();
+    LoadStringW(hInstance, STRING_WINDOW_TITLE, m_szTitle, 100);
+    LoadStringW(hInstance, STRING_WINDOW_CLASS, m_szClassName, 100);
+
+    // One instance a user: the lock first, so that two starts at once cannot both pass
+    // the window search.
+    if (!platform::AcquireInstanceLock(m_szClassName, m_szTitle)) {
+        WaitForOtherInstance(m_szClassName, m_szTitle);
+        RaiseError(Env::ESysAlreadyExists);
+    }
+    if (HWND hOther = FindWindowW(m_szClassName, m_szTitle)) {
+        SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(hOther) | 1));
+        ShowWindow(hOther, SW_SHOW);
+        RaiseError(Env::ESysAlreadyExists);
+    }
+
+    CheckError(RegisterControlClass(hInstance));
+    m_bControlClassRegistered = 1;
+    WNDCLASSW wc {};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = ControlWndProc;
+    wc.hInstance = hInstance;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    wc.lpszClassName = m_szClassName;
+    m_nClassAtom = RegisterClassW(&wc);
+    if (!m_nClassAtom)
+        RaiseError(Env::ESysFailure);
+    s_bSquareScreen = GetSystemMetrics(SM_CXSCREEN) == GetSystemMetrics(SM_CYSCREEN);
+
+    CControl::Create(nullptr, m_szClassName, m_szTitle);
+    ShowWindow(GetWindow(), nShowCmd);
+
+    SHMENUBARINFO info {};
+    info.cbSize = sizeof(info);
+    info.hwndParent = GetWindow();
+    info.dwFlags = SHCMBF_HIDESIPBUTTON;
+    info.nToolBarId = MENU_BAR_RESOURCE;
+    info.hInstRes = hInstance;
+    if (SHCreateMenuBar(&info)) {
+        m_hMenuBar = info.hwndMB;
+        SetLeftSoftKeyLabel(u"");
+        SetRightSoftKeyLabel(u"");
+        // Back reaches the program as Escape instead of sending it away.
+        SendMessageW(m_hMenuBar, SHCMBM_OVERRIDEKEY, VK_ESCAPE, MAKELPARAM(SHMBOF_NODEFAULT, SHMBOF_NODEFAULT));
+    } else {
+        m_hMenuBar = nullptr;
+    }
+
+    m_activateInfo = SHACTIVATEINFO {};
+    m_activateInfo.cbSize = 12;
+    SetInitialised(true);
+    SetRunning(true);
+}
+
+void CAppUi::PlaceMainWindow()
+{
+    HWND hWnd = GetWindow();
+    if (!hWnd)
+        return;
+    RECT rc {};
+    ::GetWindowRect(hWnd, &rc);
+    if (!m_bPlaced && m_hMenuBar) {
+        RECT bar {};
+        ::GetWindowRect(m_hMenuBar, &bar);
+        rc.bottom -= RectHeight(bar);
+        MoveWindow(hWnd, rc.left, rc.top, RectWidth(rc), RectHeight(rc), FALSE);
+        m_bPlaced = 1;
+    }
+    StoreWindowRect(rc);
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------
+// Run
+
+int CAppUi::Run()
+{
+    int nExitCode = 1;
+    try {
+        RunLoop(nExitCode);
+        ShowWindow(GetWindow(), SW_HIDE);
+        SetRunning(false);
+        Shutdown();
+        SetInitialised(false);
+    } catch (...) {
+        SetRunning(false);
+        try {
+            Shutdown();
+        } catch (...) {
+        }
+        SetInitialised(false);
+        nExitCode = 1;
+    }
+    m_tickMessage.Cancel();
+    m_startMessage.Cancel();
+    if (m_pRelayoutMessage)
+        m_pRelayoutMessage->Cancel();
+    return nExitCode;
+}
+
+void CAppUi::RunLoop(int& nExitCode)
+{
+    CViewFactory* pFirst = FindViewFactory(m_nFirstViewId);
+    Assert(m_nFirstViewId != -1 && pFirst != nullptr, u"AppUi", 1255);
+
+    PlaceMainWindow();
+    SetFocus();
+    AppInit();
+    GetFrameworkBridge()->SetImageInstance(m_hInstance);
+    GetFrameworkBridge()->LoadOptionsPopupSkin(GetWindow());
+    UpdateImageOrientation();
+    SwitchView(nullptr, pFirst);
+
+    m_nTickTimer = SetTimer(GetWindow(), TICK_TIMER_ID, TICK_PERIOD_MS, nullptr);
+    if (!m_nTickTimer)
+        RaiseError(Env::ESysFailure);
+    // The first tick and the activation run before any other input.
+    PostMessageW(GetWindow(), WM_TIMER, TICK_TIMER_ID, 0);
+    PostMessageW(GetWindow(), WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+    Invalidate();
+    Paint();
+
+    m_startMessage.Post();
+    HACCEL hAccel = LoadAcceleratorsW(m_hInstance, MAKEINTRESOURCEW(ACCELERATOR_TABLE));
+
+    MSG msg {};
+    for (;;) {
+        // Paints first; a window that would not validate cannot hold the loop here.
+        int nPaints = 0;
+        while (nPaints < 10000 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE | PM_NOYIELD)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            ++nPaints;
+        }
+        if (nPaints > 0)
+            SchedulePendingPaints(this);
+        if (!GetMessageW(&msg, nullptr, 0, 0))
+            break;
+        if (!hAccel || !TranslateAcceleratorW(GetWindow(), hAccel, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    nExitCode = static_cast<int>(msg.wParam);
+}
+
+int CAppUi::Shutdown()
+{
+    int nResult = 0;
+    auto step = [&nResult](auto&& f) {
+        try {
+            f();
+        } catch (Env::TSysErrorCode code) {
+            nResult = CombineErrors(nResult, code);
+        }
+    };
+    step([&] {
+        SetBacklight(false);
+        if (m_nTickTimer) {
+            KillTimer(GetWindow(), TICK_TIMER_ID);
+            m_nTickTimer = 0;
+        }
+        m_tickMessage.Cancel();
+    });
+    step([&] { SwitchView(m_pCurrentFactory, nullptr); });
+    step([&] { AppShutdown(); });
+    step([&] { CheckError(RunQueue()); });
+    step([&] {
+        m_pCurrentFactory = nullptr;
+        m_factories.clear();
+    });
+    step([&] { CheckError(RunQueue()); });
+    step([&] { DeleteChildren(); });
+    step([&] { CheckError(RunQueue()); });
+    return nResult;
+}
+
+void QuitApplication() { PostQuitMessage(0); }
+
+CLayoutNode* GetRootLayout()
+{
+    CAppUi* pShell = GetAppUi();
+    return pShell ? pShell->GetRootLayout() : nullptr;
+}
+
+int32_t GetCurrentViewId()
+{
+    CAppUi* pShell = GetAppUi();
+    return pShell ? pShell->GetCurrentViewId() : -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Messages
 
 LRESULT CAppUi::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
+    if (IsBeingDestroyed())
+        return 0;
+    CFrameworkBridge* pFramework = GetFrameworkBridge();
+    bool const bPopup = IsOptionsPopupShown();
     switch (uMsg) {
     case WM_CREATE:
         return 0;
+    case WM_DESTROY:
+        pFramework->ReleaseAllCapturedDC();
+        PostQuitMessage(0);
+        return 0;
+    case WM_SIZE:
+        if (bPopup && pFramework->IsPopupLoaded())
+            pFramework->OnSize(wParam, lParam);
+        break;
+    case WM_ACTIVATE:
+        OnActivate(wParam, lParam);
+        return 0;
+    case WM_PAINT:
+        if (bPopup) {
+            PAINTSTRUCT ps;
+            HDC hdc = BeginPaint(GetWindow(), &ps);
+            if (IsActive())
+                pFramework->Paint(GetWindow(), hdc);
+            EndPaint(GetWindow(), &ps);
+            return 0;
+        }
+        break;
+    case WM_SETTINGCHANGE:
+        SHHandleWMSettingChange(GetWindow(), wParam, lParam, &m_activateInfo);
+        if (wParam == SETTINGCHANGE_RESET)
+            OnDisplayChanged();
+        return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        if (bPopup) {
+            if (uMsg == WM_KEYDOWN)
+                pFramework->OnKeyDown(wParam, lParam);
+            else
+                pFramework->OnKeyUp(wParam, lParam);
+            return 0;
+        }
+        break;
+    case WM_COMMAND:
+        OnCommand(wParam, lParam);
+        return 0;
+    case WM_TIMER:
+        OnTimer(wParam, lParam);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+        if (bPopup) {
+            if (uMsg == WM_LBUTTONDOWN)
+                pFramework->OnLButtonDown(wParam, lParam);
+            else if (uMsg == WM_MOUSEMOVE)
+                pFramework->OnMouseMove(wParam, lParam);
+            else
+                pFramework->OnLButtonUp(wParam, lParam);
+            return 0;
+        }
+        break;
     case WM_APP:
         CheckError(RunQueue());
         return 0;
+    case WM_APP_SLIDE:
+        SetScreenAngle(IsSlideOpen() ? 90 : 0);
+        return 0;
+    case WM_APP_POPUP_ITEM:
+        pFramework->RunPopupItem(static_cast<int32_t>(lParam));
+        break;
+    case WM_APP_POPUP_CLOSED:
+        pFramework->ShowOptionsPopup(false);
+        RefreshSoftKeys(m_nTopLayer, m_nModalLayer);
+        break;
     default:
-        return CControl::HandleMessage(uMsg, wParam, lParam);
+        break;
+    }
+    return CControl::HandleMessage(uMsg, wParam, lParam);
+}
+
+void CAppUi::OnActivate(WPARAM wParam, LPARAM lParam)
+{
+    SHHandleWMActivate(GetWindow(), wParam, lParam, &m_activateInfo, 0);
+    WORD const nHow = LOWORD(wParam);
+    if (nHow != WA_INACTIVE) {
+        if (GetSkinVariant() == 0)
+            SetScreenAngle(0);
+        SetActive(true);
+        PlaceMainWindow();
+        ::SetFocus(nullptr);
+        CControl* pFocused = m_pFocused ? m_pFocused : this;
+        ::SetFocus(pFocused->GetWindow());
+        KeepDeviceAwake();
+    } else {
+        SetActive(false);
+        // A press cut short by the deactivation ends outside every control.
+        if (CControl* pCapture = GetPenCaptureControl())
+            PostInputEvent(pCapture, InputEvent { 0, INPUT_PEN, -1, -1 });
+    }
+    CActivationMessage::PostNew(static_cast<uint8_t>(nHow != WA_INACTIVE ? 1 : 0));
+    if (IsOptionsPopupShown()) {
+        if (nHow == WA_ACTIVE)
+            GetFrameworkBridge()->ResumeRender();
+        else if (nHow == WA_CLICKACTIVE)
+            GetFrameworkBridge()->RestartTimers();
     }
 }
+
+void CAppUi::OnDisplayChanged()
+{
+    // A failure on the way is written down here: the window procedure would only drop it.
+    try {
+        DeleteBackBuffer();
+        UpdateImageOrientation();
+        ClearImageCaches();
+        PlaceMainWindow();
+        RefreshImagesInTree(this);
+        SetRootLayout(nullptr);
+        SetRootLayout(BuildRootLayout());
+        CLayoutNode* pViewArea = m_pRootLayout ? FindLayoutElement(m_pRootLayout, ROOT_LAYOUT_VIEW_AREA, -1) : nullptr;
+        CAppView* pView = GetCurrentView();
+        if (pView && pViewArea)
+            BindViewLayout(pView, pViewArea);
+        if (m_pRootLayout) {
+            BindLayout(m_pRootLayout);
+            ResetLayoutConditions(m_pRootLayout);
+            PostScreenSize();
+        }
+        if (pView && pViewArea)
+            pView->OnShown(pViewArea);
+        Relayout();
+        BroadcastDisplayChange(this, GetRect());
+    } catch (Env::TSysErrorCode code) {
+        DebugLog(u"[VIREKO] Display change: error code %d while the root layout was rebuilt\n", static_cast<int>(code));
+    }
+}
+
+void CAppUi::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (IsOptionsPopupShown())
+        GetFrameworkBridge()->OnCommand(wParam, lParam);
+    UINT const nCommand = LOWORD(wParam);
+    // The soft keys reach the application as key releases.
+    if (nCommand == COMMAND_LEFT_SOFT_KEY)
+        PostInputEvent(this, InputEvent { 0, VK_F1, 0, 0 });
+    else if (nCommand == COMMAND_RIGHT_SOFT_KEY)
+        PostInputEvent(this, InputEvent { 0, VK_F2, 0, 0 });
+}
+
+void CAppUi::OnTimer(WPARAM wParam, LPARAM lParam)
+{
+    CFrameworkBridge* pFramework = GetFrameworkBridge();
+    if (pFramework->HasCurrentScreen())
+        pFramework->OnTimer(wParam, lParam);
+    if (wParam != TICK_TIMER_ID)
+        return;
+    if (!m_tickMessage.IsQueued())
+        m_tickMessage.Post();
+    if (IsBacklightHeld())
+        KeepDeviceAwake();
+}
+
+// ---------------------------------------------------------------------------------------
+// Views
+
+void CAppUi::RegisterViewFactory(CViewFactory* pFactory)
+{
+    CRefPtr<CViewFactory> held(pFactory);
+    bool bStored = false;
+    try {
+        bStored = m_factories.emplace(pFactory->GetViewId(), held).second;
+    } catch (const std::bad_alloc&) {
+        RaiseError(Env::ESysInsertFailed);
+    }
+    if (!bStored)
+        RaiseError(Env::ESysAlreadyExists);
+}
+
+CViewFactory* CAppUi::FindViewFactory(int32_t nViewId) const
+{
+    auto it = m_factories.find(nViewId);
+    return it == m_factories.end() ? nullptr : it->second.Get();
+}
+
+void CAppUi::ShowView(int32_t nViewId)
+{
+    CViewFactory* pFactory = FindViewFactory(nViewId);
+    Assert(pFactory != nullptr, u"AppUi", 1459);
+    if (nViewId == m_nCurrentViewId)
+        return;
+    SwitchView(m_pCurrentFactory, pFactory);
+}
+
+void CAppUi::RebuildView(int32_t nViewId)
+{
+    CViewFactory* pFactory = FindViewFactory(nViewId);
+    Assert(pFactory != nullptr, u"AppUi", 1474);
+    SwitchView(m_pCurrentFactory, pFactory);
+}
+
+void CAppUi::SwitchView(CViewFactory* pOld, CViewFactory* pNew)
+{
+    if (pOld) {
+        if (CAppView* pView = pOld->GetView()) {
+            pView->OnHidden();
+            pOld->ForgetView();
+            pView->ScheduleDelete();
+        }
+    }
+    SetRootLayout(nullptr);
+    m_nPreviousViewId = m_nCurrentViewId;
+    // No current view before the new one is made, so that a creation that fails leaves
+    // nothing current and a later ShowView builds it.
+    if (pOld) {
+        m_pCurrentFactory = nullptr;
+        m_nCurrentViewId = -1;
+        pOld->SetActive(false);
+    }
+    if (pNew) {
+        SetRootLayout(BuildRootLayout());
+        CLayoutNode* pViewArea = m_pRootLayout ? FindLayoutElement(m_pRootLayout, ROOT_LAYOUT_VIEW_AREA, -1) : nullptr;
+        pNew->CreateView(this, pViewArea);
+        BindLayout(m_pRootLayout);
+        ResetLayoutConditions(m_pRootLayout);
+        PostScreenSize();
+        pNew->GetView()->OnShown(pViewArea);
+
+        m_pCurrentFactory = pNew;
+        m_nCurrentViewId = pNew->GetViewId();
+        pNew->SetActive(true);
+        Relayout();
+        RecomputeLayers();
+        HideMenu();
+        RaiseDialogLayers();
+    }
+    KeepDeviceAwake();
+}
+
+void CAppUi::PostScreenSize()
+{
+    if (m_pRootLayout)
+        SetLayoutCondition(m_pRootLayout, 0, LayoutRotationCode(GetScreenAngle()));
+    m_screenSizeMessage.Cancel();
+    m_screenSizeMessage.m_payload = SScreenSize { GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) };
+    m_screenSizeMessage.Post();
+}
+
+// ---------------------------------------------------------------------------------------
+// Soft-key bar
+
+void CAppUi::SetSoftKeyButton(int nIndex, const std::u16string* pLabel)
+{
+    if (!m_hMenuBar)
+        return;
+    bool const bHasLabel = nIndex == 0 ? m_bLeftHasLabel : m_bRightHasLabel;
+    bool const bEnabled = nIndex == 0 ? m_bLeftEnabled : m_bRightEnabled;
+    std::u16string text = pLabel ? *pLabel : std::u16string();
+    TBBUTTONINFOW info {};
+    info.cbSize = sizeof(info);
+    info.dwMask = TBIF_BYINDEX | TBIF_STATE | (pLabel ? TBIF_TEXT : 0);
+    info.fsState = bHasLabel && bEnabled ? TBSTATE_ENABLED : 0;
+    info.pszText = pLabel ? text.data() : nullptr;
+    info.cchText = static_cast<int>(text.size());
+    SendMessageW(m_hMenuBar, TB_SETBUTTONINFO, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&info));
+}
+
+void CAppUi::SetLeftSoftKeyLabel(const std::u16string& label)
+{
+    if (!m_hMenuBar)
+        return;
+    m_bLeftHasLabel = label.empty() ? 0 : 1;
+    SetSoftKeyButton(0, &label);
+}
+
+void CAppUi::SetRightSoftKeyLabel(const std::u16string& label)
+{
+    if (!m_hMenuBar)
+        return;
+    m_bRightHasLabel = label.empty() ? 0 : 1;
+    SetSoftKeyButton(1, &label);
+}
+
+void CAppUi::SetSoftKeysEnabled(bool bLeft, bool bRight)
+{
+    if (!m_hMenuBar)
+        return;
+    m_bLeftEnabled = bLeft ? 1 : 0;
+    m_bRightEnabled = bRight ? 1 : 0;
+    SetSoftKeyButton(0, nullptr);
+    SetSoftKeyButton(1, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// The shell's input
 
 bool CAppUi::OnInput(const InputEvent* pEvent)
 {

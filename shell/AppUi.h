@@ -13,13 +13,39 @@
 // is at least the modal layer (or it takes any-layer input); the focus of a layer below
 // the modal layer is remembered and given back once that layer is modal again.
 
+#include "platform/shell.h"
 #include "shell/Control.h"
 #include "shell/Events.h"
+#include "shell/History.h"
+#include "shell/View.h"
 #include "shell/wrappers.h"
 
 #include <map>
 
 class CAppUi;
+
+// The program's version, as the entry logs it.
+inline constexpr uint32_t VIREKO_VERSION_MAJOR = 1;
+inline constexpr uint32_t VIREKO_VERSION_MINOR = 6;
+inline constexpr uint32_t VIREKO_VERSION_BUILD = 57;
+
+// The menu bar's soft-key commands, the accelerator table's and the loop's timer.
+inline constexpr UINT COMMAND_LEFT_SOFT_KEY = 40000;
+inline constexpr UINT COMMAND_RIGHT_SOFT_KEY = 40001;
+inline constexpr UINT COMMAND_ACCELERATOR_A = 40002;
+inline constexpr UINT_PTR TICK_TIMER_ID = 1;
+inline constexpr UINT TICK_PERIOD_MS = 100;
+// Window messages of the main window beyond WM_APP (the queue's wake-up).
+inline constexpr UINT WM_APP_SLIDE = WM_APP + 2;
+inline constexpr UINT WM_APP_POPUP_ITEM = WM_APP + 3;
+inline constexpr UINT WM_APP_POPUP_CLOSED = WM_APP + 4;
+// Resources of the program.
+inline constexpr UINT STRING_WINDOW_TITLE = 1;
+inline constexpr UINT STRING_WINDOW_CLASS = 2;
+inline constexpr UINT MENU_BAR_RESOURCE = 102;
+inline constexpr WORD ACCELERATOR_TABLE = 2;
+// The home view, shown first and when the history runs out.
+inline constexpr int32_t HOME_VIEW_ID = 2;
 
 // The relayout message of the shell: a member message that gives the focus back to the
 // modal layer's remembered control and solves the root layout, as its flags ask.
@@ -57,10 +83,59 @@ public:
     // The handset's skin variant (the application model's); 0 without one.
     virtual int32_t GetSkinVariant() { return 0; }
 
-    // --- The control part: WM_APP runs the queue; the input that no control below
-    // handled moves the focus with the arrow keys (every event reported handled).
+    // --- Start, run and stop.
+    // Makes this the process-wide application (a second one: AppUi 499), creates the
+    // resource registry, makes sure no other instance runs (one found is brought to the
+    // front and the start ends with error 3), registers the window classes (error 7),
+    // creates and shows the main window and its menu bar (both soft keys empty and
+    // disabled, Back taken over as Escape), and sets initialised and running.
+    void Init(HINSTANCE hInstance, int nShowCmd);
+    // Places the window, runs the application's AppInit, shows the first view, starts the
+    // 100 ms tick and runs the message loop until the quit message; then shuts down.
+    // Returns the exit code: the quit message's, or 1 when anything escaped.
+    int Run();
+    // The eight steps of the shutdown, each run even when an earlier one failed; returns
+    // the combined code (first, or 6 for several).
+    int Shutdown();
+    // Reads the main window's rectangle (the first time shrinking it by the menu bar's
+    // height), keeps it as the shell's window rectangle and invalidates the shell.
+    void PlaceMainWindow();
+    HINSTANCE GetInstance() const { return m_hInstance; }
+
+    // --- The control part: the main window's message table (see AppUi.cpp); the input that
+    // no control below handled moves the focus with the arrow keys (every event is
+    // reported handled; key releases are the application's, in its override).
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
     bool OnInput(const InputEvent* pEvent) override;
+
+    // --- Views.
+    // The shell owns the factory from then on. A taken id: error 3; a failed insertion:
+    // error 2; the factory is deleted in both cases.
+    void RegisterViewFactory(CViewFactory* pFactory);
+    void SetFirstViewId(int32_t nViewId) { m_nFirstViewId = nViewId; }
+    int32_t GetFirstViewId() const { return m_nFirstViewId; }
+    // A TPanic (AppUi 1459) without a factory of the id; nothing when it is current.
+    void ShowView(int32_t nViewId);
+    // The same (AppUi 1474) but always switches: the view is made anew.
+    void RebuildView(int32_t nViewId);
+    // Hides the old factory's view and schedules its deletion, then creates the new
+    // factory's view in a new root layout (either may be none). An error while the new
+    // view is made reaches the caller with no view current, so that a later ShowView
+    // builds it.
+    void SwitchView(CViewFactory* pOld, CViewFactory* pNew);
+    // -1 between views.
+    int32_t GetCurrentViewId() const { return m_nCurrentViewId; }
+    int32_t GetPreviousViewId() const { return m_nPreviousViewId; }
+    CViewFactory* GetCurrentFactory() const { return m_pCurrentFactory; }
+    CViewFactory* FindViewFactory(int32_t nViewId) const;
+    CAppView* GetCurrentView() const { return m_pCurrentFactory ? m_pCurrentFactory->GetView() : nullptr; }
+    CNavigationHistory& GetHistory() { return m_history; }
+
+    // --- The soft-key bar of the menu bar (nothing without one). A label's button is
+    // enabled when the label is not empty and its side is enabled.
+    void SetLeftSoftKeyLabel(const std::u16string& label);
+    void SetRightSoftKeyLabel(const std::u16string& label);
+    void SetSoftKeysEnabled(bool bLeft, bool bRight);
 
     // --- The deferred queue. PostMessage may be called from any thread.
     void PostMessage(CEventMessage* pMessage);
@@ -120,6 +195,9 @@ public:
 
     // --- Relayout.
     CLayoutNode* GetRootLayout() const { return m_pRootLayout; }
+    // Sets layout condition 0 of the root from the rotation (0, 3, 2, 1 for 0, 90, 180,
+    // 270 degrees) and posts the screen size.
+    void PostScreenSize();
     // Pins element 6 of the root layout to the main window's rectangle and solves the
     // root against the screen.
     void Relayout();
@@ -136,7 +214,13 @@ public:
     // Excludes from the device context's clip the visible windows above the main window.
     void ExcludeOverlappingWindows(HDC hdc) const;
 
+    // The screen is as wide as it is high (read at Init).
+    static bool IsSquareScreen();
+
 protected:
+    // The root layout of the main window, made at every view switch and display change
+    // (the application's is LayoutRootWindow); none by default.
+    virtual CLayoutNode* BuildRootLayout() { return nullptr; }
     // Makes this object the process-wide application (a second one is a panic).
     void AttachProcessWide();
     void SetInitialised(bool bValue) { m_bInitialised = bValue ? 1 : 0; }
@@ -158,6 +242,13 @@ private:
     void InsertTail(CEventMessage* pMessage);
     void Unlink(CEventMessage* pMessage);
     static void SetLayerInTree(CControl* pControl, int32_t nLayer);
+    void RunLoop(int& nExitCode);
+    void OnActivate(WPARAM wParam, LPARAM lParam);
+    void OnDisplayChanged();
+    void OnCommand(WPARAM wParam, LPARAM lParam);
+    void OnTimer(WPARAM wParam, LPARAM lParam);
+    void SetSoftKeyButton(int nIndex, const std::u16string* pLabel);
+    void WaitForOtherInstance(const WCHAR* pszClass, const WCHAR* pszTitle);
 
     CEventMessage* m_pQueueHead { nullptr };
     CEventMessage* m_pQueueTail { nullptr };
@@ -179,7 +270,36 @@ private:
     HBITMAP m_hBackBuffer { nullptr };
     HWND m_hMenuBar { nullptr };
     uint32_t m_nGeneration;
+
+    ATOM m_nClassAtom { 0 };
+    HINSTANCE m_hInstance { nullptr };
+    UINT_PTR m_nTickTimer { 0 };
+    uint8_t m_bRegistryCreated { 0 };
+    uint8_t m_bControlClassRegistered { 0 };
+    uint8_t m_bPlaced { 0 };
+    int32_t m_nFirstViewId { -1 };
+    int32_t m_nCurrentViewId { -1 };
+    int32_t m_nPreviousViewId { -1 };
+    std::map<int32_t, CRefPtr<CViewFactory>> m_factories;
+    CViewFactory* m_pCurrentFactory { nullptr };
+    CNavigationHistory m_history;
+    CTickMessage m_tickMessage;
+    CAppStartMessage m_startMessage;
+    CScreenSizeMessage m_screenSizeMessage;
+    SHACTIVATEINFO m_activateInfo {};
+    WCHAR m_szTitle[100] {};
+    WCHAR m_szClassName[100] {};
+    uint8_t m_bLeftHasLabel { 0 };
+    uint8_t m_bRightHasLabel { 0 };
+    uint8_t m_bLeftEnabled { 1 };
+    uint8_t m_bRightEnabled { 1 };
 };
+
+// Posts the quit message with exit code 0.
+void QuitApplication();
+// The shell's current root layout and view id (none and -1 without a shell).
+CLayoutNode* GetRootLayout();
+int32_t GetCurrentViewId();
 
 // The process-wide application object, none before it is made and after it is destroyed.
 CAppUi* GetAppUi();

@@ -98,7 +98,7 @@ void PeerProcess::WriteLine(const std::string& line)
 int PeerProcess::Wait(int milliseconds)
 {
     if (m_pid <= 0)
-        return -1;
+        return m_exitStatus;
     for (int waited = 0; waited < milliseconds; waited += 5) {
         int status = 0;
         if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
@@ -109,6 +109,21 @@ int PeerProcess::Wait(int milliseconds)
     }
     Kill();
     return -1;
+}
+
+bool PeerProcess::Signal(int nSignal) { return m_pid > 0 && kill(m_pid, nSignal) == 0; }
+
+bool PeerProcess::IsRunning()
+{
+    if (m_pid <= 0)
+        return false;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        m_pid = -1;
+        return false;
+    }
+    return true;
 }
 
 void PeerProcess::Kill()

@@ -23,12 +23,20 @@ public:
     // The next line it writes, without the newline; empty after the time-out or at its end.
     std::string ReadLine(int milliseconds = 10000);
     void WriteLine(const std::string& line);
-    // Its exit status, or -1 when it did not end in time (it is then killed).
+    // Its exit status, or -1 when it did not end in time (it is then killed); the status
+    // IsRunning saw when it saw the end.
     int Wait(int milliseconds = 10000);
     void Kill();
+    // Sends the signal; false when it ended already.
+    bool Signal(int nSignal);
+    int Pid() const { return m_pid; }
+    // Whether it still runs (not waited for yet and not ended).
+    bool IsRunning();
 
 private:
     pid_t m_pid { -1 };
+    // Known once IsRunning saw the end.
+    int m_exitStatus { -1 };
     int m_in { -1 };
     int m_out { -1 };
     std::string m_buffer;

@@ -93,20 +93,6 @@ bool Shortcut(SDL_Keycode key)
     }
 }
 
-// Closing the real window closes the program's windows, as switching the handset off would.
-void CloseProgramWindows()
-{
-    std::vector<HWND> windows;
-    {
-        wm::WmGuard lock(wm::WmLock());
-        for (HWND h : wm::TopLevelOrder())
-            if (wm::Window* w = wm::FindWindowObject(h); w && w->m_role == wm::LayerRole::Program)
-                windows.push_back(h);
-    }
-    for (HWND h : windows)
-        PostMessageW(h, WM_CLOSE, 0, 0);
-}
-
 class SdlBackend final : public DisplayBackend {
 public:
     SdlBackend(int width, int height)
@@ -253,7 +239,8 @@ private:
     {
         switch (event.type) {
         case SDL_QUIT:
-            CloseProgramWindows();
+            // Closing the real window closes the program's windows.
+            wm::CloseProgramWindows();
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)

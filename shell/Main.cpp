@@ -1,0 +1,23 @@
+// The Linux edge of the program: the process's entry hands over to WinMain with the
+// program's own resources as its instance.
+
+#include "platform/device.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "shell/VirekoAppUi.h"
+
+#include <string>
+
+int main(int argc, char** argv)
+{
+    platform::device::CloseWindowsOnTerminationSignals();
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            commandLine += ' ';
+        commandLine += argv[i];
+    }
+    std::u16string wide = platform::Utf8ToUtf16(commandLine);
+    return WinMain(GetModuleHandleW(nullptr), nullptr, wide.data(), SW_SHOW);
+}

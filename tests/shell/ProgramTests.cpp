@@ -1,0 +1,192 @@
+// The program as a child process, headless (and once in a real window under Xvfb): its
+// first log line, its exit codes, one instance a user, and what the real window shows.
+
+#include "platform/device.h"
+#include "platform/testing.h"
+#include "platform/window.h"
+#include "tests/platform/PeerProcess.h"
+#include "tests/support/Peers.h"
+#include "tests/support/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <thread>
+
+using wmtest::PeerProcess;
+
+namespace {
+
+// A device of its own for the program and this test, which finds its windows.
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = m_dir.Path();
+        std::filesystem::create_directories(m_root + "/device");
+        std::filesystem::create_directories(m_root + "/config");
+        platform::testing::SetDeviceSetting("CONFIG_ROOT", m_root + "/config");
+        platform::testing::SetDeviceSetting("INSTANCE_SCOPE", m_root);
+    }
+    void TearDown() override { platform::testing::ClearDeviceSettings(); }
+
+    std::vector<std::string> Environment(bool bLog = true) const
+    {
+        return { "VIREKO_DISPLAY=headless", "VIREKO_CONFIG_ROOT=" + m_root + "/config",
+            "VIREKO_DEVICE_ROOT=" + m_root + "/device", "VIREKO_INSTANCE_SCOPE=" + m_root,
+            "VIREKO_PROGRAM_DIR=" + std::string(VIREKO_PROGRAM_OUTPUT_DIR), std::string("VIREKO_LOG=") + (bLog ? "on" : "off"),
+            "ASAN_OPTIONS=detect_leaks=0" };
+    }
+    // True once the program's window can be found from here.
+    static bool WaitForWindow(int nMilliseconds = 20000)
+    {
+        for (int waited = 0; waited < nMilliseconds; waited += 20) {
+            if (FindWindowW(u"VIREKO", u"Vireko"))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // The next line that the process writes and that the predicate accepts.
+    static std::string ReadUntil(PeerProcess& process, const std::string& wanted, int nMilliseconds = 20000)
+    {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::string line = process.ReadLine(nMilliseconds);
+            if (line.find(wanted) != std::string::npos)
+                return line;
+            if (line.empty() && !process.IsRunning())
+                return {};
+        }
+        return {};
+    }
+
+    testsupport::CTempDir m_dir;
+    std::string m_root;
+};
+
+TEST_F(Program, ItLogsItsStartAndEndsWithZeroWhenItsWindowIsClosed)
+{
+    PeerProcess program({ VIREKO_PROGRAM }, Environment(), 2);
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.ReadLine(20000), "[VIREKO] Starting Vireko 1.6.57.");
+    ASSERT_TRUE(WaitForWindow());
+    // A termination signal closes the window as closing the real window does.
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20000), 0);
+}
+
+TEST_F(Program, AFailingStartEndsWithOne)
+{
+    // The program's own resources without any language module.
+    testsupport::CTempDir lonely;
+    std::filesystem::copy_file(std::string(VIREKO_PROGRAM_OUTPUT_DIR) + "/Vireko.res", lonely.File("Vireko.res"));
+    std::vector<std::string> environment = Environment();
+    for (std::string& entry : environment)
+        if (entry.rfind("VIREKO_PROGRAM_DIR=", 0) == 0)
+            entry = "VIREKO_PROGRAM_DIR=" + lonely.Path();
+    PeerProcess program({ VIREKO_PROGRAM }, environment, 2);
+    EXPECT_EQ(program.Wait(20000), 1);
+}
+
+TEST_F(Program, APanicEndsWithOneAfterItsBox)
+{
+    PeerProcess twin({ VIREKO_TWIN, "panic" }, Environment(), 2);
+    EXPECT_NE(ReadUntil(twin, "Runtime Panic"), "");
+    EXPECT_EQ(twin.Wait(20000), 1);
+}
+
+TEST_F(Program, ASecondStartEndsWithZeroAndBringsTheFirstForward)
+{
+    PeerProcess first({ VIREKO_TWIN, "forward" }, Environment(false), 2);
+    ASSERT_EQ(ReadUntil(first, "ready"), "ready");
+    PeerProcess second({ VIREKO_PROGRAM }, Environment(), 2);
+    EXPECT_EQ(second.Wait(20000), 0);
+    EXPECT_EQ(ReadUntil(first, "activated", 10000), "activated");
+    EXPECT_TRUE(first.IsRunning());
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(20000), 0);
+}
+
+TEST_F(Program, TwoStartsAtTheSameMomentNeverBothRun)
+{
+    for (int nRound = 0; nRound < 12; ++nRound) {
+        SCOPED_TRACE(testing::Message() << "round " << nRound);
+        auto a = std::make_unique<PeerProcess>(std::vector<std::string> { VIREKO_PROGRAM }, Environment(false), 2);
+        auto b = std::make_unique<PeerProcess>(std::vector<std::string> { VIREKO_PROGRAM }, Environment(false), 2);
+        // One of them gives way.
+        PeerProcess* pLoser = nullptr;
+        for (int waited = 0; waited < 30000 && !pLoser; waited += 10) {
+            if (!a->IsRunning())
+                pLoser = a.get();
+            else if (!b->IsRunning())
+                pLoser = b.get();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(pLoser, nullptr) << "both kept running";
+        EXPECT_EQ(pLoser->Wait(0), 0);
+        PeerProcess* pWinner = pLoser == a.get() ? b.get() : a.get();
+        EXPECT_TRUE(WaitForWindow());
+        EXPECT_TRUE(pWinner->IsRunning());
+        pWinner->Signal(SIGTERM);
+        EXPECT_EQ(pWinner->Wait(20000), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST_F(Program, InARealWindowItShowsItsScreenAndMenuBar)
+{
+    PeerProcess server({ "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x900x24", "-nolisten", "tcp" }, {}, 3);
+    ASSERT_TRUE(server.Started());
+    std::string const display = ":" + server.ReadLine(20000);
+    ASSERT_NE(display, ":");
+    std::vector<std::string> environment = Environment();
+    environment[0] = "VIREKO_DISPLAY=sdl";
+    environment.push_back("DISPLAY=" + display);
+    environment.push_back("SDL_VIDEODRIVER=x11");
+    environment.push_back("SDL_AUDIODRIVER=dummy");
+    PeerProcess program({ VIREKO_PROGRAM }, environment, 2);
+    ASSERT_TRUE(WaitForWindow());
+
+    // The real window as the X server lists it, then its pixels through ImageMagick's import.
+    std::string id;
+    std::string rgb;
+    // Until the window is there and its menu bar painted (the bottom-left pixel is no
+    // longer black).
+    auto painted = [&] { return rgb.size() == 480u * 800 * 3 && rgb[(799 * 480 + 10) * 3 + 2] != 0; };
+    for (int nTry = 0; nTry < 150 && !painted(); ++nTry) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto tree = testsupport::RunCommand("xwininfo -display " + testsupport::Quote(display) + " -root -tree");
+        std::smatch match;
+        if (!std::regex_search(tree.out, match, std::regex("(0x[0-9a-f]+) \"Vireko handset[^\n]*  480x800\\+")))
+            continue;
+        id = match[1];
+        auto capture = testsupport::RunCommand("import -display " + testsupport::Quote(display) + " -window " + id
+            + " -depth 8 rgb:- 2>/dev/null");
+        if (capture.nStatus == 0)
+            rgb = capture.out;
+    }
+    ASSERT_EQ(rgb.size(), 480u * 800 * 3) << "no 480x800 window was mapped";
+    auto at = [&](int x, int y) {
+        size_t i = (static_cast<size_t>(y) * 480 + x) * 3;
+        return std::vector<int> { static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
+            static_cast<unsigned char>(rgb[i + 2]) };
+    };
+    // The home view (black) above the menu bar, 52 pixels high along the bottom: its face
+    // RGB(28, 30, 36) and its top line RGB(96, 100, 112), each through RGB565 and widened
+    // again by repeating the top bits.
+    EXPECT_EQ(at(240, 300), (std::vector<int> { 0, 0, 0 }));
+    EXPECT_EQ(at(240, 747), (std::vector<int> { 0, 0, 0 }));
+    EXPECT_EQ(at(240, 748), (std::vector<int> { 99, 101, 115 }));
+    EXPECT_EQ(at(10, 790), (std::vector<int> { 24, 28, 33 }));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20000), 0);
+}
+
+} // namespace
