@@ -11,7 +11,9 @@
 #include "shell/DeviceServices.h"
 #include "shell/Resources.h"
 #include "shell/ScreenLayouts.h"
+#include "shell/PlainView.h"
 #include "tests/support/Process.h"
+#include "tests/support/TestAppUi.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +117,50 @@ TEST(VirekoAppUi, StartsOnItsResourcesAndShowsTheHomeViewAboveTheMenuBarInBothOr
     // its face at the bottom left.
     for (const auto& screen : s_seen.screens)
         EXPECT_EQ(screen, (std::vector<uint16_t> { 0, 0, kBarLine, kBarFace }));
+}
+
+} // namespace
+
+namespace {
+
+class Entry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pt::SetDeviceSetting("DISPLAY", std::string("headless"));
+        pt::SetDeviceSetting("INSTANCE_SCOPE", std::string("process"));
+        pt::ResetWindowManager();
+        m_device = std::make_unique<CTempDevice>();
+        pt::SetDeviceSetting("PROGRAM_DIR", std::string(VIREKO_PROGRAM_OUTPUT_DIR));
+    }
+    void TearDown() override
+    {
+        m_device.reset();
+        pt::ResetWindowManager();
+        pt::ClearDeviceSettings();
+    }
+    std::unique_ptr<CTempDevice> m_device;
+};
+
+TEST_F(Entry, ATakenViewIdIsAFailedStartNotAnotherInstance)
+{
+    // The view registered twice raises the same code as another instance would: 1 all the same.
+    int const nCode = VirekoMain(GetModuleHandleW(nullptr), SW_SHOW, [] {
+        auto* pApp = new CVirekoAppUi;
+        pApp->RegisterViewFactory(new TViewFactory<CPlainView>(2));
+        return pApp;
+    });
+    EXPECT_EQ(nCode, 1);
+    EXPECT_EQ(GetAppUi(), nullptr);
+}
+
+TEST_F(Entry, APanicInTheStartEndsWithOneAndLeavesNoApplication)
+{
+    // Another shell of the process makes the start's own check fail (AppUi 499).
+    auto pOther = std::make_unique<CTestAppUi>();
+    int const nCode = VirekoMain(GetModuleHandleW(nullptr), SW_SHOW, [] { return new CVirekoAppUi; });
+    EXPECT_EQ(nCode, 1);
+    EXPECT_EQ(GetAppUi(), pOther.get());
 }
 
 } // namespace
