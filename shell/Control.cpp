@@ -733,6 +733,10 @@ void CControl::Paint()
     CAppUi* pShell = GetAppUi();
     if ((pShell && pShell->IsOptionsPopupShown()) || m_bBeingDestroyed || !IsVisible() || !PaintsItself())
         return;
+    // A window the platform does not show (the main window hidden at shutdown) would blit
+    // over whatever the screen shows there.
+    if (m_hWnd && !IsWindowVisible(m_hWnd))
+        return;
     RECT const dirty = m_rcDirty;
     m_rcDirty = RECT {};
     RECT const v = GetVisibleRect(dirty);
