@@ -3,10 +3,13 @@
 #include "platform/kernel_objects.h"
 #include "platform/testing.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -20,7 +23,8 @@ namespace {
 
 // The kernel's globals are never destroyed: detached worker and driver threads may still
 // signal and wait while the process runs its exit-time destructors.
-std::mutex& g_handleMutex = *new std::mutex;
+// Looked up by every wait and signal, changed only when a handle is made or closed.
+std::shared_mutex& g_handleMutex = *new std::shared_mutex;
 auto& g_handles = *new std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>>;
 // Handles are small multiples of 4 so that none collides with INVALID_HANDLE_VALUE,
 // the current-thread pseudo handle or a null handle.
@@ -30,13 +34,44 @@ std::mutex& g_waitMutex = *new std::mutex;
 // Sleeps, suspended threads and the test clock wait here.
 std::condition_variable& g_waitCondition = *new std::condition_variable;
 
-// A thread blocked in WaitForMultipleObjects. Each has its own condition, so that a
-// signalled event wakes only the threads that wait for it. Guarded by g_waitMutex.
+// A thread blocked in WaitForMultipleObjects. Each thread has a condition of its own, so
+// that a signalled event wakes only the threads that wait for it; a signaller holds on to
+// it while it wakes the thread outside the lock. Guarded by g_waitMutex.
 struct Waiter {
-    std::condition_variable m_condition;
-    const std::vector<std::shared_ptr<KernelObject>>* m_pObjects;
+    const std::shared_ptr<std::condition_variable>& m_pCondition;
+    std::span<const std::shared_ptr<KernelObject>> m_objects;
 };
 std::vector<Waiter*>& g_waiters = *new std::vector<Waiter*>;
+
+const std::shared_ptr<std::condition_variable>& ThreadCondition()
+{
+    thread_local const auto t_pCondition = std::make_shared<std::condition_variable>();
+    return t_pCondition;
+}
+
+// The threads a signal wakes once it has let go of the wait lock. A woken thread of higher
+// priority runs at once; woken under the lock it would block on it straight away and hand
+// the processor back, twice the switches for every hand-over.
+class CWakeList {
+public:
+    // False when the list is full: the caller then wakes the thread under the lock.
+    bool Add(const std::shared_ptr<std::condition_variable>& pCondition)
+    {
+        if (m_nCount == m_conditions.size())
+            return false;
+        m_conditions[m_nCount++] = pCondition;
+        return true;
+    }
+    void WakeAll()
+    {
+        for (size_t i = 0; i < m_nCount; ++i)
+            m_conditions[i]->notify_one();
+    }
+
+private:
+    std::array<std::shared_ptr<std::condition_variable>, 8> m_conditions;
+    size_t m_nCount { 0 };
+};
 
 // Test clock, guarded by g_waitMutex.
 std::atomic<bool> g_fakeClock { false };
@@ -134,7 +169,7 @@ HANDLE RegisterHandle(std::shared_ptr<KernelObject> object)
 
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle)
 {
-    std::lock_guard lock(g_handleMutex);
+    std::shared_lock lock(g_handleMutex);
     auto it = g_handles.find(reinterpret_cast<uintptr_t>(handle));
     if (it == g_handles.end())
         return nullptr;
@@ -162,18 +197,20 @@ void NotifyWaiters()
 {
     g_waitCondition.notify_all();
     for (Waiter* pWaiter : g_waiters)
-        pWaiter->m_condition.notify_one();
+        pWaiter->m_pCondition->notify_one();
 }
 
 namespace {
 
-// Wakes the threads whose wait includes the object; the caller holds g_waitMutex.
-void NotifyWaitersOf(const KernelObject* pObject)
+// Lists the threads whose wait includes the object (the caller holds g_waitMutex); those
+// the list has no room for are woken at once.
+void CollectWaitersOf(const KernelObject* pObject, CWakeList& woken)
 {
     for (Waiter* pWaiter : g_waiters) {
-        for (const auto& object : *pWaiter->m_pObjects) {
+        for (const auto& object : pWaiter->m_objects) {
             if (object.get() == pObject) {
-                pWaiter->m_condition.notify_one();
+                if (!woken.Add(pWaiter->m_pCondition))
+                    pWaiter->m_pCondition->notify_one();
                 break;
             }
         }
@@ -187,12 +224,18 @@ bool SignalEvent(HANDLE hEvent)
     auto event = LookupHandleAs<EventObject>(hEvent);
     if (!event)
         return false;
-    std::lock_guard lock(g_waitMutex);
-    // An event that is signalled already satisfies no wait it did not satisfy before.
-    if (event->IsSignalled())
-        return true;
-    event->Set();
-    NotifyWaitersOf(event.get());
+    // Which wait the signal satisfies is settled under the lock, when the woken thread
+    // looks at its objects in index order; only the wake-up itself comes after.
+    CWakeList woken;
+    {
+        std::lock_guard lock(g_waitMutex);
+        // An event that is signalled already satisfies no wait it did not satisfy before.
+        if (event->IsSignalled())
+            return true;
+        event->Set();
+        CollectWaitersOf(event.get(), woken);
+    }
+    woken.WakeAll();
     return true;
 }
 
@@ -237,7 +280,9 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL bWaitAll
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    std::vector<std::shared_ptr<KernelObject>> objects(nCount);
+    // On the stack: a wait is the hot path of every hand-over between threads.
+    std::array<std::shared_ptr<KernelObject>, MAXIMUM_WAIT_OBJECTS> storage;
+    std::span<std::shared_ptr<KernelObject>> objects(storage.data(), nCount);
     for (DWORD i = 0; i < nCount; ++i) {
         HANDLE handle = pHandles[i];
         if (handle == CURRENT_THREAD_PSEUDO_HANDLE)
@@ -277,8 +322,7 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL bWaitAll
     auto const realDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timed ? dwMilliseconds : 0);
     bool counted = false;
     DWORD result = WAIT_TIMEOUT;
-    Waiter waiter;
-    waiter.m_pObjects = &objects;
+    Waiter waiter { ThreadCondition(), objects };
     struct Registration {
         Waiter* m_pWaiter;
         Registration(Waiter* pWaiter)
@@ -293,7 +337,7 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL bWaitAll
         if (!registration)
             registration.emplace(&waiter);
         if (!timed) {
-            waiter.m_condition.wait(lock);
+            waiter.m_pCondition->wait(lock);
         } else if (g_fakeClock.load()) {
             if (g_fakeNow >= fakeDeadline)
                 break;
@@ -302,8 +346,8 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL bWaitAll
                 ++g_timedWaitsBegun;
                 counted = true;
             }
-            waiter.m_condition.wait(lock);
-        } else if (waiter.m_condition.wait_until(lock, realDeadline) == std::cv_status::timeout) {
+            waiter.m_pCondition->wait(lock);
+        } else if (waiter.m_pCondition->wait_until(lock, realDeadline) == std::cv_status::timeout) {
             // A signal and the deadline may have met: the signal wins.
             satisfied(result);
             break;

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -94,6 +99,75 @@ TEST(KernelWait, BadArgumentsFailWithoutBlocking)
     HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     EXPECT_TRUE(CloseHandle(e));
     EXPECT_FALSE(CloseHandle(e));
+}
+
+// Voluntary context switches of the calling thread so far.
+long VoluntarySwitches()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// A woken thread of higher priority runs at once on its signaller's processor. Woken while
+// the signaller still held the wait lock, it blocked on that lock straight away: two
+// switches for every wait where one suffices. Both threads on one processor and the waiter
+// in the real-time class make the preemption certain; without the right to that class
+// there is nothing to see.
+TEST(KernelWait, AWokenThreadOfHigherPriorityDoesNotBlockOnItsSignaller)
+{
+    Events e(2);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    constexpr int ROUNDS = 200;
+    std::atomic<int> nPermitted { -1 };
+    std::vector<long> switches;
+    std::thread waiter([&] {
+        sched_param param {};
+        param.sched_priority = 1;
+        bool bPermitted = pthread_setaffinity_np(pthread_self(), sizeof(one), &one) == 0
+            && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        nPermitted = bPermitted ? 1 : 0;
+        SetEvent(e.handles[1]);
+        if (!bPermitted)
+            return;
+        for (int i = 0; i < ROUNDS; ++i) {
+            long nBefore = VoluntarySwitches();
+            WaitForSingleObject(e.handles[0], INFINITE);
+            switches.push_back(VoluntarySwitches() - nBefore);
+            SetEvent(e.handles[1]);
+        }
+    });
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof(one), &one), 0);
+    WaitForSingleObject(e.handles[1], INFINITE);
+    if (nPermitted == 1) {
+        for (int i = 0; i < ROUNDS; ++i) {
+            // The waiter, first in line for the processor, is asleep in its wait by now.
+            SetEvent(e.handles[0]);
+            WaitForSingleObject(e.handles[1], INFINITE);
+        }
+    }
+    waiter.join();
+    if (nPermitted != 1)
+        GTEST_SKIP() << "no right to the real-time scheduling class here";
+    EXPECT_EQ(std::count(switches.begin(), switches.end(), 1), ROUNDS);
+}
+
+// A signaller wakes its waiters after it let go of the lock: a waiter whose thread ended
+// meanwhile must not take its wake-up with it.
+TEST(KernelWait, WakeUpsOutliveTheThreadsTheyWake)
+{
+    Events e(1);
+    std::atomic<bool> bDone { false };
+    std::thread signaller([&] {
+        while (!bDone)
+            SetEvent(e.handles[0]);
+    });
+    for (int i = 0; i < 300; ++i)
+        std::thread([&] { WaitForSingleObject(e.handles[0], INFINITE); }).join();
+    bDone = true;
+    signaller.join();
 }
 
 TEST(KernelClock, FakeClockDrivesTimeoutsSleepAndTicks)
