@@ -1,7 +1,9 @@
 // CPU time to decode 60 s of 128 kbit/s stereo through the decoder thread, its frames
-// converted and discarded as the sound core does, against Debian's mpg123 -t decoding the
-// same file in the same run. For comparison: libmad alone on one thread, and the whole
-// sound core with a speaker that plays at once. Needs sox, lame and mpg123.
+// converted and discarded as the sound core does, against libmad decoding the same file
+// alone on one thread with the same conversion, in the same run: what the hand-overs
+// between the threads cost. The whole sound core, with a speaker that plays at once, is
+// set against the same anchor, and everything against Debian's mpg123 -t. Needs sox, lame
+// and mpg123.
 //
 //   build/release/bench/mp3/bench_mp3
 
@@ -16,13 +18,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,7 +39,7 @@ using bench::Shell;
 std::string g_dir;
 std::string g_mp3;
 std::vector<BYTE> g_bytes;
-SCpu g_libmad, g_decoder, g_core, g_mpg123;
+SCpu g_libmad, g_libmadConverted, g_floor, g_decoder, g_core, g_mpg123;
 
 // A chord over a noise floor, so that the encoder spends its bits as on music.
 bool MakeMusic()
@@ -113,6 +118,112 @@ void BM_Libmad(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Libmad)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// One plain decoding: the whole file in one block, each frame converted into a slot as the
+// sound core converts it.
+struct SConvertedRun {
+    bool m_bGiven { false };
+    std::vector<int16_t> m_slot = std::vector<int16_t>(CSoundCore::SLOT_SIZE / 2);
+};
+enum mad_flow OnConvertedInput(void* pData, struct mad_stream* pStream)
+{
+    return OnWholeInput(&static_cast<SConvertedRun*>(pData)->m_bGiven, pStream);
+}
+enum mad_flow OnConvertedOutput(void* pData, const struct mad_header*, struct mad_pcm* pPcm)
+{
+    int16_t* pSlot = static_cast<SConvertedRun*>(pData)->m_slot.data();
+    if (pPcm->channels == 1)
+        ConvertPCMMono(pSlot, pPcm->samples[0], pPcm->length);
+    else
+        ConvertPCMStereo(pSlot, pPcm->samples[0], pPcm->samples[1], pPcm->length);
+    benchmark::DoNotOptimize(pSlot[0]);
+    return MAD_FLOW_CONTINUE;
+}
+
+// The anchor of the goals: a plain libmad decoding loop on one thread, each frame converted
+// as the decoder thread's frames are.
+void BM_LibmadConverted(benchmark::State& state)
+{
+    for (auto _ : state) {
+        double start = ProcessCpuSeconds();
+        SConvertedRun run;
+        struct mad_decoder decoder;
+        mad_decoder_init(&decoder, &run, OnConvertedInput, nullptr, nullptr, OnConvertedOutput, OnAnyError,
+                         nullptr);
+        mad_decoder_run(&decoder, MAD_DECODER_MODE_SYNC);
+        mad_decoder_finish(&decoder);
+        g_libmadConverted.Add(ProcessCpuSeconds() - start);
+    }
+}
+BENCHMARK(BM_LibmadConverted)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// What handing every frame from one thread to another costs at the least on this machine:
+// the same decoding on a thread of its own, each frame handed to this thread through the
+// standard library's mutex and condition variable, converted here, and handed back. The
+// decoder thread cannot do better; the gap between the two is what the platform's events
+// add to the hand-overs.
+struct SHandOver {
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const struct mad_pcm* m_pFrame { nullptr };
+    bool m_bGiven { false };
+    bool m_bEnd { false };
+};
+enum mad_flow OnHandOverInput(void* pData, struct mad_stream* pStream)
+{
+    return OnWholeInput(&static_cast<SHandOver*>(pData)->m_bGiven, pStream);
+}
+enum mad_flow OnHandOverOutput(void* pData, const struct mad_header*, struct mad_pcm* pPcm)
+{
+    auto* pHandOver = static_cast<SHandOver*>(pData);
+    std::unique_lock lock(pHandOver->m_mutex);
+    pHandOver->m_pFrame = pPcm;
+    // Woken once the lock is free, so that the woken thread does not block on it at once.
+    lock.unlock();
+    pHandOver->m_changed.notify_one();
+    lock.lock();
+    pHandOver->m_changed.wait(lock, [&] { return pHandOver->m_pFrame == nullptr; });
+    return MAD_FLOW_CONTINUE;
+}
+
+void BM_HandOverFloor(benchmark::State& state)
+{
+    std::vector<int16_t> slot(CSoundCore::SLOT_SIZE / 2);
+    for (auto _ : state) {
+        double start = ProcessCpuSeconds();
+        SHandOver handOver;
+        std::thread decoding([&] {
+            struct mad_decoder decoder;
+            mad_decoder_init(&decoder, &handOver, OnHandOverInput, nullptr, nullptr, OnHandOverOutput, OnAnyError,
+                             nullptr);
+            mad_decoder_run(&decoder, MAD_DECODER_MODE_SYNC);
+            mad_decoder_finish(&decoder);
+            {
+                std::lock_guard lock(handOver.m_mutex);
+                handOver.m_bEnd = true;
+            }
+            handOver.m_changed.notify_one();
+        });
+        for (;;) {
+            std::unique_lock lock(handOver.m_mutex);
+            handOver.m_changed.wait(lock, [&] { return handOver.m_pFrame != nullptr || handOver.m_bEnd; });
+            if (!handOver.m_pFrame)
+                break;
+            const struct mad_pcm* pPcm = handOver.m_pFrame;
+            if (pPcm->channels == 1)
+                ConvertPCMMono(slot.data(), pPcm->samples[0], pPcm->length);
+            else
+                ConvertPCMStereo(slot.data(), pPcm->samples[0], pPcm->samples[1], pPcm->length);
+            benchmark::DoNotOptimize(slot[0]);
+            handOver.m_pFrame = nullptr;
+            lock.unlock();
+            handOver.m_changed.notify_one();
+        }
+        decoding.join();
+        g_floor.Add(ProcessCpuSeconds() - start);
+    }
+}
+BENCHMARK(BM_HandOverFloor)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The decoder thread fed and emptied as the sound core's thread does: blocks of 10240
 // bytes, each frame converted to mono into a slot, then handed back.
@@ -206,14 +317,20 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_mpg123.m_nRuns > 0) {
+    if (g_mpg123.m_nRuns > 0 && g_libmadConverted.m_nRuns > 0) {
         double mpg123 = g_mpg123.Mean();
-        std::printf("\n60 s at 128 kbit/s stereo, CPU per decoding (ratio to mpg123 -t, %.1f ms):\n", mpg123 * 1e3);
-        for (auto [name, cpu] : { std::pair { "decoder thread", &g_decoder }, std::pair { "libmad alone", &g_libmad },
-                                  std::pair { "whole sound core", &g_core } })
+        double anchor = g_libmadConverted.Mean();
+        std::printf("\n60 s at 128 kbit/s stereo, CPU per decoding, as a ratio to libmad alone with the conversion"
+                    " (%.1f ms) and to mpg123 -t (%.1f ms):\n",
+                    anchor * 1e3, mpg123 * 1e3);
+        for (auto [name, cpu] : { std::pair { "decoder thread", &g_decoder }, std::pair { "whole sound core", &g_core },
+                                  std::pair { "hand-over floor", &g_floor },
+                                  std::pair { "libmad, converted", &g_libmadConverted },
+                                  std::pair { "libmad, no conversion", &g_libmad } })
             if (cpu->m_nRuns > 0)
-                std::printf("  %-16s %7.1f ms  %.2f\n", name, cpu->Mean() * 1e3, cpu->Mean() / mpg123);
-        std::printf("goal: the decoder thread within 1.30\n");
+                std::printf("  %-22s %7.1f ms  %.2f  %.2f\n", name, cpu->Mean() * 1e3, cpu->Mean() / anchor,
+                            cpu->Mean() / mpg123);
+        std::printf("goals: the decoder thread at most 1.05, the whole sound core at most 1.15 (first column)\n");
     }
     std::error_code error;
     std::filesystem::remove_all(g_dir, error);
