@@ -59,6 +59,9 @@ public:
 
     // The request head that the head writer sends.
     std::string BuildHead();
+    // Runs the status-line, header and body readers on received bytes; false when one
+    // failed (and reported why). The framing fuzz target feeds it without a socket.
+    bool ProcessReceived(const BYTE* pData, int32_t nCount);
 
     int32_t m_nId { 0 };
     uint8_t m_bInUse { 0 };
@@ -105,8 +108,6 @@ private:
     void PostReceive();
     void CloseSocket();
 
-    // Runs the status-line, header and body readers on received bytes; false when one failed.
-    bool ProcessReceived(const BYTE* pData, int32_t nCount);
     // The readers; each returns false when it failed (and reported why).
     bool ReadStatusLine(const BYTE* pData, int32_t nCount);
     bool ReadHeaders(const BYTE* pData, int32_t nCount, bool bAlreadyAppended);

@@ -10,6 +10,7 @@ VIREKO_PACKAGES=(
   nginx tinyproxy curl gzip sox lame mpg123 speex imagemagick pngcheck librsvg2-bin python3-nacl
   xvfb x11-apps x11-utils
   time
+  clang libclang-rt-14-dev
 )
 
 vireko_root() { cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd; }

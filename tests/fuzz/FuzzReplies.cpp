@@ -1,0 +1,75 @@
+// A reply of the search service through every XML reader: results, the single track, the
+// server message, the user's information, videos, buy links, the lyrics link and the
+// update offer. Besides: TinyXML reads nothing past the prepared text (a read past it
+// faults on a guard page, although TinyXML is not built with the sanitizers), and it
+// nests no deeper than the walk before it measured, nor beyond the bound.
+
+#include "service/ReplyDocument.h"
+#include "service/ReplyReader.h"
+#include "service/ServerReply.h"
+#include "service/UpdateReply.h"
+#include "service/UserRecord.h"
+#include "service/UserReplies.h"
+#include "tests/fuzz/FuzzInput.h"
+#include "tests/support/GuardedBytes.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The deepest nesting of elements in the document, walked without recursion.
+int TreeDepth(const TiXmlNode& document)
+{
+    int nDeepest = 0;
+    std::vector<std::pair<const TiXmlNode*, int>> pending { { &document, 0 } };
+    while (!pending.empty()) {
+        auto [pNode, nDepth] = pending.back();
+        pending.pop_back();
+        for (const TiXmlNode* pChild = pNode->FirstChild(); pChild; pChild = pChild->NextSibling()) {
+            int nChild = pChild->ToElement() ? nDepth + 1 : nDepth;
+            nDeepest = std::max(nDeepest, nChild);
+            pending.push_back({ pChild, nChild });
+        }
+    }
+    return nDeepest;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    std::vector<BYTE> body(pData, pData + nSize);
+    const BYTE* pBody = body.data();
+    auto nLength = static_cast<int32_t>(body.size());
+    CReplyReader reader;
+    reader.ParseBuffer(pBody, nLength);
+    GetSearchId(&reader);
+    for (int32_t nRow = 0; nRow < GetRecordingTrackCount(&reader); ++nRow) {
+        GetAlbumImageUrl(&reader, nRow);
+        GetRecordingUserImageUrl(&reader, nRow);
+        GetTrackArtistName(&reader, nRow);
+    }
+    CUserRecord user;
+    ParseUserInformation(pBody, nLength, user);
+    ParseVideos(reader, pBody, nLength);
+    ParseBuyLinks(reader, pBody, nLength);
+    ParseLyricsLink(reader, pBody, nLength);
+    ParseUpdateReply(reader, pBody, nLength);
+    ClearServerMessage();
+
+    std::string_view text(reinterpret_cast<const char*>(pData), nSize);
+    if (nSize == 0 || std::memchr(pData, 0, nSize))
+        return 0;
+    std::string prepared = PrepareReplyText(text);
+    testsupport::CGuardedBytes guarded(prepared.data(), prepared.size());
+    TiXmlDocument document;
+    ParsePreparedReply(document, guarded.Text());
+    int nDepth = TreeDepth(document);
+    fuzz::Check(nDepth <= MAX_REPLY_DEPTH, "TinyXML nested beyond the bound");
+    fuzz::Check(nDepth <= MeasureReplyDepth(text), "TinyXML nested deeper than the walk measured");
+    return 0;
+}
