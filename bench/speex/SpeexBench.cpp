@@ -29,7 +29,7 @@ constexpr double SECONDS = 30.0;
 std::string g_dir;
 std::string g_wav;
 std::vector<unsigned char> g_pcm;
-SCpu g_encoder, g_speexenc;
+SCpu g_encoder, g_whole, g_speexenc;
 
 // A voice-like buzz at syllable rate with a breath of noise, normalised to -3 dB.
 bool MakeSpeech()
@@ -76,8 +76,7 @@ void BM_CSpeexEncoder(benchmark::State& state)
         }
         benchmark::DoNotOptimize(encoder.GetEncodedSize());
         encoder.Stop();
-        if (bRecorderSlices)
-            g_encoder.Add(ProcessCpuSeconds() - start);
+        (bRecorderSlices ? g_encoder : g_whole).Add(ProcessCpuSeconds() - start);
     }
 }
 // The encoding runs on the encoder's own thread: count the whole process. The recording in
@@ -107,7 +106,8 @@ int main(int argc, char** argv)
         double encoder = g_encoder.Mean();
         double speexenc = g_speexenc.Mean();
         std::printf("\n30 s of speech, CPU per encoding: CSpeexEncoder %.1f ms, speexenc %.1f ms\n", encoder * 1e3, speexenc * 1e3);
-        std::printf("ratio CSpeexEncoder / speexenc: %.2f (goal: at most 1.00)\n", encoder / speexenc);
+        std::printf("ratio CSpeexEncoder / speexenc: %.2f in the recorder's slices (goal: at most 1.00), %.2f fed whole\n",
+                    encoder / speexenc, g_whole.Mean() / speexenc);
         std::printf("real-time headroom on one core: %.0fx (goal: at least 50x)\n", SECONDS / encoder);
     }
     std::error_code ignored;
