@@ -1,12 +1,12 @@
 #include "shell/ControlHolder.h"
 
-#include "shell/CtlPanel.h"
+#include "shell/CtlAdvButton.h"
 
 CControlHolder::~CControlHolder() { DeleteOwnedObject(m_pControl); }
 
 void CControlHolder::Create(CControl* pParent)
 {
-    CControl* pControl = CtlPanel::Create(pParent);
+    CControl* pControl = CtlAdvButton::Create(pParent);
     SetControl(pControl);
     pControl->SetTransparent(1);
 }

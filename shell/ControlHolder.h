@@ -11,9 +11,8 @@ public:
     CControlHolder() = default;
     ~CControlHolder() override;
 
-    // Creates the held control under the parent, drawn in its parent's paint pass. The
-    // toolkit's default is the nine-image button; until that control exists the base
-    // makes a plain panel.
+    // Creates the held control under the parent, drawn in its parent's paint pass: by
+    // default a nine-image button (CtlAdvButton).
     virtual void Create(CControl* pParent);
 
     CControl* GetControl() const { return m_pControl; }
