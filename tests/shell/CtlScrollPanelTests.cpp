@@ -274,6 +274,25 @@ TEST_F(ScrollPanel, ARelayoutBeforeThePanelHasAHeightDividesByNothing)
     EXPECT_EQ(m_pPanel->GetScrollBar()->GetPartLength(CtlScrollBar::THUMB_BEGIN), 8);
 }
 
+TEST_F(ScrollPanel, ADisplayChangeLaysOutOnlyAPanelThatNoElementPlaces)
+{
+    int nLayouts = 0;
+    m_pPanel->SetLayoutHandler(CDelegate(&nLayouts, 0, [](CDelegate*, void* p) { ++*static_cast<int*>(p); }));
+    AddRows(3, 100);
+    ASSERT_FALSE(IsLayoutSolved(m_pPanel->GetContentLayout()));
+    BroadcastDisplayChange(m_pPanel, RECT { 0, 0, 480, 800 });
+    EXPECT_EQ(nLayouts, 1);
+    EXPECT_TRUE(IsLayoutSolved(m_pPanel->GetContentLayout()));
+
+    // Bound to an element, the panel is laid out by its tree instead.
+    CRefPtr<CLayoutNode> root(CreateLayoutRoot());
+    PinLayoutElement(root.Get(), { 0, 100, 480, 300 });
+    m_pPanel->BindLayout(root.Get());
+    BroadcastDisplayChange(m_pPanel, RECT { 0, 0, 480, 800 });
+    EXPECT_EQ(nLayouts, 1);
+    m_pPanel->BindLayout(nullptr);
+}
+
 // ---------------------------------------------------------------------------------------
 
 class ScrollBar : public ScrollPanel {
