@@ -8,5 +8,7 @@ void ForgetModuleName();
 int ModuleNameReads();
 // Every unit reads the screen density again at its next size.
 void ForgetDensities();
+// The basic menus decode their images and make their fonts again at their next use.
+void ForgetMenuSkin();
 
 } // namespace framework::testing

@@ -19,6 +19,8 @@ inline constexpr const WCHAR* KY_UNIT_LABEL = u".\\KyLabel";
 inline constexpr const WCHAR* KY_UNIT_PANEL = u".\\KyPanel";
 inline constexpr const WCHAR* KY_UNIT_EDIT = u".\\KyEdit";
 inline constexpr const WCHAR* KY_UNIT_UTIL = u".\\KyUtil";
+inline constexpr const WCHAR* KY_UNIT_MENU = u".\\KyMenu";
+inline constexpr const WCHAR* KY_UNIT_BASICMENU = u".\\BasicMenu";
 
 class CKyTrace {
 public:

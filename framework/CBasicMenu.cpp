@@ -1,0 +1,289 @@
+#include "framework/CBasicMenu.h"
+
+#include "framework/BasicMenu.h"
+#include "framework/CBasicMenuItem.h"
+#include "framework/CKyButton.h"
+#include "framework/CKyLabel.h"
+#include "framework/CKyPicture.h"
+#include "framework/KyMetrics.h"
+#include "framework/KyTrace.h"
+#include "platform/window.h"
+
+#include <algorithm>
+
+namespace {
+
+int S(int n) { return ScaleForDpi(KyUnit::BasicMenu, n); }
+
+bool IsLandscape() { return GetSystemMetrics(SM_CXSCREEN) > GetSystemMetrics(SM_CYSCREEN); }
+
+// Grows the width by the excess, to the next even number, at most to the maximum.
+int Widen(int nWidth, int nExcess, int nMaxWidth)
+{
+    int width = nWidth + nExcess;
+    width += width & 1;
+    return std::min(width, nMaxWidth);
+}
+
+} // namespace
+
+CBasicMenu::CBasicMenu(int nWidth, int nMaxWidth, int nItemHeight)
+{
+    m_nWidth = nWidth;
+    m_nMaxWidth = nMaxWidth;
+    if (IsLandscape()) {
+        m_nRowsPerPage = 4;
+        m_nItemHeight = S(56);
+    } else {
+        m_nRowsPerPage = 8;
+        m_nItemHeight = nItemHeight;
+    }
+}
+
+CBasicMenu::~CBasicMenu() = default;
+
+CKyControl* CBasicMenu::FindDecoration(int nSlot)
+{
+    CKyControl* pFound = nullptr;
+    int const n = GetChildCount();
+    for (int i = m_nItemCount; i < n; ++i) {
+        CKyControl* pChild = GetChildControl(i);
+        if (pChild && pChild->GetReservedValue() == nSlot)
+            pFound = pChild;
+    }
+    return pFound;
+}
+
+int CBasicMenu::PagingColumn()
+{
+    if (!IsPaging())
+        return 0;
+    CKyControl* pUp = FindDecoration(SLOT_PAGE_UP);
+    CKyControl* pPicture = pUp ? pUp->GetChildControlByReservedValue(CKyButton::NORMAL_PICTURE) : nullptr;
+    return S(9) + S(9) + basicmenu::PictureSize(pPicture).cx;
+}
+
+void CBasicMenu::SetRect(int nLeft, int nTop, int nRight, int nBottom, int nType)
+{
+    const CKyTrace trace(KY_UNIT_BASICMENU, u"CBasicMenu::SetRect");
+    if (IsLandscape()) {
+        m_nRowsPerPage = m_bHasTitleBar ? 4 : 6;
+        m_nItemHeight = S(56);
+    } else {
+        m_nRowsPerPage = m_bHasTitleBar ? 8 : 9;
+        m_nItemHeight = S(66);
+    }
+    SetWidth();
+    SetMenuRect(nLeft, nTop, nRight, nBottom);
+    CKyControl::SetRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, false);
+    if (nType != 0)
+        PlaceAgainstAnchor(nTop, nBottom);
+    for (int i = 0; i < m_nItemCount; ++i) {
+        auto* pItem = dynamic_cast<CBasicMenuItem*>(GetChildControl(i));
+        if (!pItem) {
+            trace.CPR(u"pMenuItem");
+            return;
+        }
+        if (auto* pSubmenu = dynamic_cast<CBasicMenu*>(pItem->GetSubMenu()))
+            pSubmenu->SetRect(nLeft, nTop, nRight, nBottom, nType);
+        pItem->SetRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom);
+    }
+}
+
+void CBasicMenu::SetWidth()
+{
+    const CKyTrace trace(KY_UNIT_BASICMENU, u"CBasicMenu::SetWidth");
+    int const limit = m_nWidth + PagingColumn();
+    if (m_bHasTitleBar) {
+        CKyControl* pTitle = FindDecoration(1);
+        CKyLabel* pLabel = nullptr;
+        for (int i = 0; pTitle && i < pTitle->GetChildCount() && !pLabel; ++i)
+            pLabel = dynamic_cast<CKyLabel*>(pTitle->GetChildControl(i));
+        if (!pLabel) {
+            trace.CPR(u"pLabel");
+        } else {
+            SIZE text {};
+            pLabel->GetTextExtent(&text);
+            if (text.cx > limit && m_nWidth < m_nMaxWidth)
+                m_nWidth = Widen(m_nWidth, text.cx - limit, m_nMaxWidth);
+        }
+    }
+    for (int i = 0; i < m_nItemCount; ++i) {
+        CKyControl* pChild = GetChildControl(i);
+        if (!pChild) {
+            trace.ChildControl(u"pControl", u"this", i);
+            return;
+        }
+        auto* pItem = dynamic_cast<CBasicMenuItem*>(pChild);
+        if (!pItem) {
+            trace.CPR(u"pMenuItem");
+            return;
+        }
+        // The trial layout takes the width as it has grown so far.
+        pItem->SetRect(0, 0, limit, 0);
+        auto* pCaption = dynamic_cast<CKyLabel*>(pItem->GetNormalCaption());
+        if (!pCaption) {
+            trace.CPR(u"pControlChild");
+            return;
+        }
+        SIZE text {};
+        pCaption->GetTextExtent(&text);
+        int const available = pItem->GetLabelWidth();
+        if (text.cx > available && m_nWidth < m_nMaxWidth) {
+            m_nWidth = Widen(m_nWidth, text.cx - available, m_nMaxWidth);
+            if (m_nWidth >= m_nMaxWidth)
+                return;
+        }
+    }
+}
+
+void CBasicMenu::SetMenuRect(int, int, int, int nBottom)
+{
+    using basicmenu::PictureSize;
+    SIZE const topLeft = PictureSize(FindDecoration(0));
+    SIZE const topRight = PictureSize(FindDecoration(2));
+    SIZE const bottomLeft = PictureSize(FindDecoration(6));
+    CKyControl* pUp = FindDecoration(SLOT_PAGE_UP);
+    SIZE const page = PictureSize(pUp ? pUp->GetChildControlByReservedValue(CKyButton::NORMAL_PICTURE) : nullptr);
+    int const cl = topLeft.cx, th = topLeft.cy, cr = topRight.cx, bh = bottomLeft.cy;
+    bool const bPaging = IsPaging();
+    int const column = PagingColumn();
+    int const ih = m_nItemHeight;
+
+    int const x0 = (GetSystemMetrics(SM_CXSCREEN) - (column + m_nWidth)) / 2;
+    int const x1 = x0 + column + m_nWidth;
+    int const bodyBottom = nBottom - bh;
+    int const titleRow = m_bHasTitleButton ? ih + 2 * S(4) : 0;
+    int const bodyTop = bodyBottom - std::min(m_nItemCount, m_nRowsPerPage) * ih - titleRow;
+    CKyControl::SetRect(x0, bodyTop - th, x1, nBottom, false);
+    PlaceItems(x0 + cl, bodyTop, x1 - cr, bodyBottom);
+
+    int const pageLeft = x1 - S(9) - page.cx;
+    int const n = GetChildCount();
+    for (int i = m_nItemCount; i < n; ++i) {
+        CKyControl* pChild = GetChildControl(i);
+        if (!pChild)
+            continue;
+        int const columns[3][2] = { { x0, x0 + cl }, { x0 + cl, x1 - cr }, { x1 - cr, x1 } };
+        int const slot = pChild->GetReservedValue();
+        switch (slot) {
+        case 0:
+        case 1:
+        case 2:
+            pChild->SetRect(columns[slot][0], bodyTop - th, columns[slot][1], bodyTop, true);
+            break;
+        case 3:
+        case 4:
+        case 5:
+            pChild->SetRect(columns[slot - 3][0], bodyTop, columns[slot - 3][1], bodyBottom, true);
+            break;
+        case 6:
+        case 7:
+        case 8:
+            pChild->SetRect(columns[slot - 6][0], bodyBottom, columns[slot - 6][1], nBottom, true);
+            break;
+        case SLOT_TITLE_BUTTON:
+            PlaceTitleButton(pChild, x0 + cl, bodyBottom - ih, x1 - cr, bodyBottom);
+            break;
+        case SLOT_PAGE_UP:
+            if (bPaging) {
+                pChild->SetRect(pageLeft, bodyTop + S(11), pageLeft + page.cx, bodyTop + S(11) + page.cy, true);
+                pChild->SetVisible(true, true);
+            } else {
+                pChild->SetVisible(false, true);
+            }
+            break;
+        case SLOT_PAGE_DOWN:
+            if (bPaging) {
+                int const bottom = nBottom - bh - (m_bHasTitleButton ? ih : 0) - S(11);
+                pChild->SetRect(pageLeft, bottom - page.cy, pageLeft + page.cx, bottom, true);
+                pChild->SetVisible(true, true);
+            } else {
+                pChild->SetVisible(false, true);
+            }
+            break;
+        case SLOT_SEPARATOR: {
+            int const item = pChild->GetID();
+            CKyControl* pItem = item >= 0 && item < m_nItemCount ? GetChildControl(item) : nullptr;
+            if (!pItem)
+                break;
+            int const lineTop = pItem->GetRect().bottom;
+            pChild->SetRect(x0 + 1, lineTop, bPaging ? pageLeft - 10 : x1 - 1, lineTop + 1, true);
+            pChild->SetVisible(item >= m_nFirstVisible && item < m_nFirstVisible + m_nRowsPerPage - 1, true);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void CBasicMenu::PlaceTitleButton(CKyControl* pButton, int nLeft, int nTop, int nRight, int nBottom)
+{
+    using basicmenu::PictureSize;
+    auto* pTitleButton = dynamic_cast<CKyButton*>(pButton);
+    if (!pTitleButton)
+        return;
+    pTitleButton->CKyControl::SetRect(nLeft, nTop, nRight, nBottom, false);
+    int capLeft = 0, capRight = 0;
+    for (int part : { CKyButton::NORMAL_PICTURE, CKyButton::PRESSED_PICTURE, CKyButton::FOCUSED_PICTURE }) {
+        CKyControl* pContainer = pTitleButton->GetChildControlByReservedValue(part);
+        if (!pContainer)
+            continue;
+        pContainer->CKyControl::SetRect(nLeft, nTop, nRight, nBottom, false);
+        CKyControl* pLeft = pContainer->GetChildControlByReservedValue(0);
+        CKyControl* pMiddle = pContainer->GetChildControlByReservedValue(1);
+        CKyControl* pRight = pContainer->GetChildControlByReservedValue(2);
+        if (!pLeft || !pMiddle || !pRight) {
+            CKyTrace(KY_UNIT_BASICMENU, u"CBasicMenu::SetMenuRect").CPR(u"pChild");
+            return;
+        }
+        capLeft = PictureSize(pLeft).cx;
+        capRight = PictureSize(pRight).cx;
+        pLeft->SetRect(nLeft, nTop, nLeft + capLeft, nBottom, true);
+        pMiddle->SetRect(nLeft + capLeft, nTop, nRight - capRight, nBottom, true);
+        pRight->SetRect(nRight - capRight, nTop, nRight, nBottom, true);
+    }
+    for (int part : { CKyButton::NORMAL_TEXT, CKyButton::PRESSED_TEXT, CKyButton::FOCUSED_TEXT }) {
+        if (CKyControl* pCaption = pTitleButton->GetChildControlByReservedValue(part))
+            pCaption->SetRect(nLeft + capLeft, nTop, nRight - capRight, nBottom, true);
+    }
+}
+
+void CBasicMenu::PlaceItems(int nLeft, int nTop, int nRight, int nBottom)
+{
+    (void)nBottom;
+    int y = nTop + S(4);
+    for (int i = 0; i < m_nItemCount; ++i) {
+        CKyControl* pItem = GetChildControl(i);
+        if (!pItem)
+            return;
+        pItem->SetRect(nLeft + S(2), y, nRight - S(2), y + m_nItemHeight, true);
+        if (i >= m_nFirstVisible && i < m_nFirstVisible + m_nRowsPerPage) {
+            pItem->SetVisible(true, true);
+            y += m_nItemHeight;
+        } else {
+            pItem->SetVisible(false, true);
+        }
+    }
+}
+
+void CBasicMenu::PlaceAgainstAnchor(int nTop, int nBottom)
+{
+    RECT const anchor = GetAnchor();
+    int const a = anchor.bottom - anchor.top;
+    int const h = m_rect.bottom - m_rect.top;
+    int top = 0;
+    if (anchor.bottom < (nBottom - nTop) / 2) {
+        m_bOpensUpward = 0;
+        top = anchor.bottom - a / 5;
+        if (top + h > nBottom)
+            top = nBottom - h;
+    } else {
+        m_bOpensUpward = 1;
+        top = anchor.top + a / 5 - h;
+        if (top < nTop)
+            top = nTop;
+    }
+    MoveRect(0, top - m_rect.top, true);
+}

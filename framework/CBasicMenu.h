@@ -1,0 +1,39 @@
+#pragma once
+// A menu in the basic look: rows per page by orientation (9 in portrait, 6 in landscape;
+// 8 and 4 under a title bar), a width that grows in even steps to its widest caption up to
+// its maximum, centred on the screen and standing on the bottom of its area (or placed
+// against the anchor for a type other than 0), with a paging column when it has more rows
+// than a page. The layout runs at every opening and page change and follows the current
+// orientation each time.
+
+#include "framework/CKyMenu.h"
+
+class CKyPicture;
+
+class CBasicMenu : public CKyMenu {
+public:
+    CBasicMenu(int nWidth, int nMaxWidth, int nItemHeight);
+    ~CBasicMenu() override;
+
+    using CKyMenu::SetRect;
+    // The whole layout of the menu and its submenus in the area.
+    void SetRect(int nLeft, int nTop, int nRight, int nBottom, int nType) override;
+
+    void SetWidth();
+    // Only the bottom is used: the menu stands on it.
+    void SetMenuRect(int nLeft, int nTop, int nRight, int nBottom);
+    void PlaceItems(int nLeft, int nTop, int nRight, int nBottom);
+
+    bool IsPaging() const { return m_nItemCount > m_nRowsPerPage; }
+    // The last decoration of the slot, or null.
+    CKyControl* FindDecoration(int nSlot);
+    // Width of the paging column (0 when not paging).
+    int PagingColumn();
+
+private:
+    void PlaceAgainstAnchor(int nTop, int nBottom);
+    void PlaceTitleButton(CKyControl* pButton, int nLeft, int nTop, int nRight, int nBottom);
+
+    friend void SetMenuTitle(CBasicMenu* pMenu, const WCHAR* pszCaption);
+    friend int CreateMenuTitleButton(CBasicMenu* pMenu, int nID);
+};
