@@ -399,9 +399,10 @@ def _menu_t0(doc, w, h):
     _menu_frame(doc, w, h, '#292929', None, 0, '#4d4d4d', 0)
 
 
+# The rim is thin: the menus' separators run from one pixel inside the frame's edge.
 @skin('menuframe-t1', 200, 204)
 def _menu_t1(doc, w, h):
-    _menu_frame(doc, w, h, '#292929', '#efe6d6', 5, '#b8a685', 4)
+    _menu_frame(doc, w, h, '#292929', '#efe6d6', 1.5, '#b8a685', 4)
 
 
 @skin('menuframe-qvga', 200, 202)

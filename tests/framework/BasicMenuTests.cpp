@@ -1,0 +1,254 @@
+// The basic look's layout on the test font (every character 16 pixels wide at the menus'
+// height 40, 8 at 96 dots per inch): rows per page by orientation and title bar, the paging
+// column and its buttons, widening in even steps up to the maximum, separators, the image
+// tables of the three looks as the pictures get them, and tables left unset. Expected
+// rectangles are worked out by hand from the skin images' sizes (theme 0: corners 16 x 16,
+// page buttons 62 x 92).
+
+#include "framework/CBasicMenuItem.h"
+#include "framework/CKyButton.h"
+#include "framework/CKyPicture.h"
+#include "tests/framework/MenuFixture.h"
+
+// Rectangles compared and printed whole (found by argument lookup, so outside any namespace).
+static bool operator==(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+[[maybe_unused]] static std::ostream& operator<<(std::ostream& os, const RECT& r)
+{
+    return os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+
+namespace {
+
+using namespace fwtest;
+
+class BasicMenu : public MenuTest {
+protected:
+    static CKyControl* Decoration(CKyMenu& menu, int nSlot, int nNth = 0)
+    {
+        for (int i = menu.GetItemCount(); i < menu.GetChildCount(); ++i)
+            if (menu.GetChildControl(i)->GetReservedValue() == nSlot && nNth-- == 0)
+                return menu.GetChildControl(i);
+        return nullptr;
+    }
+    static int CountSlot(CKyMenu& menu, int nSlot)
+    {
+        int n = 0;
+        for (int i = menu.GetItemCount(); i < menu.GetChildCount(); ++i)
+            n += menu.GetChildControl(i)->GetReservedValue() == nSlot ? 1 : 0;
+        return n;
+    }
+    static std::vector<int> VisibleSeparators(CKyMenu& menu)
+    {
+        std::vector<int> out;
+        for (int i = menu.GetItemCount(); i < menu.GetChildCount(); ++i) {
+            CKyControl* pChild = menu.GetChildControl(i);
+            if (pChild->GetReservedValue() == CKyMenu::SLOT_SEPARATOR && pChild->IsVisible())
+                out.push_back(pChild->GetID());
+        }
+        return out;
+    }
+    static std::vector<int> Range(int first, int last)
+    {
+        std::vector<int> out;
+        for (int i = first; i <= last; ++i)
+            out.push_back(i);
+        return out;
+    }
+    static RECT Rect(CKyControl* pControl) { return pControl ? pControl->GetRect() : RECT { -1, -1, -1, -1 }; }
+    static UINT ImageId(CKyControl* pPicture)
+    {
+        auto* p = dynamic_cast<CKyPicture*>(pPicture);
+        return p ? p->GetImage()->GetResourceID() : 0;
+    }
+};
+
+TEST_F(BasicMenu, TwelveItemsInPortraitPageNineAtATimeWithTheColumnBesideThem)
+{
+    auto rows = Rows(12);
+    MenuPtr menu = MakeMenu(rows);
+    Open(*menu);
+    EXPECT_EQ(menu->GetRowsPerPage(), 9);
+    EXPECT_EQ(menu->GetItemHeight(), 66);
+    EXPECT_TRUE(menu->IsPaging());
+    // Column 9 + 9 + 62 = 80 beside 352, centred: 24 to 456. Body from 784 up by nine rows
+    // of 66 to 190; the frame's top edge of 16 above it.
+    EXPECT_EQ(menu->GetRect(), (RECT { 24, 174, 456, 800 }));
+    EXPECT_EQ(Rect(menu->GetChildControl(0)), (RECT { 26, 194, 374, 260 }));
+    EXPECT_EQ(Rect(menu->GetChildControl(8)), (RECT { 26, 722, 374, 788 }));
+    EXPECT_FALSE(menu->GetChildControl(9)->IsVisible());
+    CKyControl* pUp = Decoration(*menu, CKyMenu::SLOT_PAGE_UP);
+    CKyControl* pDown = Decoration(*menu, CKyMenu::SLOT_PAGE_DOWN);
+    EXPECT_EQ(Rect(pUp), (RECT { 385, 201, 447, 293 }));
+    EXPECT_EQ(Rect(pDown), (RECT { 385, 681, 447, 773 }));
+    EXPECT_TRUE(pUp->IsVisible());
+    EXPECT_FALSE(pUp->IsEnabled());
+    EXPECT_TRUE(pDown->IsVisible());
+    EXPECT_TRUE(pDown->IsEnabled());
+    // Separators end 10 short of the column, under every shown row but the last.
+    EXPECT_EQ(Rect(Decoration(*menu, CKyMenu::SLOT_SEPARATOR, 0)), (RECT { 25, 260, 375, 261 }));
+    EXPECT_EQ(VisibleSeparators(*menu), Range(0, 7));
+
+    menu->GoToPage(CKyMenu::PAGE_LAST);
+    EXPECT_EQ(menu->GetFirstVisible(), 3);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(menu->GetChildControl(i)->IsVisible(), i >= 3) << i;
+    EXPECT_EQ(menu->GetChildControl(3)->GetRect().top, 194);
+    EXPECT_TRUE(pUp->IsEnabled());
+    EXPECT_FALSE(pDown->IsEnabled());
+    EXPECT_EQ(VisibleSeparators(*menu), Range(3, 10));
+}
+
+TEST_F(BasicMenu, RowsPerPageFollowTheOrientationAndTheTitleBar)
+{
+    struct Case {
+        bool bLandscape;
+        const WCHAR* pszTitle;
+        int rows;
+        int height;
+    } const cases[] = {
+        { false, nullptr, 9, 66 },
+        { false, u"Caption", 8, 66 },
+        { true, nullptr, 6, 56 },
+        { true, u"Caption", 4, 56 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bLandscape << " " << (c.pszTitle != nullptr));
+        Turn(c.bLandscape);
+        auto rows = Rows(12);
+        MenuPtr menu = MakeMenu(rows, c.pszTitle);
+        menu->SetRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0);
+        EXPECT_EQ(menu->GetRowsPerPage(), c.rows);
+        EXPECT_EQ(menu->GetItemHeight(), c.height);
+        EXPECT_EQ(menu->HasTitleBar(), c.pszTitle != nullptr);
+        EXPECT_FALSE(menu->HasTitleButton()) << "the back caption stays empty";
+        EXPECT_EQ(CountSlot(*menu, CKyMenu::SLOT_TITLE_BUTTON), 0);
+    }
+}
+
+TEST_F(BasicMenu, TheWidthGrowsInEvenStepsToTheWidestCaptionAndNeverPastTheMaximum)
+{
+    struct Case {
+        const char* what;
+        int width, maxWidth;
+        const WCHAR* pszTitle;
+        int rowChars;
+        int expected;
+    } const cases[] = {
+        // Title of 23 characters, 368 pixels, over a limit of 348: 20 more.
+        { "title 20 over", 348, 450, u"ABCDEFGHIJKLMNOPQRSTUVW", 3, 368 },
+        // A row of 20 characters, 320 pixels, where 350 - 2 - 2 - 25 - 22 = 299 are free:
+        // 21 more, then to the next even number.
+        { "row 21 over", 350, 450, nullptr, 20, 372 },
+        { "row far over", 350, 360, nullptr, 30, 360 },
+        // 18 characters, 288 pixels, within 301.
+        { "row within", 352, 450, nullptr, 18, 352 },
+        { "title within", 352, 450, u"Short", 3, 352 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BasicMenuItemDesc> rows(2);
+        rows[0].text = u"Row";
+        rows[1].text = std::u16string(static_cast<size_t>(c.rowChars), u'x');
+        MenuPtr menu = MakeMenu(rows, c.pszTitle, c.width, c.maxWidth);
+        menu->SetRect(0, 0, 480, 800, 0);
+        EXPECT_EQ(menu->GetWidth(), c.expected);
+        EXPECT_EQ(menu->GetRect().left, (480 - c.expected) / 2);
+        EXPECT_EQ(menu->GetRect().right - menu->GetRect().left, c.expected);
+        // A second layout finds nothing more to grow.
+        menu->SetRect(0, 0, 480, 800, 0);
+        EXPECT_EQ(menu->GetWidth(), c.expected);
+    }
+}
+
+TEST_F(BasicMenu, SeparatorsExistOnlyOnHighResolutionScreensAndNeverUnderTheLastShownRow)
+{
+    auto rows = Rows(5);
+    {
+        MenuPtr menu = MakeMenu(rows);
+        menu->SetRect(0, 0, 480, 800, 0);
+        EXPECT_EQ(CountSlot(*menu, CKyMenu::SLOT_SEPARATOR), 4);
+        EXPECT_EQ(VisibleSeparators(*menu), Range(0, 3));
+        // Not paging: from the frame's left + 1 to its right - 1.
+        EXPECT_EQ(Rect(Decoration(*menu, CKyMenu::SLOT_SEPARATOR, 3)), (RECT { 65, 722, 415, 723 }));
+        EXPECT_FALSE(Decoration(*menu, CKyMenu::SLOT_PAGE_UP)->IsVisible());
+    }
+    UseQvga();
+    MenuPtr small = MakeMenu(rows, nullptr, 176, 225, 19);
+    small->SetRect(0, 0, 240, 320, 0);
+    EXPECT_EQ(CountSlot(*small, CKyMenu::SLOT_SEPARATOR), 0);
+    // S(66) at 96 dots per inch is 33; frame corners 8 high, bottom edge 10.
+    EXPECT_EQ(small->GetItemHeight(), 33);
+    EXPECT_EQ(small->GetRect(), (RECT { 32, 320 - 10 - 5 * 33 - 8, 208, 320 }));
+}
+
+TEST_F(BasicMenu, TheImageTablesOfEachLookReachTheFrameTheButtonsAndTheRows)
+{
+    struct Case {
+        MenuLook look;
+        UINT topLeft, bottomLeft, pageUp, rowFill, pressedLeft;
+        int height;
+    } const cases[] = {
+        { MenuLook::Theme0, 545, 550, 573, 553, 554, 16 + 5 * 66 + 16 },
+        { MenuLook::Theme1, 684, 689, 573, 692, 693, 16 + 5 * 66 + 20 },
+        { MenuLook::Qvga, 580, 585, 608, 553, 589, 8 + 5 * 33 + 10 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.topLeft);
+        if (c.look == MenuLook::Qvga)
+            UseQvga();
+        else
+            SetMenuLook(c.look);
+        auto rows = Rows(5);
+        MenuPtr menu = MakeMenu(rows);
+        int const w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+        menu->SetRect(0, 0, w, h, 0);
+        EXPECT_EQ(ImageId(Decoration(*menu, 0)), c.topLeft);
+        EXPECT_EQ(ImageId(Decoration(*menu, 6)), c.bottomLeft);
+        CKyControl* pUp = Decoration(*menu, CKyMenu::SLOT_PAGE_UP);
+        EXPECT_EQ(ImageId(pUp->GetChildControlByReservedValue(CKyButton::NORMAL_PICTURE)), c.pageUp);
+        auto* pRow = dynamic_cast<CBasicMenuItem*>(menu->GetChildControl(0));
+        ASSERT_TRUE(pRow);
+        CKyControl* pButton = pRow->GetButton();
+        CKyControl* pFocused = pButton->GetChildControlByReservedValue(CKyButton::FOCUSED_PICTURE);
+        CKyControl* pPressed = pButton->GetChildControlByReservedValue(CKyButton::PRESSED_PICTURE);
+        ASSERT_TRUE(pFocused && pPressed);
+        EXPECT_EQ(ImageId(pFocused->GetChildControlByReservedValue(0)), c.rowFill);
+        EXPECT_EQ(ImageId(pPressed->GetChildControlByReservedValue(0)), c.pressedLeft);
+        EXPECT_EQ(menu->GetRect().bottom - menu->GetRect().top, c.height);
+    }
+}
+
+TEST_F(BasicMenu, ImagesOnceLoadedStayWhenTheTablesChange)
+{
+    auto rows = Rows(2);
+    MenuPtr first = MakeMenu(rows);
+    SetMenuMetrics(692, 693, 694, 695, 557, 558, 571, 572, 571, 572);
+    MenuPtr second = MakeMenu(rows);
+    auto* pRow = dynamic_cast<CBasicMenuItem*>(second->GetChildControl(0));
+    CKyControl* pFocused = pRow->GetButton()->GetChildControlByReservedValue(CKyButton::FOCUSED_PICTURE);
+    EXPECT_EQ(ImageId(pFocused->GetChildControlByReservedValue(0)), 553u);
+}
+
+TEST_F(BasicMenu, TablesLeftUnsetDrawTheMenuWithoutPicturesAndWithoutATraceAFrame)
+{
+    // Another skin variant off QVGA sets no menu images at all.
+    SetMenuLook(MenuLook::Unset);
+    pt::DebugCapture traces;
+    auto rows = Rows(3);
+    MenuPtr menu = MakeMenu(rows);
+    Open(*menu);
+    Frames(16);
+    EXPECT_EQ(menu->GetOffset().y, 0);
+    EXPECT_FALSE(traces.Contains("CIImage")) << traces.Text();
+    // No frame images: the body of three rows stands on the bottom; no focused background.
+    EXPECT_EQ(menu->GetRect().top, 800 - 3 * 66);
+    auto* pRow = dynamic_cast<CBasicMenuItem*>(menu->GetChildControl(0));
+    EXPECT_EQ(pRow->GetButton()->GetChildControlByReservedValue(CKyButton::FOCUSED_PICTURE), nullptr);
+    EXPECT_EQ(pt::ScreenPixel(240, 790), Pack565(0x29, 0x29, 0x29));
+}
+
+} // namespace
