@@ -1,0 +1,143 @@
+// One frame of the open options popup at 480 x 800: the frozen screen from the third
+// cache, its darkening, and the menu of seven rows in the theme-0 skin with the real face,
+// composed by the popup screen's paint and copied to the window. The 30 ms pacing is taken
+// out of the measure: the test clock runs and each sleep only moves it on. Reports frames
+// per second; the goal is 120 frames a second on one core.
+
+#include "framework/BasicMenu.h"
+#include "framework/CBasicMenuEx.h"
+#include "framework/CImageBorder.h"
+#include "framework/CKyPanel.h"
+#include "framework/COptionsPopup.h"
+#include "framework/COptionsPopupHost.h"
+#include "framework/KyServices.h"
+#include "platform/gdi.h"
+#include "platform/resources.h"
+#include "platform/testing.h"
+#include "platform/window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+// The application's part: the flag, the back buffer and no child windows.
+class CBenchHost : public COptionsPopupHost {
+public:
+    explicit CBenchHost(HWND hWnd)
+        : m_hWnd(hWnd)
+    {
+    }
+    ~CBenchHost() override { DeleteObject(m_hBack); }
+    HWND GetMainWindow() override { return m_hWnd; }
+    RECT GetMainWindowRect() override
+    {
+        RECT r {};
+        GetWindowRect(m_hWnd, &r);
+        return r;
+    }
+    HBITMAP GetBackBuffer(HDC) override
+    {
+        if (!m_hBack) {
+            struct {
+                BITMAPINFOHEADER header;
+                DWORD masks[3];
+            } info {};
+            info.header.biSize = sizeof(BITMAPINFOHEADER);
+            info.header.biWidth = 480;
+            info.header.biHeight = 800;
+            info.header.biPlanes = 1;
+            info.header.biBitCount = 16;
+            info.header.biCompression = BI_BITFIELDS;
+            info.masks[0] = 0xF800;
+            info.masks[1] = 0x07E0;
+            info.masks[2] = 0x001F;
+            void* pBits = nullptr;
+            m_hBack = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &pBits, nullptr, 0);
+        }
+        return m_hBack;
+    }
+    bool IsPopupShown() override { return m_bShown; }
+    void SetPopupShown(bool bShown) override { m_bShown = bShown; }
+    void ShowChildWindows(bool) override {}
+
+private:
+    HWND m_hWnd;
+    HBITMAP m_hBack { nullptr };
+    bool m_bShown { false };
+};
+
+void BM_OptionsPopupFrame(benchmark::State& state)
+{
+    platform::testing::EnableFakeClock(1000);
+    platform::testing::SetSleepAdvancesClock(true);
+    SetImageInstance(GetModuleHandleW(nullptr));
+    SetMenuMetrics(553, 554, 555, 556, 557, 558, 571, 572, 571, 572);
+    int const skin[] = { 545, 546, 547, 548, 549, 550, 551, 552, 559, 561, 560, 573, 574, 575, 576, 577, 578, 562, 563,
+        564, 565, 566, 567, 568, 569, 570 };
+    SetMenuSkinImages(skin);
+    GetHighlightBorder().Load(643, 644, 645, 646, 647, 648);
+    WNDCLASSW wc {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"MenuBench";
+    RegisterClassW(&wc);
+    HWND hWnd = CreateWindowW(u"MenuBench", u"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+        CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    {
+        // The screen behind: a colour and a frame of text on the window.
+        HDC hWindowDC = GetDC(hWnd);
+        RECT client { 0, 0, 480, 800 };
+        HBRUSH hBrush = CreateSolidBrush(RGB(0x30, 0x60, 0xA0));
+        FillRect(hWindowDC, &client, hBrush);
+        DeleteObject(hBrush);
+        DrawTextW(hWindowDC, u"The screen behind the menu", -1, &client, 0x25);
+        ReleaseDC(hWnd, hWindowDC);
+
+        CBenchHost host(hWnd);
+        COptionsPopup popup;
+        popup.SetHost(&host);
+        popup.Load(hWnd);
+        popup.Open(0);
+        const char16_t* texts[] = { u"Stop preview", u"Search language", u"Back to results", u"Settings", u"Help",
+            u"Terms of use", u"Exit" };
+        for (const char16_t* text : texts)
+            popup.AddItem(text, true, CDelegate());
+        popup.Show(true);
+        HDC hdc = GetDC(hWnd);
+        // Opened, frozen, risen and fully darkened.
+        for (int i = 0; i < 20; ++i)
+            popup.Paint(hWnd, hdc);
+        auto start = std::chrono::steady_clock::now();
+        for (auto _ : state) {
+            popup.Paint(hWnd, hdc);
+            benchmark::ClobberMemory();
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+            / static_cast<double>(state.iterations());
+        state.counters["fps"] = 1.0 / seconds;
+        ReleaseDC(hWnd, hdc);
+        popup.Show(false);
+        popup.Close(false);
+        ReleaseAllCapturedDC();
+    }
+    DestroyWindow(hWnd);
+    platform::testing::SetSleepAdvancesClock(false);
+    platform::testing::DisableFakeClock();
+}
+
+} // namespace
+
+BENCHMARK(BM_OptionsPopupFrame)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    setenv("VIREKO_DISPLAY", "headless", 0);
+    setenv("VIREKO_LOG", "off", 0);
+    setenv("VIREKO_PROGRAM_DIR", VIREKO_PROGRAM_OUTPUT_DIR, 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
