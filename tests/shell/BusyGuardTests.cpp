@@ -27,6 +27,30 @@ TEST(BusyGuard, MovesEachCountAtMostOnce)
     EXPECT_EQ(app.BusySuppressCount(), 0);
 }
 
+TEST(BusyGuard, TwiceSetAndOnceClearedLeavesTheCountAsItWasAndDestructionLowersBothOnce)
+{
+    CTestAppUi app;
+    // Other owners hold the counts already.
+    app.RaiseBusy();
+    app.RaiseBusy();
+    app.RaiseBusySuppress();
+    {
+        CBusyGuard guard;
+        guard.SetBusy();
+        guard.SetBusy();
+        EXPECT_EQ(app.BusyCount(), 3);
+        guard.ClearBusy();
+        EXPECT_EQ(app.BusyCount(), 2);
+        guard.SetBusy();
+        guard.BlockBusy();
+        guard.BlockBusy();
+        EXPECT_EQ(app.BusyCount(), 3);
+        EXPECT_EQ(app.BusySuppressCount(), 2);
+    }
+    EXPECT_EQ(app.BusyCount(), 2);
+    EXPECT_EQ(app.BusySuppressCount(), 1);
+}
+
 TEST(BusyGuard, DoesNothingWithoutAnApplicationAndKeepsItsFlags)
 {
     CBusyGuard guard;

@@ -1,0 +1,116 @@
+#include "screens/CaptionBinder.h"
+
+#include "shell/AppActions.h"
+#include "shell/ScreenLayouts.h"
+#include "shell/ThemeColours.h"
+
+#include <memory>
+
+namespace {
+
+// The bar: the pen and the keys pass through it to the view.
+class CCaptionBar : public CtlAdvButton {
+public:
+    bool OnInput(const InputEvent*) override { return false; }
+};
+
+void GoBack(CDelegate*, void*)
+{
+    if (CAppActions* pActions = GetAppActions())
+        pActions->GoBackOrCancelSearch();
+}
+
+// The title's font: its own height less 6 px.
+void TitleFontSize(CDelegate* pDelegate, void* pTarget)
+{
+    pDelegate->SetArg(RectHeight(static_cast<CtlLabel*>(pTarget)->GetClientRect()) - 6);
+}
+
+} // namespace
+
+void CCaptionBinder::Create(CControl* pParent)
+{
+    auto pBar = std::make_unique<CCaptionBar>();
+    pBar->Init(pParent);
+    CtlAdvButton* pOwned = pBar.release();
+    SetControl(pOwned);
+    pOwned->SetTransparent(1);
+}
+
+void BuildTitleBar(CCaptionBinder* pHolder, CControl* pParent, int32_t nTitleId)
+{
+    pHolder->Create(pParent);
+    CtlAdvButton* pBar = pHolder->GetBar();
+    // The centre alone, in all three sets: the bar has no look of its own.
+    for (CtlAdvButton* (CtlAdvButton::*pfnSelect)() :
+        { &CtlAdvButton::SelectSkinSet1, &CtlAdvButton::SelectSkinSet2, &CtlAdvButton::SelectSkinSet3 }) {
+        (pBar->*pfnSelect)();
+        for (int32_t nPart = 0; nPart < SKIN_PART_COUNT; ++nPart)
+            pBar->SetSkinPart(nPart, nPart == SKIN_CENTRE ? 216 : 0);
+    }
+    {
+        CLayoutEdit edit = pBar->SkinLayoutHook();
+        LayoutStretchSkin(edit.GetRoot());
+    }
+
+    CBackButton* pBack = CBackButton::Create(pBar);
+    pBack->SetFeedbackKinds(10, pBack->GetReleaseFeedback());
+    pHolder->m_pBackButton = pBack;
+
+    CtlButton* pRight = CtlButton::Create(pBar);
+    {
+        CLayoutEdit edit = pRight->SkinLayoutHook();
+        LayoutTitleButtonInner(edit.GetRoot());
+    }
+    ApplyTitleButtonSkin(pRight);
+    pRight->SetAlignment(TEXT_LINE_CENTER);
+    pRight->SetFont({ 0, 1, 0, 0 });
+    pRight->EnableMarquee(true);
+    pRight->SetMarqueeAlways(true);
+    pRight->SetTransparent(1);
+    pRight->SetTextColor(GetTextColour());
+    pHolder->m_pRightButton = pRight;
+
+    pBack->SetRightNeighbor(pRight);
+    pRight->SetLeftNeighbor(pBack);
+
+    CtlLabel* pTitle = CtlLabel::Create(pBar);
+    pHolder->m_pTitle = pTitle;
+
+    CLayoutNode* pContent = pBar->GetContentLayout();
+    LayoutTitleBar(pContent);
+    ResetLayoutConditions(pContent);
+    SetLayoutCondition(pContent, 10, 0);
+    pBar->AddChild(pBack, 60);
+    pBar->AddChild(pTitle, 61);
+    pBar->AddChild(pRight, 62);
+
+    uint32_t const nTheme = GetThemeIndex();
+    if (nTheme == 0)
+        pBack->SetImages(219, 219, 218);
+    else if (nTheme == 1)
+        pBack->SetImages(221, 222, 220);
+    pBack->SetClickHandler(CDelegate(nullptr, 0, &GoBack));
+
+    pTitle->SetAlignment(TEXT_LINE_LEFT);
+    pTitle->SetVerticalAlignment(TEXT_MIDDLE);
+    pTitle->SetFontSizeHandler(CDelegate(pTitle, 0, &TitleFontSize));
+    pTitle->SetTextColor(GetTextColour(), COLOR_MODE_SET);
+    pTitle->SetTextId(nTitleId);
+
+    // The buttons take the focus; a plain label would start disabled.
+    pBack->Enable(true);
+    pRight->Enable(true);
+}
+
+void ShowTitleButton(CCaptionBinder* pHolder, const CDelegate& click)
+{
+    pHolder->GetRightButton()->SetClickHandler(click);
+    CtlAdvButton* pBar = pHolder->GetBar();
+    SetLayoutCondition(pBar->GetContentLayout(), 10, 1);
+    RECT const rc = pBar->GetRect();
+    if (rc.right > rc.left && rc.bottom > rc.top)
+        pBar->LayOut();
+}
+
+void SetTitleButtonTextId(CCaptionBinder* pHolder, int32_t nStringId) { pHolder->GetRightButton()->SetTextId(nStringId); }

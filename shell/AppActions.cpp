@@ -1,0 +1,5 @@
+#include "shell/AppActions.h"
+
+#include "shell/AppUi.h"
+
+CAppActions* GetAppActions() { return dynamic_cast<CAppActions*>(GetAppUi()); }
