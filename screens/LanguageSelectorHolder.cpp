@@ -1,0 +1,33 @@
+#include "screens/LanguageSelectorHolder.h"
+
+#include "screens/HolderMetrics.h"
+#include "screens/HolderSkins.h"
+#include "shell/ScreenLayouts.h"
+#include "shell/ThemeColours.h"
+
+void CLanguageSelectorHolder::Create(CControl* pParent)
+{
+    CtlAdvButton* pButton = CtlAdvButton::Create(pParent);
+    SetControl(pButton);
+    pButton->SetTransparent(1);
+    pButton->Enable(true);
+    SkinIds const resting { 0, 0, 0, 228, 229, 230, 0, 0, 0 };
+    FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet1, resting);
+    FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet2, resting);
+    FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet3, { 0, 0, 0, 231, 232, 233, 0, 0, 0 });
+    {
+        CLayoutEdit edit = pButton->SkinLayoutHook();
+        LayoutLanguageSelectorSkin(edit.GetRoot());
+    }
+    LayoutLanguageSelector(pButton->GetContentLayout());
+    ResetLayoutConditions(pButton->GetContentLayout());
+
+    int32_t const nLongSide = GetHolderLongSide();
+    m_pLabel = CtlLabel::Create(pButton);
+    m_pLabel->SetAlignment(TEXT_LINE_LEFT);
+    m_pLabel->SetVerticalAlignment(TEXT_MIDDLE);
+    SetHolderFontSize(m_pLabel, nLongSide);
+    SetHolderMargins(m_pLabel, nLongSide);
+    m_pLabel->SetTextColor(GetSelectorTextColour(), COLOR_MODE_SET);
+    pButton->AddChild(m_pLabel, 61);
+}
