@@ -238,6 +238,17 @@ TEST_F(Holders, ATrackRowHasItsPreviewButtonAndAnEmptyReadOnlyProgressBar)
     EXPECT_EQ(pHolder->GetButton()->GetCornerWidth(), 12);
 }
 
+TEST_F(Holders, AListRowSkinGivenAfterTheHoldersRowSkinWins)
+{
+    // The track list fills some rows with the list-row skin after the holder's own: every
+    // part is replaced, the later preset wins.
+    auto* pHolder = Make<CTrackRowHolder>({ 0, 0, 480, 102 });
+    ApplyListRowSkin(pHolder->GetButton());
+    EXPECT_EQ(Ids(pHolder->GetButton()->GetFocusedSet()), (std::vector<int32_t> { 0, 0, 0, 0, 237, 0, 0, 274, 0 }));
+    EXPECT_EQ(Ids(pHolder->GetButton()->GetNormalSet()), (std::vector<int32_t> { 0, 0, 0, 0, 0, 0, 0, 274, 0 }));
+    EXPECT_EQ(Ids(pHolder->GetButton()->GetPressedSet()), (std::vector<int32_t> { 0, 0, 0, 0, 238, 0, 0, 274, 0 }));
+}
+
 TEST_F(Holders, ADisabledPreviewOrLinkRowShowsItsDisabledIconAndColourAndIgnoresThePen)
 {
     auto* pPreview = Make<CPreviewRowHolder>({ 0, 100, 480, 188 }, [this](CPreviewRowHolder* h) { h->Build(m_pView, false); });
