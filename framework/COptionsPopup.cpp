@@ -146,6 +146,12 @@ void COptionsPopup::BuildMenu()
     m_pMenu->Open(m_pPanel, 0, nullptr, nullptr);
 }
 
+void COptionsPopup::Dismiss()
+{
+    if (m_pMenu && m_pMenu->GetParent())
+        m_pMenu->Close(false, false);
+}
+
 void COptionsPopup::RunItem(int nCommandId)
 {
     if (nCommandId > 0 && nCommandId <= static_cast<int>(m_entries.size())) {

@@ -57,6 +57,9 @@ public:
     void Show(bool bShow);
     // A new menu of the entries, rising from below over the frozen screen.
     void BuildMenu();
+    // The menu's own closing, as a tap outside would close it: it slides out and then posts
+    // its close message. Nothing once it has left.
+    void Dismiss();
     // Runs the callback of entry id - 1 (1 <= id <= count), then hides the popup.
     void RunItem(int nCommandId);
 

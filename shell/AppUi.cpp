@@ -519,6 +519,9 @@ LRESULT CAppUi::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
                 pFramework->OnKeyDown(wParam, lParam);
             else
                 pFramework->OnKeyUp(wParam, lParam);
+            // Here the soft keys arrive as keys: they still become the menu bar's commands.
+            if (wParam == VK_F1 || wParam == VK_F2)
+                return DefWindowProcW(GetWindow(), uMsg, wParam, lParam);
             return 0;
         }
         break;
@@ -592,6 +595,11 @@ void CAppUi::OnDisplayChanged()
 {
     // A failure on the way is written down here: the window procedure would only drop it.
     try {
+        // The open popup shows the back buffer itself, which goes now: it closes first.
+        if (IsOptionsPopupShown()) {
+            GetFrameworkBridge()->ShowOptionsPopup(false);
+            RefreshSoftKeys(m_nTopLayer, m_nModalLayer);
+        }
         DeleteBackBuffer();
         UpdateImageOrientation();
         ClearImageCaches();

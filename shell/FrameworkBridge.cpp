@@ -22,6 +22,7 @@ public:
     void RestartTimers() override { }
     void RunPopupItem(int32_t) override { }
     void ShowOptionsPopup(bool) override { }
+    void DismissOptionsPopup() override { }
     void ReleaseAllCapturedDC() override { }
     void UnloadPopup() override { }
 };

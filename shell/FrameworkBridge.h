@@ -42,8 +42,11 @@ public:
 
     // WM_APP+3: the menu chose the 1-based entry (0: none); runs it and closes the popup.
     virtual void RunPopupItem(int32_t nCommandId) = 0;
-    // WM_APP+4 and the shell's own closing: the popup opens (true) or closes (false).
+    // WM_APP+4 and the shell's own closing: the popup opens (true) or closes (false) at once.
     virtual void ShowOptionsPopup(bool bShow) = 0;
+    // While the popup is shown: its menu closes as the user would close it (it slides out,
+    // then WM_APP+4 arrives).
+    virtual void DismissOptionsPopup() = 0;
     // The main window is being destroyed: the framework's screen caches go.
     virtual void ReleaseAllCapturedDC() = 0;
     // The shell is being destroyed: the popup's screen is unloaded.

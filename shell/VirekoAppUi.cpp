@@ -5,6 +5,7 @@
 #include "catalogue/VirekoStrings.h"
 #include "service/AppModel.h"
 #include "service/Settings.h"
+#include "shell/FrameworkSide.h"
 #include "shell/History.h"
 #include "shell/PlainView.h"
 #include "shell/Resources.h"
@@ -16,6 +17,7 @@ CVirekoAppUi::CVirekoAppUi()
     : m_networkStateListener(this, GetNetworkStateChannel, &CVirekoAppUi::OnNetworkState)
     , m_tickListener(this, GetTickChannel, &CVirekoAppUi::OnTick)
 {
+    InstallFrameworkSide();
 }
 
 CVirekoAppUi::~CVirekoAppUi()
