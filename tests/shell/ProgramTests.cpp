@@ -1,5 +1,6 @@
 // The program as a child process, headless (and once in a real window under Xvfb): its
-// first log line, its exit codes, one instance a user, and what the real window shows.
+// first log line, its exit codes, one instance a user, and what the real window shows,
+// with the main menu's popup too.
 
 #include "platform/device.h"
 #include "platform/testing.h"
@@ -185,6 +186,72 @@ TEST_F(Program, InARealWindowItShowsItsScreenAndMenuBar)
     EXPECT_EQ(at(240, 747), (std::vector<int> { 0, 0, 0 }));
     EXPECT_EQ(at(240, 748), (std::vector<int> { 99, 101, 115 }));
     EXPECT_EQ(at(10, 790), (std::vector<int> { 24, 28, 33 }));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20000), 0);
+}
+
+TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
+{
+    PeerProcess server({ "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x900x24", "-nolisten", "tcp" }, {}, 3);
+    ASSERT_TRUE(server.Started());
+    std::string const display = ":" + server.ReadLine(20000);
+    ASSERT_NE(display, ":");
+    std::vector<std::string> environment = Environment(false);
+    environment[0] = "VIREKO_DISPLAY=sdl";
+    environment.push_back("DISPLAY=" + display);
+    environment.push_back("SDL_VIDEODRIVER=x11");
+    environment.push_back("SDL_AUDIODRIVER=dummy");
+    std::string const file = m_root + "/screen.raw";
+    PeerProcess program({ VIREKO_TWIN, "menu", file }, environment, 2);
+    // The twin opens the stand-in main menu and says where it rests once it does.
+    std::string const line = ReadUntil(program, "menu ", 30000);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "menu %d %d %d %d", &left, &top, &right, &bottom), 4) << line;
+    RECT const menu { left, top, right, bottom };
+    EXPECT_EQ(menu.bottom, 748);
+    auto saved = testsupport::ReadFileBytes(file);
+    ASSERT_EQ(saved.size(), 480u * 800 * 2);
+    // RGB565 widened to eight bits a channel by repeating the top bits, as the window shows it.
+    auto expected = [&](int x, int y) {
+        size_t const i = (static_cast<size_t>(y) * 480 + x) * 2;
+        unsigned const p = static_cast<unsigned char>(saved[i]) | (static_cast<unsigned char>(saved[i + 1]) << 8);
+        unsigned const r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+        return std::vector<int> { static_cast<int>((r << 3) | (r >> 2)), static_cast<int>((g << 2) | (g >> 4)),
+            static_cast<int>((b << 3) | (b >> 2)) };
+    };
+    std::string rgb;
+    auto at = [&](int x, int y) {
+        size_t i = (static_cast<size_t>(y) * 480 + x) * 3;
+        return std::vector<int> { static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
+            static_cast<unsigned char>(rgb[i + 2]) };
+    };
+    auto differing = [&] {
+        int n = 0;
+        for (int y = menu.top; y < menu.bottom; ++y)
+            for (int x = menu.left; x < menu.right; ++x)
+                n += at(x, y) != expected(x, y) ? 1 : 0;
+        return n;
+    };
+    // The window as the X server shows it, until the frame that rests is on it.
+    int nDiffering = -1;
+    for (int nTry = 0; nTry < 100 && nDiffering != 0; ++nTry) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto tree = testsupport::RunCommand("xwininfo -display " + testsupport::Quote(display) + " -root -tree");
+        std::smatch match;
+        if (!std::regex_search(tree.out, match, std::regex("(0x[0-9a-f]+) \"Vireko handset[^\n]*  480x800\\+")))
+            continue;
+        auto capture = testsupport::RunCommand("import -display " + testsupport::Quote(display) + " -window "
+            + std::string(match[1]) + " -depth 8 rgb:- 2>/dev/null");
+        if (capture.nStatus != 0 || capture.out.size() != 480u * 800 * 3)
+            continue;
+        rgb = capture.out;
+        nDiffering = differing();
+    }
+    ASSERT_EQ(rgb.size(), 480u * 800 * 3) << "no 480x800 window was mapped";
+    EXPECT_EQ(nDiffering, 0) << "pixels of the menu that the window shows otherwise";
+    // The menu's body, and the home view darkened (black stays black) beside it.
+    EXPECT_EQ(at(400, menu.top + 16 + 4 + 33), (std::vector<int> { 41, 40, 41 }));
+    EXPECT_EQ(at(10, 100), (std::vector<int> { 0, 0, 0 }));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(20000), 0);
 }

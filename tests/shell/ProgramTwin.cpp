@@ -4,11 +4,18 @@
 //   vireko_twin forward   once running, another window takes the foreground; prints "ready"
 //                         on its standard error, then "activated" each time the main window
 //                         is brought forward again
+//   vireko_twin menu FILE the right soft key opens the stand-in main menu; once it rests
+//                         over the darkened screen, the whole screen's RGB565 pixels go
+//                         to FILE and "menu LEFT TOP RIGHT BOTTOM" to the standard error
 
+#include "framework/CBasicMenuEx.h"
+#include "framework/CKyMenu.h"
 #include "platform/device.h"
 #include "platform/resources.h"
+#include "platform/testing.h"
 #include "platform/window.h"
 #include "shell/VirekoAppUi.h"
+#include "tests/shell/MainMenuDouble.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +24,7 @@
 namespace {
 
 std::string g_mode;
+std::string g_file;
 
 class CPanicMessage : public CEventMessage {
 public:
@@ -47,8 +55,20 @@ public:
         m_started.Unsubscribe();
         CVirekoAppUi::AppShutdown();
     }
+    bool OnInput(const InputEvent* pEvent) override
+    {
+        if (g_mode == "menu" && !pEvent->m_bDown && pEvent->m_nCode == VK_F2) {
+            m_menu.Toggle();
+            return true;
+        }
+        return CVirekoAppUi::OnInput(pEvent);
+    }
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override
     {
+        if (uMsg == WM_TIMER && wParam == MENU_TIMER) {
+            WatchMenu();
+            return 0;
+        }
         if (uMsg == WM_ACTIVATE && LOWORD(wParam) == WA_ACTIVE && m_bReady) {
             std::fprintf(stderr, "activated\n");
             std::fflush(stderr);
@@ -57,8 +77,43 @@ public:
     }
 
 private:
+    static constexpr UINT_PTR MENU_TIMER = 0x7A2;
+
+    // Once the menu rests (risen, fully darkened), the screen as the framework made it.
+    void WatchMenu()
+    {
+        CBasicMenuEx* pMenu = GetOptionsPopup().GetMenu();
+        if (!IsOptionsPopupShown() || !pMenu || !pMenu->GetParent() || CKyMenu::GetPhase() != CKyMenu::PHASE_OPEN
+            || pMenu->GetOffset().y != 0 || CKyMenu::GetDarkeningLevel() != 115)
+            return;
+        KillTimer(GetWindow(), MENU_TIMER);
+        int const w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+        std::string pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint16_t const p = platform::testing::ScreenPixel(x, y);
+                pixels.push_back(static_cast<char>(p & 0xFF));
+                pixels.push_back(static_cast<char>(p >> 8));
+            }
+        if (FILE* f = std::fopen(g_file.c_str(), "wb")) {
+            std::fwrite(pixels.data(), 1, pixels.size(), f);
+            std::fclose(f);
+        }
+        RECT const r = pMenu->GetRect();
+        std::fprintf(stderr, "menu %d %d %d %d\n", static_cast<int>(r.left), static_cast<int>(r.top),
+            static_cast<int>(r.right), static_cast<int>(r.bottom));
+        std::fflush(stderr);
+    }
+
     void OnStarted(void*)
     {
+        if (g_mode == "menu") {
+            SetRightSoftKeyLabel(u"Menu");
+            SetSoftKeysEnabled(false, true);
+            PostMessageW(GetWindow(), WM_COMMAND, MAKEWPARAM(40001, 0), 0);
+            SetTimer(GetWindow(), MENU_TIMER, 50, nullptr);
+            return;
+        }
         if (g_mode != "forward")
             return;
         WNDCLASSW wc {};
@@ -74,6 +129,7 @@ private:
 
     TChannelListener<CTwin> m_started;
     bool m_bReady { false };
+    CMainMenuDouble m_menu { this };
 };
 
 } // namespace
@@ -81,6 +137,7 @@ private:
 int main(int argc, char** argv)
 {
     g_mode = argc > 1 ? argv[1] : "";
+    g_file = argc > 2 ? argv[2] : "";
     platform::device::CloseWindowsOnTerminationSignals();
     return VirekoMain(GetModuleHandleW(nullptr), SW_SHOW, [] { return static_cast<CVirekoAppUi*>(new CTwin); });
 }

@@ -1,0 +1,315 @@
+// The options popup in the running program, headless, with a stand-in for the main menu
+// (tests/shell/MainMenuDouble.h): the right soft key shows it over the frozen home view
+// with the application's windows hidden, a chosen entry runs once the menu has slid out
+// (help shows view 18, settings view 5), the right soft key again and a turn of the
+// display close it. Also the skin's image ids by screen size and skin variant.
+
+#include "framework/CBasicMenuEx.h"
+#include "framework/CKyMenu.h"
+#include "framework/CKyPanel.h"
+#include "framework/COptionsPopup.h"
+#include "platform/device.h"
+#include "platform/resources.h"
+#include "platform/testing.h"
+#include "shell/DeviceServices.h"
+#include "shell/FrameworkSide.h"
+#include "shell/PlainView.h"
+#include "shell/View.h"
+#include "shell/VirekoAppUi.h"
+#include "tests/shell/MainMenuDouble.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace pt = platform::testing;
+
+namespace {
+
+TEST(OptionsPopupSkin, TheImageIdsFollowTheScreenSizeAndTheSkinVariant)
+{
+    using Border = std::array<UINT, 6>;
+    using Metrics = std::array<int, 10>;
+    using Skin = std::array<int, 26>;
+    Skin const theme0Skin { 545, 546, 547, 548, 549, 550, 551, 552, 559, 561, 560, 573, 574, 575, 576, 577, 578, 562, 563,
+        564, 565, 566, 567, 568, 569, 570 };
+    Skin const theme1Skin { 684, 685, 686, 687, 688, 689, 690, 691, 559, 561, 560, 573, 574, 575, 576, 577, 578, 562, 563,
+        564, 565, 566, 567, 568, 569, 570 };
+    Skin const qvgaSkin { 580, 581, 582, 583, 584, 585, 586, 587, 594, 596, 595, 608, 609, 610, 611, 612, 613, 597, 598,
+        599, 600, 601, 602, 603, 604, 605 };
+    struct Case {
+        bool bQvga;
+        int32_t nVariant;
+        Border border;
+        bool bTables;
+        Metrics metrics;
+        Skin skin;
+    } const cases[] = {
+        { false, 0, { 643, 644, 645, 646, 647, 648 }, true, { 553, 554, 555, 556, 557, 558, 571, 572, 571, 572 }, theme0Skin },
+        { false, 1, { 643, 644, 645, 646, 647, 648 }, true, { 692, 693, 694, 695, 557, 558, 571, 572, 571, 572 }, theme1Skin },
+        { true, 0, { 649, 650, 645, 652, 653, 654 }, true, { 553, 589, 590, 591, 592, 593, 606, 607, 606, 607 }, qvgaSkin },
+        { true, 1, { 649, 650, 645, 652, 653, 654 }, true, { 553, 589, 590, 591, 592, 593, 606, 607, 606, 607 }, qvgaSkin },
+        { false, 2, { 643, 644, 645, 646, 647, 648 }, false, {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bQvga << " " << c.nVariant);
+        OptionsPopupSkin const skin = GetOptionsPopupSkin(c.bQvga, c.nVariant);
+        EXPECT_EQ(skin.border, c.border);
+        EXPECT_EQ(skin.bMenuTables, c.bTables);
+        if (c.bTables) {
+            EXPECT_EQ(skin.metrics, c.metrics);
+            EXPECT_EQ(skin.skinImages, c.skin);
+        }
+    }
+}
+
+// What the program showed, kept beyond its end.
+struct Seen {
+    std::vector<int32_t> entryIds;
+    std::vector<bool> entryEnabled;
+    std::vector<std::u16string> rowTexts;
+    bool bViewHiddenUnderMenu { false };
+    uint16_t menuBody { 0 };
+    RECT menuRect {};
+    std::vector<int32_t> chosen;
+    int32_t viewAfterHelp { -1 };
+    bool bViewShownAgain { false };
+    bool bClosedBySoftKey { false };
+    int32_t viewAfterSettings { -1 };
+    bool bClosedByTurn { false };
+    bool bMenuOffPanelAfterTurn { false };
+    int nLandscapeRows { 0 };
+    RECT landscapeMenuRect {};
+    bool bTimedOut { false };
+    std::vector<std::string> steps;
+};
+Seen s_seen;
+
+// The application with the stand-in menu on its right soft key and views 5 and 18; a
+// timer walks it through the script one condition after the other.
+class CMenuApp : public CVirekoAppUi {
+public:
+    void AppInit() override
+    {
+        CVirekoAppUi::AppInit();
+        RegisterViewFactory(new TViewFactory<CPlainView>(kSettingsViewId));
+        RegisterViewFactory(new TViewFactory<CPlainView>(kHelpViewId));
+        RefreshSoftKeys(0, 0);
+    }
+    // The right key opens and closes the menu; the left one is off while it shows.
+    void RefreshSoftKeys(int32_t, int32_t) override
+    {
+        SetLeftSoftKeyLabel(u"Back");
+        SetRightSoftKeyLabel(u"Menu");
+        SetSoftKeysEnabled(!IsOptionsPopupShown(), true);
+    }
+    bool OnInput(const InputEvent* pEvent) override
+    {
+        if (!pEvent->m_bDown && pEvent->m_nCode == VK_F2) {
+            m_menu.Toggle();
+            return true;
+        }
+        return CVirekoAppUi::OnInput(pEvent);
+    }
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (uMsg == WM_ACTIVATE && !m_bStarted) {
+            m_bStarted = true;
+            SetTimer(GetWindow(), STEP_TIMER, 20, nullptr);
+        }
+        if (uMsg == WM_TIMER && wParam == STEP_TIMER) {
+            Step();
+            return 0;
+        }
+        return CVirekoAppUi::HandleMessage(uMsg, wParam, lParam);
+    }
+
+private:
+    static constexpr UINT_PTR STEP_TIMER = 0x7A1;
+
+    CBasicMenuEx* Menu() const { return GetOptionsPopup().GetMenu(); }
+    bool MenuAtRest() const
+    {
+        CBasicMenuEx* pMenu = Menu();
+        return IsOptionsPopupShown() && pMenu && pMenu->GetParent() && CKyMenu::GetPhase() == CKyMenu::PHASE_OPEN
+            && pMenu->GetOffset().y == 0 && CKyMenu::GetDarkeningLevel() == 115;
+    }
+    bool Closed() const { return !IsOptionsPopupShown() && !IsWakeUpPending(); }
+    // The handset's right soft key, which the menu bar turns into its command.
+    void RightSoftKey()
+    {
+        pt::KeyDown(VK_F2);
+        pt::KeyUp(VK_F2);
+    }
+    void TapRow(int nRow)
+    {
+        // Rows of 66 from 4 below the body's top, the menu standing on the window's bottom.
+        RECT const r = Menu()->GetRect();
+        int const y = r.top + 16 + 4 + nRow * 66 + 33;
+        pt::PenDown(240, y);
+        pt::PenUp(240, y);
+    }
+    HWND ViewWindow() const { return GetCurrentView() ? GetCurrentView()->GetWindow() : nullptr; }
+
+    void Step()
+    {
+        if (++m_nTicks > 1500) {
+            s_seen.bTimedOut = true;
+            KillTimer(GetWindow(), STEP_TIMER);
+            QuitApplication();
+            return;
+        }
+        auto next = [this](const char* name) {
+            s_seen.steps.push_back(name);
+            ++m_nStep;
+        };
+        switch (m_nStep) {
+        case 0:
+            if (GetCurrentViewId() == 2 && !IsWakeUpPending()) {
+                RightSoftKey();
+                next("home");
+            }
+            break;
+        case 1:
+            if (MenuAtRest()) {
+                for (const OptionsPopupEntry& entry : GetOptionsPopup().GetEntries()) {
+                    s_seen.entryIds.push_back(entry.callback.GetArg());
+                    s_seen.entryEnabled.push_back(entry.bEnabled != 0);
+                }
+                CBasicMenuEx* pMenu = Menu();
+                for (int i = 0; i < pMenu->GetItemCount(); ++i)
+                    s_seen.rowTexts.push_back(pMenu->GetChildControl(i)->IsEnabled() ? u"+" : u"-");
+                s_seen.bViewHiddenUnderMenu = ViewWindow() && !IsWindowVisible(ViewWindow());
+                s_seen.menuRect = pMenu->GetRect();
+                s_seen.menuBody = pt::ScreenPixel(400, s_seen.menuRect.top + 16 + 4 + 33);
+                pt::SaveScreenPng(testsupport::ScratchDir() + "/../program-menu-portrait.png");
+                TapRow(5);
+                next("menu shown");
+            }
+            break;
+        case 2:
+            if (Closed() && GetCurrentViewId() == kHelpViewId) {
+                s_seen.viewAfterHelp = GetCurrentViewId();
+                s_seen.bViewShownAgain = ViewWindow() && IsWindowVisible(ViewWindow());
+                RightSoftKey();
+                next("help");
+            }
+            break;
+        case 3:
+            if (MenuAtRest()) {
+                RightSoftKey();
+                next("menu shown again");
+            }
+            break;
+        case 4:
+            if (Closed()) {
+                s_seen.bClosedBySoftKey = GetCurrentViewId() == kHelpViewId;
+                RightSoftKey();
+                next("closed by the soft key");
+            }
+            break;
+        case 5:
+            if (MenuAtRest()) {
+                TapRow(0);
+                next("menu for settings");
+            }
+            break;
+        case 6:
+            if (Closed() && GetCurrentViewId() == kSettingsViewId) {
+                s_seen.viewAfterSettings = GetCurrentViewId();
+                RightSoftKey();
+                next("settings");
+            }
+            break;
+        case 7:
+            if (MenuAtRest()) {
+                SetScreenAngle(90);
+                next("turned");
+            }
+            break;
+        case 8:
+            if (!IsOptionsPopupShown()) {
+                s_seen.bClosedByTurn = true;
+                s_seen.bMenuOffPanelAfterTurn = Menu() && !Menu()->GetParent()
+                    && GetOptionsPopup().GetPanel()->GetPopup() == nullptr;
+                next("closed by the turn");
+            }
+            break;
+        case 9:
+            if (Closed() && GetAppWindowRect().right == 800) {
+                RightSoftKey();
+                next("landscape");
+            }
+            break;
+        case 10:
+            if (MenuAtRest()) {
+                s_seen.nLandscapeRows = Menu()->GetRowsPerPage();
+                s_seen.landscapeMenuRect = Menu()->GetRect();
+                pt::SaveScreenPng(testsupport::ScratchDir() + "/../program-menu-landscape.png");
+                RightSoftKey();
+                next("landscape menu");
+            }
+            break;
+        case 11:
+            if (Closed()) {
+                SetScreenAngle(0);
+                KillTimer(GetWindow(), STEP_TIMER);
+                s_seen.chosen = m_menu.m_chosen;
+                QuitApplication();
+                next("done");
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    CMainMenuDouble m_menu { this };
+    bool m_bStarted { false };
+    int m_nStep { 0 };
+    int m_nTicks { 0 };
+};
+
+TEST(OptionsPopupInTheProgram, TheRightSoftKeyShowsTheMainMenuWhoseChoicesRunAndWhichTheKeyAndATurnClose)
+{
+    pt::SetDeviceSetting("DISPLAY", std::string("headless"));
+    pt::SetDeviceSetting("INSTANCE_SCOPE", std::string("process"));
+    pt::SetDeviceSetting("SCREEN_SIZE", std::nullopt);
+    pt::ResetWindowManager();
+    {
+        CTempDevice device;
+        pt::SetDeviceSetting("PROGRAM_DIR", std::string(VIREKO_PROGRAM_OUTPUT_DIR));
+        int const nCode = VirekoMain(GetModuleHandleW(nullptr), SW_SHOW, [] { return static_cast<CVirekoAppUi*>(new CMenuApp); });
+        EXPECT_EQ(nCode, 0);
+    }
+    pt::ResetWindowManager();
+    pt::ClearDeviceSettings();
+
+    ASSERT_FALSE(s_seen.bTimedOut) << testing::PrintToString(s_seen.steps);
+    EXPECT_EQ(s_seen.entryIds, (std::vector<int32_t> { 2, 3, 5, 6, 7, 9, 8, 10 }));
+    EXPECT_EQ(s_seen.entryEnabled, (std::vector<bool> { true, true, false, true, true, true, true, true }));
+    EXPECT_EQ(s_seen.rowTexts, (std::vector<std::u16string> { u"+", u"+", u"-", u"+", u"+", u"+", u"+", u"+" }));
+    EXPECT_TRUE(s_seen.bViewHiddenUnderMenu);
+    // Eight rows of 66 between the frame's 16-pixel edges, standing on the window's bottom
+    // (748, above the 52-pixel menu bar), 352 wide and centred.
+    EXPECT_EQ(s_seen.menuRect.bottom, 748);
+    EXPECT_EQ(s_seen.menuRect.top, 748 - 16 - 8 * 66 - 16);
+    EXPECT_EQ(s_seen.menuRect.left, 64);
+    EXPECT_EQ(s_seen.menuBody, 0x2945) << "the body's colour 0x292929 in RGB565";
+    EXPECT_EQ(s_seen.viewAfterHelp, kHelpViewId);
+    EXPECT_TRUE(s_seen.bViewShownAgain);
+    EXPECT_TRUE(s_seen.bClosedBySoftKey);
+    EXPECT_EQ(s_seen.viewAfterSettings, kSettingsViewId);
+    EXPECT_TRUE(s_seen.bClosedByTurn);
+    EXPECT_TRUE(s_seen.bMenuOffPanelAfterTurn);
+    EXPECT_EQ(s_seen.chosen, (std::vector<int32_t> { 9, 2 }));
+    // Turned: six rows of 56 a page, with the paging column beside them.
+    EXPECT_EQ(s_seen.nLandscapeRows, 6);
+    EXPECT_EQ(s_seen.landscapeMenuRect.bottom, 428);
+    EXPECT_EQ(s_seen.landscapeMenuRect.top, 428 - 16 - 6 * 56 - 16);
+}
+
+} // namespace
