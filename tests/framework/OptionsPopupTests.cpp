@@ -264,6 +264,24 @@ TEST_F(OptionsPopup, HidingWhileTheMenuStillShowsTakesItDownSoTheNextShowingStar
     EXPECT_TRUE(Posted().empty()) << "taken down from outside: no close message";
 }
 
+TEST_F(OptionsPopup, ADismissSlidesTheMenuOutWithFeedbackAndThenPostsTheCloseMessage)
+{
+    AddEntries(3);
+    m_pPopup->Show(true);
+    Frames(14);
+    pt::ResetFeedback();
+    m_pPopup->Dismiss();
+    EXPECT_EQ(Feedback(), (std::vector<std::string> { "vibrate windows\\press.ivt", "sound 12_List Popup.wav" }));
+    EXPECT_TRUE(m_host.IsPopupShown()) << "shown until the close message is handled";
+    FramesUntilGone(*m_pPopup->GetMenu());
+    EXPECT_EQ(Posted(), (std::vector<std::pair<UINT, LPARAM>> { { WM_CLOSED, 0 } }));
+    // Gone already: nothing more.
+    m_pPopup->Dismiss();
+    Frames(3);
+    EXPECT_TRUE(Posted().empty());
+    EXPECT_TRUE(m_calls.empty());
+}
+
 TEST_F(OptionsPopup, TheOneInstanceTakesTheFreeFunctions)
 {
     COptionsPopup& popup = GetOptionsPopup();
