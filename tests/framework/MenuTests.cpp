@@ -269,4 +269,84 @@ TEST_F(MenuPump, DisabledRowsAreSkippedAndRowsThatAreAllDisabledLeaveTheFocusAlo
     EXPECT_EQ(all->GetState(), CKyMenu::STATE_OPEN);
 }
 
+TEST_F(MenuPump, ARowWithASubmenuFadesItsMenuOutAndTheSubmenuHandsItsChoiceToIt)
+{
+    std::vector<BasicMenuItemDesc> subRows(2);
+    subRows[0].text = u"Inner one";
+    subRows[0].nID = 21;
+    subRows[1].text = u"Inner two";
+    subRows[1].nID = 22;
+    auto rows = Rows(3);
+    rows[1].pSubItems = subRows.data();
+    rows[1].nSubItemCount = 2;
+    MenuPtr menu = MakeMenu(rows);
+    Open(*menu);
+    Frames(14);
+    auto* pRow = dynamic_cast<CKyMenuItem*>(menu->GetChildControl(1));
+    ASSERT_TRUE(pRow && pRow->GetSubMenu());
+    CKyMenu* pSub = pRow->GetSubMenu();
+    EXPECT_TRUE(pSub->HasTitleBar()) << "captioned with its row's text";
+    // Three rows of 66 on the bottom: row 1 from 588 + 66.
+    Tap(240, 800 - 16 - 198 + 4 + 66 + 33);
+    Frame();
+    EXPECT_EQ(menu->GetState(), CKyMenu::STATE_FADING_OUT);
+    EXPECT_EQ(menu->GetOpenSubmenu(), pSub);
+    EXPECT_EQ(pSub->GetState(), CKyMenu::STATE_WAITING);
+    for (int alpha : { 195, 135, 75, 15, 0 }) {
+        Frame();
+        EXPECT_EQ(CKyMenu::GetFadeAlpha(), alpha);
+    }
+    EXPECT_EQ(menu->GetState(), CKyMenu::STATE_WAITING);
+    EXPECT_EQ(pSub->GetState(), CKyMenu::STATE_OPENING);
+    Frame();
+    EXPECT_EQ(pSub->GetState(), CKyMenu::STATE_OPEN);
+    EXPECT_EQ(pSub->GetOffset().y, pSub->GetRect().bottom - pSub->GetRect().top);
+    Frames(12);
+    EXPECT_EQ(pSub->GetOffset().y, 0);
+    // Its first row, under a title bar 65 high: rows from 784 - 132 + 4.
+    Tap(240, 784 - 132 + 4 + 33);
+    Frame();
+    EXPECT_TRUE(menu->IsChoicePending());
+    EXPECT_EQ(pSub->GetState(), CKyMenu::STATE_CLOSING) << "the submenu is the level that slides out";
+    FramesUntilGone(*menu);
+    EXPECT_EQ(Posted(), (Messages { { WM_CHOSEN, 21 }, { WM_CLOSED, 0 } }));
+    EXPECT_EQ(menu->GetOpenSubmenu(), nullptr);
+}
+
+TEST_F(MenuPump, AnAnchoredMenuCoversAFifthOfItsAnchorOnTheSideItOpensFrom)
+{
+    struct Case {
+        RECT anchor;
+        int nRows;
+        bool bUpward;
+        int top;
+    } const cases[] = {
+        // Three rows, 230 high. Anchor above half the height: downward from a fifth above
+        // the anchor's bottom; below it: upward, its bottom a fifth below the anchor's top.
+        { { 0, 100, 480, 200 }, 3, false, 200 - 100 / 5 },
+        { { 0, 500, 480, 600 }, 3, true, 500 + 100 / 5 - 230 },
+        { { 0, 700, 480, 790 }, 3, true, 700 + 90 / 5 - 230 },
+        // Nine rows, 626 high, pushed back inside the area at either end.
+        { { 0, 300, 480, 390 }, 9, false, 800 - 626 },
+        { { 0, 420, 480, 450 }, 9, true, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchor.top);
+        auto rows = Rows(c.nRows);
+        MenuPtr menu = MakeMenu(rows);
+        menu->Open(m_pScreen->GetPanel(), 1, &c.anchor, nullptr);
+        int const h = 16 + c.nRows * 66 + 16;
+        EXPECT_EQ(menu->OpensUpward(), c.bUpward);
+        EXPECT_EQ(menu->GetRect().top, c.top);
+        EXPECT_EQ(menu->GetRect().bottom - menu->GetRect().top, h);
+        // It unrolls from that side: the slide starts a height away towards it.
+        Frames(3);
+        EXPECT_EQ(menu->GetOffset().y, c.bUpward ? h : -h);
+        Frames(16);
+        EXPECT_EQ(menu->GetOffset().y, 0);
+        menu->Close(true, true);
+        Posted();
+    }
+}
+
 } // namespace
