@@ -1,6 +1,7 @@
 // The options popup in the running program, headless, with a stand-in for the main menu
 // (tests/shell/MainMenuDouble.h): the right soft key shows it over the frozen home view
-// with the application's windows hidden, a chosen entry runs once the menu has slid out
+// with the application's windows hidden (and after it only those shown again whose control
+// is visible), a chosen entry runs once the menu has slid out
 // (help shows view 18, settings view 5), the right soft key again and a turn of the
 // display close it. Also the skin's image ids by screen size and skin variant.
 
@@ -77,6 +78,7 @@ struct Seen {
     std::vector<int32_t> chosen;
     int32_t viewAfterHelp { -1 };
     bool bViewShownAgain { false };
+    bool bHiddenStaysHidden { false };
     bool bClosedBySoftKey { false };
     int32_t viewAfterSettings { -1 };
     bool bClosedByTurn { false };
@@ -97,6 +99,9 @@ public:
         CVirekoAppUi::AppInit();
         RegisterViewFactory(new TViewFactory<CPlainView>(kSettingsViewId));
         RegisterViewFactory(new TViewFactory<CPlainView>(kHelpViewId));
+        // A child window of the application that is hidden: it stays so after the popup.
+        m_pHidden = CPlainView::Create(this);
+        m_pHidden->Show(false);
         RefreshSoftKeys(0, 0);
     }
     // The right key opens and closes the menu; the left one is off while it shows.
@@ -194,6 +199,7 @@ private:
             if (Closed() && GetCurrentViewId() == kHelpViewId) {
                 s_seen.viewAfterHelp = GetCurrentViewId();
                 s_seen.bViewShownAgain = ViewWindow() && IsWindowVisible(ViewWindow());
+                s_seen.bHiddenStaysHidden = !IsWindowVisible(m_pHidden->GetWindow());
                 RightSoftKey();
                 next("help");
             }
@@ -268,6 +274,7 @@ private:
     }
 
     CMainMenuDouble m_menu { this };
+    CControl* m_pHidden { nullptr };
     bool m_bStarted { false };
     int m_nStep { 0 };
     int m_nTicks { 0 };
@@ -301,6 +308,7 @@ TEST(OptionsPopupInTheProgram, TheRightSoftKeyShowsTheMainMenuWhoseChoicesRunAnd
     EXPECT_EQ(s_seen.menuBody, 0x2945) << "the body's colour 0x292929 in RGB565";
     EXPECT_EQ(s_seen.viewAfterHelp, kHelpViewId);
     EXPECT_TRUE(s_seen.bViewShownAgain);
+    EXPECT_TRUE(s_seen.bHiddenStaysHidden) << "only the windows whose control is visible come back";
     EXPECT_TRUE(s_seen.bClosedBySoftKey);
     EXPECT_EQ(s_seen.viewAfterSettings, kSettingsViewId);
     EXPECT_TRUE(s_seen.bClosedByTurn);
