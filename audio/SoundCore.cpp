@@ -8,8 +8,30 @@
 #include "shell/Events.h"
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
+
+// The player events on their way, so that the application can drop them with their player.
+std::mutex s_soundEventsLock;
+std::vector<CEventMessage*> s_soundEvents;
+
+class CSoundEventMessage final : public CPlayerStateMessage {
+public:
+    explicit CSoundEventMessage(int32_t nEvent)
+        : CPlayerStateMessage(false)
+    {
+        m_payload = nEvent;
+        std::lock_guard lock(s_soundEventsLock);
+        s_soundEvents.push_back(this);
+    }
+    ~CSoundEventMessage() override
+    {
+        std::lock_guard lock(s_soundEventsLock);
+        std::erase(s_soundEvents, this);
+    }
+};
 
 int16_t ScaleSample(mad_fixed_t nSample)
 {
@@ -28,7 +50,21 @@ void PostSoundEvent(int32_t nEvent)
     if (nEvent == ESoundError)
         DebugLog(u"[VIREKO] Sound core error\n");
     if (AppUiExists())
-        CPlayerStateMessage::PostNew(nEvent);
+        (new CSoundEventMessage(nEvent))->Post();
+}
+
+void CancelQueuedSoundEvents()
+{
+    std::vector<CEventMessage*> queued;
+    {
+        std::lock_guard lock(s_soundEventsLock);
+        for (CEventMessage* pMessage : s_soundEvents)
+            if (pMessage->IsQueued())
+                queued.push_back(pMessage);
+    }
+    // Only the UI thread runs or cancels them, so none of these can go meanwhile.
+    for (CEventMessage* pMessage : queued)
+        pMessage->Cancel();
 }
 
 void ConvertPCMMono(int16_t* pOut, const mad_fixed_t* pLeft, DWORD nSamples)

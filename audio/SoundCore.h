@@ -28,6 +28,10 @@ enum TSoundEvent : int32_t {
 // Posts a CPlayerStateMessage; the error event also logs "[VIREKO] Sound core error\n".
 // Any thread; nothing without an application.
 void PostSoundEvent(int32_t nEvent);
+// Takes every event that PostSoundEvent queued and that has not run yet out of the queue.
+// The events carry no player: once their player is gone, an error still queued would
+// stop the next preview. UI thread, with no player's threads running.
+void CancelQueuedSoundEvents();
 
 // libmad's samples (28 fraction bits) to 16-bit: rounded, clipped, shifted by 13.
 void ConvertPCMMono(int16_t* pOut, const mad_fixed_t* pLeft, DWORD nSamples);

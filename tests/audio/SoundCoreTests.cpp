@@ -366,3 +366,32 @@ TEST_F(SoundCore, StartNeedsTheSharedBuffer)
 }
 
 } // namespace
+
+TEST_F(SoundCore, EventsStillQueuedCanBeDroppedWithTheirPlayer)
+{
+    PostSoundEvent(ESoundOpened);
+    PostSoundEvent(ESoundError);
+    std::thread([] { PostSoundEvent(ESoundPlaying); }).join();
+    CancelQueuedSoundEvents();
+    m_app.Pump();
+    EXPECT_TRUE(m_events.m_events.empty());
+
+    // Only what is still queued goes: an event that runs may drop the others, not itself.
+    class CDropper : public CEventListener {
+    public:
+        void OnEvent(void* pPayload) override
+        {
+            if (*static_cast<int32_t*>(pPayload) == ESoundError)
+                CancelQueuedSoundEvents();
+        }
+    } dropper;
+    GetPlayerStateChannel()->Subscribe(&dropper);
+    PostSoundEvent(ESoundError);
+    PostSoundEvent(ESoundEnded);
+    m_app.Pump();
+    GetPlayerStateChannel()->Unsubscribe(&dropper);
+    EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundError }));
+    PostSoundEvent(ESoundPaused);
+    m_app.Pump();
+    EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundError, ESoundPaused }));
+}
