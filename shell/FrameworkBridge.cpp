@@ -1,33 +1,24 @@
 #include "shell/FrameworkBridge.h"
 
+void CRecordingFrameworkBridge::AddOptionsPopupItem(const std::u16string& text, uint8_t bEnabled,
+                                                    const CDelegate& callback)
+{
+    m_items.push_back(PopupItemRecord { text, bEnabled, callback });
+}
+
+void CRecordingFrameworkBridge::RunPopupItem(int32_t nCommandId)
+{
+    if (nCommandId > 0 && static_cast<size_t>(nCommandId) <= m_items.size()) {
+        // The callback may clear or rebuild the entries it comes from.
+        CDelegate callback = m_items[static_cast<size_t>(nCommandId) - 1].m_callback;
+        callback.Invoke();
+    }
+    ShowOptionsPopup(false);
+}
+
 namespace {
 
-// Until the framework exists: no screen, no popup.
-class CStandInBridge final : public CFrameworkBridge {
-public:
-    void SetImageInstance(HINSTANCE) override { }
-    void LoadOptionsPopupSkin(HWND) override { }
-    bool HasCurrentScreen() override { return false; }
-    bool IsPopupLoaded() override { return false; }
-    void Paint(HWND, HDC) override { }
-    void OnSize(WPARAM, LPARAM) override { }
-    void OnKeyDown(WPARAM, LPARAM) override { }
-    void OnKeyUp(WPARAM, LPARAM) override { }
-    void OnLButtonDown(WPARAM, LPARAM) override { }
-    void OnMouseMove(WPARAM, LPARAM) override { }
-    void OnLButtonUp(WPARAM, LPARAM) override { }
-    void OnTimer(WPARAM, LPARAM) override { }
-    void OnCommand(WPARAM, LPARAM) override { }
-    void ResumeRender() override { }
-    void RestartTimers() override { }
-    void RunPopupItem(int32_t) override { }
-    void ShowOptionsPopup(bool) override { }
-    void DismissOptionsPopup() override { }
-    void ReleaseAllCapturedDC() override { }
-    void UnloadPopup() override { }
-};
-
-CStandInBridge s_standIn;
+CRecordingFrameworkBridge s_standIn;
 CFrameworkBridge* s_pBridge = nullptr;
 
 } // namespace

@@ -124,6 +124,13 @@ void CFrameworkSide::RestartTimers()
         pGui->StartTimers(true);
 }
 
+void CFrameworkSide::ClearOptionsPopupItems() { GetOptionsPopup().ClearItems(); }
+
+void CFrameworkSide::AddOptionsPopupItem(const std::u16string& text, uint8_t bEnabled, const CDelegate& callback)
+{
+    GetOptionsPopup().AddItem(text.c_str(), bEnabled != 0, callback);
+}
+
 void CFrameworkSide::RunPopupItem(int32_t nCommandId) { GetOptionsPopup().RunItem(nCommandId); }
 void CFrameworkSide::ShowOptionsPopup(bool bShow) { GetOptionsPopup().Show(bShow); }
 

@@ -40,6 +40,8 @@ public:
     void OnCommand(WPARAM wParam, LPARAM lParam) override;
     void ResumeRender() override;
     void RestartTimers() override;
+    void ClearOptionsPopupItems() override;
+    void AddOptionsPopupItem(const std::u16string& text, uint8_t bEnabled, const CDelegate& callback) override;
     void RunPopupItem(int32_t nCommandId) override;
     void ShowOptionsPopup(bool bShow) override;
     void DismissOptionsPopup() override;
