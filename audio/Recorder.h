@@ -61,16 +61,17 @@ public:
     // the encoder cannot start; a failed start leaves nothing open and posts state 8.
     int32_t Start(const WCHAR* pszUrl);
     // Capture ends after the buffers already queued; what was recorded is still encoded
-    // and sent.
-    void StopRecording();
+    // and sent. Virtual, like GetProgress, so that the views' tests can stand in a recorder
+    // whose progress they set.
+    virtual void StopRecording();
     // Ends the capture thread and the encoder and closes the request; a response not
     // taken is deleted with it.
     void Shutdown();
     // Closes the request and hands its body sink over (the result of the close); without
     // a request the sink is null and the result 0. Nothing is sent on the request afterwards.
     int32_t TakeResponse(CHTTPBodySink** ppSink);
-    // Hundredths of a second captured.
-    DWORD GetProgress();
+    // Hundredths of a second captured, read under the data lock.
+    virtual DWORD GetProgress();
 
     // The upload request's listener, on the core's worker thread.
     void OnHTTPEvent(int32_t nId, int32_t nCode) override;
