@@ -16,6 +16,9 @@
 #include "screens/ModalDialog.h"
 #include "screens/OptionMenuDialog.h"
 #include "screens/ProgressDialog.h"
+#include "screens/RecorderView.h"
+#include "screens/ResultsView.h"
+#include "screens/SearchingView.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "service/HTTPUserModel.h"
 #include "service/Settings.h"
@@ -1006,7 +1009,15 @@ void CVirekoAppUi::SetPreviewMenuItem(int32_t bPlaying)
 
 void RegisterViewFactories(CAppUi* pApp)
 {
-    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(HOME_VIEW_ID));
+    pApp->RegisterViewFactory(new TViewFactory<CRecorderView>(EViewRecorder));
+    pApp->RegisterViewFactory(new TViewFactory<CResultsView>(EViewResults));
+    // The views a search reaches that are not built yet are plain ones, so that a search
+    // never switches to a missing view: the search-language list (8), a result's page (13)
+    // and a server message (16).
+    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewSearchLanguage));
+    pApp->RegisterViewFactory(new TViewFactory<CSearchingView>(EViewSearching));
+    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewRecordingDetails));
+    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewServerMessage));
 }
 
 int VirekoMain(HINSTANCE hInstance, int nShowCmd, CVirekoAppUi* (*pfnCreate)())

@@ -249,9 +249,10 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
     }
     ASSERT_EQ(rgb.size(), 480u * 800 * 3) << "no 480x800 window was mapped";
     EXPECT_EQ(nDiffering, 0) << "pixels of the menu that the window shows otherwise";
-    // The menu's body, and the home view darkened (black stays black) beside it.
+    // The menu's body, and the home view darkened (black stays black) beside it: its empty
+    // left margin between the hint and the record button.
     EXPECT_EQ(at(400, menu.top + 16 + 4 + 33), (std::vector<int> { 41, 40, 41 }));
-    EXPECT_EQ(at(10, 100), (std::vector<int> { 0, 0, 0 }));
+    EXPECT_EQ(at(10, 300), (std::vector<int> { 0, 0, 0 }));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(20000), 0);
 }
