@@ -176,15 +176,22 @@ protected:
         platform::testing::ClearDeviceSettings();
     }
 
+    // The application object Start makes, and the views it registers before the plain
+    // views of every id still free (tests of real views register theirs here).
+    virtual CTestVirekoApp* MakeApp() { return new CTestVirekoApp; }
+    virtual void RegisterViews(CAppUi* pApp) { (void)pApp; }
+
     // Makes, starts and shows the home view, as Run does before its loop.
     void Start()
     {
-        m_app = std::make_unique<CTestVirekoApp>();
+        m_app.reset(MakeApp());
         // The framework's own popup is the program's (and its tests'); here a stand-in.
         SetFrameworkBridge(&m_standIn);
         m_app->Init(GetModuleHandleW(nullptr), SW_SHOW);
+        RegisterViews(m_app.get());
         for (int32_t nId : { 2, 4, 5, 6, 8, 10, 11, 12, 13, 14, 15, 16, 18, 19, 21, 22 })
-            m_app->RegisterViewFactory(new TViewFactory<CPlainView>(nId));
+            if (!m_app->FindViewFactory(nId))
+                m_app->RegisterViewFactory(new TViewFactory<CPlainView>(nId));
         m_app->SetFirstViewId(HOME_VIEW_ID);
         m_app->PlaceMainWindow();
         m_app->SetFocus();

@@ -1,0 +1,94 @@
+// What the search's screens look like with the program's own pictures, strings and fonts,
+// upright and turned: the home view at rest and recording, the searching view, and the
+// results with a preview playing. With VIREKO_SCREENSHOT_DIR set each screen is saved
+// there as a PNG (search-<size>-<state>.png) to be looked at.
+
+#include "tests/screens/SearchScreensTesting.h"
+
+#include <cstdlib>
+
+using namespace searchtest;
+
+namespace {
+
+class SearchLooks : public SearchScreensTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        SearchScreensTest::SetUp();
+        pt::SetDeviceSetting("SCREEN_SIZE", std::string(GetParam()));
+        Start();
+        App().m_bPlayerDoubles = true;
+    }
+    void Save(const std::string& state)
+    {
+        Pump();
+        if (const char* pszDir = std::getenv("VIREKO_SCREENSHOT_DIR"))
+            EXPECT_TRUE(pt::SaveScreenPng(std::string(pszDir) + "/search-" + GetParam() + "-" + state + ".png"));
+    }
+    // The screen's pixels inside the control's rectangle, row after row.
+    static std::vector<uint16_t> Pixels(CControl* pControl)
+    {
+        RECT const rc = pControl->GetScreenRect();
+        std::vector<uint16_t> pixels;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x)
+                pixels.push_back(pt::ScreenPixel(x, y));
+        return pixels;
+    }
+    static bool AllOne(const std::vector<uint16_t>& pixels)
+    {
+        return std::all_of(pixels.begin(), pixels.end(), [&](uint16_t p) { return p == pixels.front(); });
+    }
+};
+
+TEST_P(SearchLooks, TheHomeViewRecordingSearchingAndTheResultsWithAPreviewPlaying)
+{
+    auto* pHome = Current<CRecorderView>();
+    ASSERT_NE(pHome, nullptr);
+    Save("rest");
+    // Something is drawn on the record button, the tabs and the heading.
+    EXPECT_FALSE(AllOne(Pixels(pHome->GetRecordButton()->GetButton())));
+    EXPECT_FALSE(AllOne(Pixels(pHome->GetSingTab())));
+    EXPECT_FALSE(AllOne(Pixels(pHome->GetModeLabel())));
+
+    TapOn(pHome->GetRecordButton()->GetButton());
+    ASSERT_TRUE(pHome->IsRecordingLook());
+    Search().m_pFake->SetProgress(1260);
+    Tick(3);
+    Save("recording");
+    EXPECT_FALSE(AllOne(Pixels(pHome->GetProgressBar())));
+    EXPECT_FALSE(AllOne(Pixels(pHome->GetElapsedLabel())));
+
+    TapOn(pHome->GetRecordButton()->GetButton());
+    auto* pSearching = Current<CSearchingView>();
+    ASSERT_NE(pSearching, nullptr);
+    Tick(12);
+    Save("searching");
+    EXPECT_FALSE(AllOne(Pixels(pSearching->GetAnimation())));
+    EXPECT_FALSE(AllOne(Pixels(pSearching->GetWaitText())));
+
+    std::vector<ReplyRow> rows = PlayableRows(6);
+    rows[0].m_strName = "Bohemian Rhapsody";
+    rows[1].m_strName = "A title much too long for one row of the list, so that it scrolls";
+    rows[2].m_strPreviewUrl.clear();
+    LoadResults(TrackListReply(rows, 24), 0);
+    App().ShowView(EViewResults);
+    Pump();
+    auto* pResults = Current<CResultsView>();
+    ASSERT_NE(pResults, nullptr);
+    CTrackListPanel* pList = pResults->GetList();
+    TapOn(pList->GetRow(1)->GetPreviewButton());
+    ASSERT_EQ(pList->GetPlayingRow(), 1);
+    App().CurrentDouble()->m_nDuration = 30;
+    App().CurrentDouble()->m_nPosition = 11;
+    Tick(14);
+    Save("results");
+    EXPECT_FALSE(AllOne(Pixels(pList->GetRow(1)->GetProgressBar())));
+    EXPECT_FALSE(AllOne(Pixels(pList->GetRow(0)->GetTitle())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SearchLooks, ::testing::Values("480x800", "800x480"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param[0] == '4' ? "Portrait" : "Landscape"); });
+
+} // namespace
