@@ -68,6 +68,8 @@ TEST_F(MessageDialog, TheTitleFollowsTheIcon)
 
 TEST_F(MessageDialog, AMessageHasOneButtonAndItsLeftKeyClosesItToo)
 {
+    App().SetLeftSoftKey(16);
+    App().SetRightSoftKey(14);
     App().ShowMessage(86, 152);
     Pump();
     ASSERT_EQ(OpenDialogs(), 1);
@@ -82,6 +84,11 @@ TEST_F(MessageDialog, AMessageHasOneButtonAndItsLeftKeyClosesItToo)
     EXPECT_TRUE(pDialog->GetSecondButton()->GetButton()->HasFocus());
     EXPECT_EQ(App().GetDialogBlockCount(), 1);
     EXPECT_EQ(App().GetModalLayer(), pDialog->GetFocusLayer());
+    // The view's keys stay on the bar, both disabled while the dialog is open.
+    pt::MenuBarState bar;
+    ASSERT_TRUE(pt::GetMenuBarState(App().GetWindow(), bar));
+    EXPECT_FALSE(bar.enabled[0]);
+    EXPECT_FALSE(bar.enabled[1]);
     // Its pair: an empty left label and "OK" on the right; the left action ends it as well.
     const CVirekoAppUi::SoftKeyPair* pPair = App().GetSoftKeyPair(pDialog->GetFocusLayer());
     EXPECT_TRUE(pPair->m_left.m_strLabel.empty());
@@ -91,6 +98,9 @@ TEST_F(MessageDialog, AMessageHasOneButtonAndItsLeftKeyClosesItToo)
     EXPECT_EQ(OpenDialogs(), 0);
     EXPECT_EQ(App().GetDialogBlockCount(), 0);
     EXPECT_EQ(App().GetModalLayer(), 0);
+    ASSERT_TRUE(pt::GetMenuBarState(App().GetWindow(), bar));
+    EXPECT_TRUE(bar.enabled[0]);
+    EXPECT_TRUE(bar.enabled[1]);
 }
 
 TEST_F(MessageDialog, TwoPressesBeforeTheQueueRunsGiveOneCallbackTheLastOnesChoice)

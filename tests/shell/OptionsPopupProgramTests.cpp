@@ -1,5 +1,5 @@
-// The options popup in the running program, headless, with a stand-in for the main menu
-// (tests/shell/MainMenuDouble.h): the right soft key shows it over the frozen home view
+// The options popup in the running program, headless, with the application's main menu:
+// the home view's right soft key (menu) shows it over the frozen home view
 // with the application's windows hidden (and after it only those shown again whose control
 // is visible), a chosen entry runs once the menu has slid out
 // (help shows view 18, settings view 5), the right soft key again and a turn of the
@@ -17,13 +17,15 @@
 #include "shell/PlainView.h"
 #include "shell/View.h"
 #include "shell/VirekoAppUi.h"
-#include "tests/shell/MainMenuDouble.h"
+#include "screens/SoftKeyDefinitions.h"
+#include "shell/Resources.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace pt = platform::testing;
@@ -69,13 +71,12 @@ TEST(OptionsPopupSkin, TheImageIdsFollowTheScreenSizeAndTheSkinVariant)
 
 // What the program showed, kept beyond its end.
 struct Seen {
-    std::vector<int32_t> entryIds;
+    std::vector<std::u16string> entryTexts;
     std::vector<bool> entryEnabled;
     std::vector<std::u16string> rowTexts;
     bool bViewHiddenUnderMenu { false };
     uint16_t menuBody { 0 };
     RECT menuRect {};
-    std::vector<int32_t> chosen;
     int32_t viewAfterHelp { -1 };
     bool bViewShownAgain { false };
     bool bHiddenStaysHidden { false };
@@ -87,11 +88,16 @@ struct Seen {
     RECT landscapeMenuRect {};
     bool bTimedOut { false };
     std::vector<std::string> steps;
+    std::map<int32_t, std::u16string> strings;
 };
 Seen s_seen;
 
-// The application with the stand-in menu on its right soft key and views 5 and 18; a
-// timer walks it through the script one condition after the other.
+constexpr int32_t kSettingsViewId = 5;
+constexpr int32_t kHelpViewId = 18;
+
+// The application with views 5 and 18 and the soft keys the home view has while idle in
+// sing mode (grab on the left, the menu on the right); a timer walks it through the script
+// one condition after the other.
 class CMenuApp : public CVirekoAppUi {
 public:
     void AppInit() override
@@ -102,22 +108,8 @@ public:
         // A child window of the application that is hidden: it stays so after the popup.
         m_pHidden = CPlainView::Create(this);
         m_pHidden->Show(false);
-        RefreshSoftKeys(0, 0);
-    }
-    // The right key opens and closes the menu; the left one is off while it shows.
-    void RefreshSoftKeys(int32_t, int32_t) override
-    {
-        SetLeftSoftKeyLabel(u"Back");
-        SetRightSoftKeyLabel(u"Menu");
-        SetSoftKeysEnabled(!IsOptionsPopupShown(), true);
-    }
-    bool OnInput(const InputEvent* pEvent) override
-    {
-        if (!pEvent->m_bDown && pEvent->m_nCode == VK_F2) {
-            m_menu.Toggle();
-            return true;
-        }
-        return CVirekoAppUi::OnInput(pEvent);
+        SetLeftSoftKey(ESoftKeyGrab);
+        SetRightSoftKey(ESoftKeyMenu);
     }
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override
     {
@@ -181,9 +173,11 @@ private:
         case 1:
             if (MenuAtRest()) {
                 for (const OptionsPopupEntry& entry : GetOptionsPopup().GetEntries()) {
-                    s_seen.entryIds.push_back(entry.callback.GetArg());
+                    s_seen.entryTexts.push_back(entry.text);
                     s_seen.entryEnabled.push_back(entry.bEnabled != 0);
                 }
+                for (int32_t nId : { 4, 25, 26, 46, 28, 29, 30, 31 })
+                    s_seen.strings[nId] = GetResourceString(nId);
                 CBasicMenuEx* pMenu = Menu();
                 for (int i = 0; i < pMenu->GetItemCount(); ++i)
                     s_seen.rowTexts.push_back(pMenu->GetChildControl(i)->IsEnabled() ? u"+" : u"-");
@@ -263,7 +257,6 @@ private:
             if (Closed()) {
                 SetScreenAngle(0);
                 KillTimer(GetWindow(), STEP_TIMER);
-                s_seen.chosen = m_menu.m_chosen;
                 QuitApplication();
                 next("done");
             }
@@ -273,7 +266,6 @@ private:
         }
     }
 
-    CMainMenuDouble m_menu { this };
     CControl* m_pHidden { nullptr };
     bool m_bStarted { false };
     int m_nStep { 0 };
@@ -296,7 +288,12 @@ TEST(OptionsPopupInTheProgram, TheRightSoftKeyShowsTheMainMenuWhoseChoicesRunAnd
     pt::ClearDeviceSettings();
 
     ASSERT_FALSE(s_seen.bTimedOut) << testing::PrintToString(s_seen.steps);
-    EXPECT_EQ(s_seen.entryIds, (std::vector<int32_t> { 2, 3, 5, 6, 7, 9, 8, 10 }));
+    // The entries 2, 3, 5, 6, 7, 9, 8 and 10: settings, home, back to results (disabled on
+    // the home view), update, network, help, terms and exit.
+    std::vector<std::u16string> texts;
+    for (int32_t nId : { 4, 25, 26, 46, 28, 29, 30, 31 })
+        texts.push_back(s_seen.strings[nId]);
+    EXPECT_EQ(s_seen.entryTexts, texts);
     EXPECT_EQ(s_seen.entryEnabled, (std::vector<bool> { true, true, false, true, true, true, true, true }));
     EXPECT_EQ(s_seen.rowTexts, (std::vector<std::u16string> { u"+", u"+", u"-", u"+", u"+", u"+", u"+", u"+" }));
     EXPECT_TRUE(s_seen.bViewHiddenUnderMenu);
@@ -313,7 +310,6 @@ TEST(OptionsPopupInTheProgram, TheRightSoftKeyShowsTheMainMenuWhoseChoicesRunAnd
     EXPECT_EQ(s_seen.viewAfterSettings, kSettingsViewId);
     EXPECT_TRUE(s_seen.bClosedByTurn);
     EXPECT_TRUE(s_seen.bMenuOffPanelAfterTurn);
-    EXPECT_EQ(s_seen.chosen, (std::vector<int32_t> { 9, 2 }));
     // Turned: six rows of 56 a page, with the paging column beside them.
     EXPECT_EQ(s_seen.nLandscapeRows, 6);
     EXPECT_EQ(s_seen.landscapeMenuRect.bottom, 428);

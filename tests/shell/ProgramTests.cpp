@@ -203,7 +203,7 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
     environment.push_back("SDL_AUDIODRIVER=dummy");
     std::string const file = m_root + "/screen.raw";
     PeerProcess program({ VIREKO_TWIN, "menu", file }, environment, 2);
-    // The twin opens the stand-in main menu and says where it rests once it does.
+    // The twin opens the main menu by its right soft key and says where it rests once it does.
     std::string const line = ReadUntil(program, "menu ", 30000);
     int left = 0, top = 0, right = 0, bottom = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "menu %d %d %d %d", &left, &top, &right, &bottom), 4) << line;

@@ -4,18 +4,19 @@
 //   vireko_twin forward   once running, another window takes the foreground; prints "ready"
 //                         on its standard error, then "activated" each time the main window
 //                         is brought forward again
-//   vireko_twin menu FILE the right soft key opens the stand-in main menu; once it rests
+//   vireko_twin menu FILE the right soft key opens the main menu; once it rests
 //                         over the darkened screen, the whole screen's RGB565 pixels go
 //                         to FILE and "menu LEFT TOP RIGHT BOTTOM" to the standard error
 
 #include "framework/CBasicMenuEx.h"
 #include "framework/CKyMenu.h"
+#include "framework/COptionsPopup.h"
 #include "platform/device.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
 #include "platform/window.h"
 #include "shell/VirekoAppUi.h"
-#include "tests/shell/MainMenuDouble.h"
+#include "screens/SoftKeyDefinitions.h"
 
 #include <cstdio>
 #include <cstring>
@@ -54,14 +55,6 @@ public:
     {
         m_started.Unsubscribe();
         CVirekoAppUi::AppShutdown();
-    }
-    bool OnInput(const InputEvent* pEvent) override
-    {
-        if (g_mode == "menu" && !pEvent->m_bDown && pEvent->m_nCode == VK_F2) {
-            m_menu.Toggle();
-            return true;
-        }
-        return CVirekoAppUi::OnInput(pEvent);
     }
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override
     {
@@ -108,8 +101,9 @@ private:
     void OnStarted(void*)
     {
         if (g_mode == "menu") {
-            SetRightSoftKeyLabel(u"Menu");
-            SetSoftKeysEnabled(false, true);
+            // The home view's keys while it is idle in sing mode; the right one opens the menu.
+            SetLeftSoftKey(ESoftKeyGrab);
+            SetRightSoftKey(ESoftKeyMenu);
             PostMessageW(GetWindow(), WM_COMMAND, MAKEWPARAM(40001, 0), 0);
             SetTimer(GetWindow(), MENU_TIMER, 50, nullptr);
             return;
@@ -129,7 +123,6 @@ private:
 
     TChannelListener<CTwin> m_started;
     bool m_bReady { false };
-    CMainMenuDouble m_menu { this };
 };
 
 } // namespace
