@@ -17,9 +17,12 @@
 #include "screens/OptionMenuDialog.h"
 #include "screens/ProgressDialog.h"
 #include "screens/RecorderView.h"
+#include "screens/RecordingDetailsView.h"
 #include "screens/ResultsView.h"
 #include "screens/SearchingView.h"
 #include "screens/SoftKeyDefinitions.h"
+#include "screens/TrackDetailsView.h"
+#include "screens/UserInfoView.h"
 #include "service/HTTPUserModel.h"
 #include "service/Settings.h"
 #include "service/StorageFolder.h"
@@ -1012,11 +1015,13 @@ void RegisterViewFactories(CAppUi* pApp)
     pApp->RegisterViewFactory(new TViewFactory<CRecorderView>(EViewRecorder));
     pApp->RegisterViewFactory(new TViewFactory<CResultsView>(EViewResults));
     // The views a search reaches that are not built yet are plain ones, so that a search
-    // never switches to a missing view: the search-language list (8), a result's page (13)
-    // and a server message (16).
+    // never switches to a missing view: the search-language list (8) and a server message
+    // (16).
     pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewSearchLanguage));
     pApp->RegisterViewFactory(new TViewFactory<CSearchingView>(EViewSearching));
-    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewRecordingDetails));
+    pApp->RegisterViewFactory(new TViewFactory<CRecordingDetailsView>(EViewRecordingDetails));
+    pApp->RegisterViewFactory(new TViewFactory<CTrackDetailsView>(EViewTrackDetails));
+    pApp->RegisterViewFactory(new TViewFactory<CUserInfoView>(EViewUserInfo));
     pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewServerMessage));
 }
 

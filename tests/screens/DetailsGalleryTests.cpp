@@ -124,8 +124,9 @@ TEST_P(DetailsGallery, RecordingDetails)
                                        kUserBottom);
         Pump();
         EXPECT_TRUE(ShowsPicture(pView->GetTrackBlock().GetAlbumPicture(), kAlbumTop));
-        if (bOpen)
+        if (bOpen) {
             EXPECT_TRUE(ShowsPicture(pView->GetUserPicture(), kUserTop));
+        }
         SaveScreen("details-13-" + std::string(bOpen ? "open-" : "closed-") + NameOf(GetParam()));
         // Further down the page.
         pView->GetScrollPanel()->ScrollBy(1000);

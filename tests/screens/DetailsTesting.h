@@ -319,8 +319,9 @@ protected:
     static void SaveScreen(const std::string& name)
     {
         const char* pszDir = std::getenv("VIREKO_SCREENSHOT_DIR");
-        if (pszDir && *pszDir)
+        if (pszDir && *pszDir) {
             EXPECT_TRUE(platform::testing::SaveScreenPng(std::string(pszDir) + "/" + name + ".png"));
+        }
     }
     CUserModel* Users() const { return m_app->m_pModel->m_pUserModel; }
     CDetailsShell& App() { return *m_app; }
