@@ -8,7 +8,7 @@ VIREKO_PACKAGES=(
   libsdl2-dev libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev
   fonts-wine fonts-dejavu-core fonts-wqy-microhei
   nginx tinyproxy curl gzip sox lame mpg123 speex imagemagick pngcheck librsvg2-bin python3-nacl
-  xvfb x11-apps x11-utils
+  xvfb x11-apps x11-utils xdotool
   time
   clang libclang-rt-14-dev
 )
