@@ -1,0 +1,142 @@
+// The results view at 480 x 800 with 20 rows, the first focused with a title too long for
+// its row, so that its marquee moves: one full repaint through the paint pass (the tick
+// that moves the marquee, the whole view invalidated, drawn into the back buffer and copied
+// to the screen), and one scroll of the list by 10 pixels with its repaint. The program's
+// own pictures, strings and fonts, headless, on a device of its own. Reports frames per
+// second; the goal is 120 frames a second on one core.
+
+#include "platform/resources.h"
+#include "platform/testing.h"
+#include "screens/ResultsView.h"
+#include "service/AppModel.h"
+#include "service/ReplyReader.h"
+#include "shell/DeviceServices.h"
+#include "shell/VirekoAppUi.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int kRows = 20;
+
+std::string Reply()
+{
+    std::string xml = "<brenvik search_id=\"b\" total_records=\"20\" records_start=\"1\" records_end=\"20\"><tracks>";
+    for (int i = 0; i < kRows; ++i) {
+        std::string const n = std::to_string(i);
+        std::string const name = i == 0 ? "A title much too long for one row of the list, so that it scrolls along" : "Track " + n;
+        xml += "<track track_id=\"t" + n + "\" track_name=\"" + name + "\" audio_preview_url=\"http://127.0.0.1:9/p" + n
+            + ".mp3\"><artists><artist artist_name=\"Artist " + n + "\"/></artists><recordings><recording recording_id=\"r" + n
+            + "\" full_url=\"\" matched_url=\"\"><users><user username=\"u\"/></users></recording></recordings></track>";
+    }
+    return xml + "</tracks></brenvik>";
+}
+
+// The application started as the program starts it, showing the results of a grab search.
+class CResultsScene {
+public:
+    CResultsScene()
+    {
+        m_pApp = new CVirekoAppUi;
+        m_pApp->Init(GetModuleHandleW(nullptr), SW_SHOW);
+        RegisterViewFactories(m_pApp);
+        m_pApp->SetFirstViewId(HOME_VIEW_ID);
+        m_pApp->PlaceMainWindow();
+        m_pApp->SetFocus();
+        m_pApp->AppInit();
+        UpdateImageOrientation();
+        m_pApp->ShowView(HOME_VIEW_ID);
+        platform::testing::PumpUntilIdle();
+        GetResultsList()->Reparse(Reply().c_str());
+        *GetLastSearchMode() = 1;
+        m_pApp->ShowView(EViewResults);
+        platform::testing::PumpUntilIdle();
+        m_pView = static_cast<CResultsView*>(m_pApp->GetCurrentView());
+    }
+    ~CResultsScene()
+    {
+        m_pApp->Shutdown();
+        delete m_pApp;
+    }
+    CResultsView* View() const { return m_pView; }
+
+private:
+    CVirekoAppUi* m_pApp { nullptr };
+    CResultsView* m_pView { nullptr };
+};
+
+template <class Frame>
+void Measure(benchmark::State& state, Frame frame)
+{
+    for (int i = 0; i < 5; ++i)
+        frame();
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        frame();
+        benchmark::ClobberMemory();
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+        / static_cast<double>(state.iterations());
+    state.counters["fps"] = 1.0 / seconds;
+}
+
+void BM_ResultsRepaint(benchmark::State& state)
+{
+    CResultsScene scene;
+    CResultsView* pView = scene.View();
+    SNoPayload tick;
+    Measure(state, [&] {
+        GetTickChannel()->Fire(&tick);
+        pView->Invalidate();
+        pView->Paint();
+    });
+    state.counters["marquee"] = pView->GetList()->GetRow(0)->GetTitle()->GetMarqueeOffset();
+}
+
+void BM_ResultsScrollBy10(benchmark::State& state)
+{
+    CResultsScene scene;
+    CResultsView* pView = scene.View();
+    CtlScrollPanel* pScroll = pView->GetList()->GetScrollPanel();
+    int32_t nStep = 10;
+    Measure(state, [&] {
+        // Back and forth between the ends of the list.
+        int32_t const nBefore = pScroll->GetScrollOffset();
+        pScroll->ScrollBy(nStep);
+        if (pScroll->GetScrollOffset() == nBefore) {
+            nStep = -nStep;
+            pScroll->ScrollBy(nStep);
+        }
+        pView->Paint();
+    });
+}
+
+} // namespace
+
+BENCHMARK(BM_ResultsRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResultsScrollBy10)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    std::string const root = (std::filesystem::temp_directory_path() / ("bench-results-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(root + "/device");
+    std::filesystem::create_directories(root + "/config");
+    setenv("VIREKO_DISPLAY", "headless", 0);
+    setenv("VIREKO_LOG", "off", 0);
+    setenv("VIREKO_PROGRAM_DIR", VIREKO_PROGRAM_OUTPUT_DIR, 0);
+    setenv("VIREKO_INSTANCE_SCOPE", "process", 1);
+    setenv("VIREKO_DEVICE_ROOT", (root + "/device").c_str(), 1);
+    setenv("VIREKO_CONFIG_ROOT", (root + "/config").c_str(), 1);
+    setenv("VIREKO_MIC", "none", 0);
+    setenv("VIREKO_SPEAKER", "null", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(root);
+    return 0;
+}
