@@ -264,6 +264,28 @@ TEST_F(TrackList, TappingAnotherRowThanThePlayingOneStopsItAndAnOtherSearchModeO
     EXPECT_EQ(ViewId(), EViewRecordingDetails);
 }
 
+TEST_F(TrackList, ADragOnTheRowsScrollsTheListAndOpensNothing)
+{
+    CTrackListPanel* pList = ShowResults(PlayableRows(12));
+    CtlScrollPanel* pScroll = pList->GetScrollPanel();
+    EXPECT_EQ(pScroll->GetScrollOffset(), 0);
+    RECT const rc = pList->GetRow(2)->GetButton()->GetScreenRect();
+    int const x = (rc.left + rc.right) / 2 - 60;
+    int y = (rc.top + rc.bottom) / 2;
+    pt::PenDown(x, y);
+    Pump();
+    for (int i = 0; i < 10; ++i) {
+        y -= 20;
+        pt::PenMove(x, y);
+        Pump();
+    }
+    pt::PenUp(x, y);
+    Pump();
+    EXPECT_GT(pScroll->GetScrollOffset(), 100);
+    EXPECT_EQ(ViewId(), EViewResults);
+    EXPECT_TRUE(TakePlayers().empty());
+}
+
 // A stored selection beyond the last row leaves no row focused. With a preview under way
 // the list's first refresh copies "the focused row": there is none, so the current item
 // stays as it was (the reader was read out of range before).
