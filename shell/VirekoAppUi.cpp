@@ -12,6 +12,8 @@
 #include "platform/connmgr.h"
 #include "platform/device.h"
 #include "platform/registry.h"
+#include "screens/AboutView.h"
+#include "screens/HelpView.h"
 #include "screens/MessageDialog.h"
 #include "screens/ModalDialog.h"
 #include "screens/OptionMenuDialog.h"
@@ -21,6 +23,7 @@
 #include "screens/ResultsView.h"
 #include "screens/SearchingView.h"
 #include "screens/SoftKeyDefinitions.h"
+#include "screens/TermsView.h"
 #include "screens/TrackDetailsView.h"
 #include "screens/UserInfoView.h"
 #include "service/HTTPUserModel.h"
@@ -1012,17 +1015,24 @@ void CVirekoAppUi::SetPreviewMenuItem(int32_t bPlaying)
 
 void RegisterViewFactories(CAppUi* pApp)
 {
+    // In the handset's order; a view whose class does not exist yet is a plain view, so
+    // that nothing ever switches to a missing one.
     pApp->RegisterViewFactory(new TViewFactory<CRecorderView>(EViewRecorder));
     pApp->RegisterViewFactory(new TViewFactory<CResultsView>(EViewResults));
-    // The views a search reaches that are not built yet are plain ones, so that a search
-    // never switches to a missing view: the search-language list (8) and a server message
-    // (16).
+    pApp->RegisterViewFactory(new TViewFactory<CHelpView>(EViewHelp));
+    pApp->RegisterViewFactory(new TViewFactory<CAboutView>(EViewAbout));
+    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewSettings));
+    pApp->RegisterViewFactory(new TViewFactory<CTermsView>(EViewTerms));
     pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewSearchLanguage));
+    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewUserRecordings));
+    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewUserPlaylist));
     pApp->RegisterViewFactory(new TViewFactory<CSearchingView>(EViewSearching));
     pApp->RegisterViewFactory(new TViewFactory<CRecordingDetailsView>(EViewRecordingDetails));
     pApp->RegisterViewFactory(new TViewFactory<CTrackDetailsView>(EViewTrackDetails));
     pApp->RegisterViewFactory(new TViewFactory<CUserInfoView>(EViewUserInfo));
     pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewServerMessage));
+    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewAppLanguage));
+    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewNetwork));
 }
 
 int VirekoMain(HINSTANCE hInstance, int nShowCmd, CVirekoAppUi* (*pfnCreate)())

@@ -360,9 +360,9 @@ private:
     int32_t m_nDeviceSkinVariant { -1 };
 };
 
-// Registers the factories of the views that exist, in the order 2, 4, 18, 19, 5, 6, 8,
-// 10, 11, 12, 13, 14, 15, 16, 21, 22 (a view joins by adding its line): the recorder (2),
-// results (4) and searching (12) views, and plain views for 8, 13 and 16 until theirs exist.
+// Registers the factories of the 16 views in the order 2, 4, 18, 19, 5, 6, 8, 10, 11, 12,
+// 13, 14, 15, 16, 21, 22; a view whose class does not exist yet is a plain view (a view
+// joins by changing its line).
 void RegisterViewFactories(CAppUi* pApp);
 
 // The program: logs its start, makes the application object (pfnCreate) and starts it,

@@ -803,7 +803,11 @@ def _logo(args, w, h):
     for i, level in enumerate((0.35, 0.7, 1.0, 0.6, 0.3)):
         bh = 2 * mark_r * 0.62 * level
         doc.add(rect(mx - 17 + i * 7.5, cy - bh / 2, 4.5, bh, 2.25, fill=INK))
+    # A dark rim under the white letters, so that the word reads on the about page's light
+    # panel as well as on the help page's black one.
+    rim, _ = wordmark(x0 + 2 * mark_r + gap + stroke / 2, cy + xh / 2, xh, '#20262e', stroke + 3)
     items, _ = wordmark(x0 + 2 * mark_r + gap + stroke / 2, cy + xh / 2, xh, INK, stroke)
+    doc.add(*rim)
     doc.add(*items)
     return doc.svg(w, h)
 

@@ -95,16 +95,14 @@ Seen s_seen;
 constexpr int32_t kSettingsViewId = 5;
 constexpr int32_t kHelpViewId = 18;
 
-// The application with views 5 and 18 and the soft keys the home view has while idle in
-// sing mode (grab on the left, the menu on the right); a timer walks it through the script
-// one condition after the other.
+// The application with the program's views (5 and 18 among them) and the soft keys the
+// home view has while idle in sing mode (grab on the left, the menu on the right); a timer
+// walks it through the script one condition after the other.
 class CMenuApp : public CVirekoAppUi {
 public:
     void AppInit() override
     {
         CVirekoAppUi::AppInit();
-        RegisterViewFactory(new TViewFactory<CPlainView>(kSettingsViewId));
-        RegisterViewFactory(new TViewFactory<CPlainView>(kHelpViewId));
         // A child window of the application that is hidden: it stays so after the popup.
         m_pHidden = CPlainView::Create(this);
         m_pHidden->Show(false);
@@ -194,6 +192,8 @@ private:
                 s_seen.viewAfterHelp = GetCurrentViewId();
                 s_seen.bViewShownAgain = ViewWindow() && IsWindowVisible(ViewWindow());
                 s_seen.bHiddenStaysHidden = !IsWindowVisible(m_pHidden->GetWindow());
+                // The help page has no menu key of its own; the script keeps one there.
+                SetRightSoftKey(ESoftKeyMenu);
                 RightSoftKey();
                 next("help");
             }
