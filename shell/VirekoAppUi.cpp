@@ -22,6 +22,7 @@
 #include "screens/RecordingDetailsView.h"
 #include "screens/ResultsView.h"
 #include "screens/SearchingView.h"
+#include "screens/ServerMessageView.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "screens/TermsView.h"
 #include "screens/TrackDetailsView.h"
@@ -1030,7 +1031,7 @@ void RegisterViewFactories(CAppUi* pApp)
     pApp->RegisterViewFactory(new TViewFactory<CRecordingDetailsView>(EViewRecordingDetails));
     pApp->RegisterViewFactory(new TViewFactory<CTrackDetailsView>(EViewTrackDetails));
     pApp->RegisterViewFactory(new TViewFactory<CUserInfoView>(EViewUserInfo));
-    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewServerMessage));
+    pApp->RegisterViewFactory(new TViewFactory<CServerMessageView>(EViewServerMessage));
     pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewAppLanguage));
     pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewNetwork));
 }
