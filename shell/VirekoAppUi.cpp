@@ -13,16 +13,20 @@
 #include "platform/device.h"
 #include "platform/registry.h"
 #include "screens/AboutView.h"
+#include "screens/AppLanguageView.h"
 #include "screens/HelpView.h"
 #include "screens/MessageDialog.h"
 #include "screens/ModalDialog.h"
+#include "screens/NetworkView.h"
 #include "screens/OptionMenuDialog.h"
 #include "screens/ProgressDialog.h"
 #include "screens/RecorderView.h"
 #include "screens/RecordingDetailsView.h"
 #include "screens/ResultsView.h"
 #include "screens/SearchingView.h"
+#include "screens/SearchLanguageView.h"
 #include "screens/ServerMessageView.h"
+#include "screens/SettingsView.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "screens/TermsView.h"
 #include "screens/TrackDetailsView.h"
@@ -1022,9 +1026,9 @@ void RegisterViewFactories(CAppUi* pApp)
     pApp->RegisterViewFactory(new TViewFactory<CResultsView>(EViewResults));
     pApp->RegisterViewFactory(new TViewFactory<CHelpView>(EViewHelp));
     pApp->RegisterViewFactory(new TViewFactory<CAboutView>(EViewAbout));
-    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewSettings));
+    pApp->RegisterViewFactory(new TViewFactory<CSettingsView>(EViewSettings));
     pApp->RegisterViewFactory(new TViewFactory<CTermsView>(EViewTerms));
-    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewSearchLanguage));
+    pApp->RegisterViewFactory(new TViewFactory<CSearchLanguageView>(EViewSearchLanguage));
     pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewUserRecordings));
     pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewUserPlaylist));
     pApp->RegisterViewFactory(new TViewFactory<CSearchingView>(EViewSearching));
@@ -1032,8 +1036,8 @@ void RegisterViewFactories(CAppUi* pApp)
     pApp->RegisterViewFactory(new TViewFactory<CTrackDetailsView>(EViewTrackDetails));
     pApp->RegisterViewFactory(new TViewFactory<CUserInfoView>(EViewUserInfo));
     pApp->RegisterViewFactory(new TViewFactory<CServerMessageView>(EViewServerMessage));
-    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewAppLanguage));
-    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewNetwork));
+    pApp->RegisterViewFactory(new TViewFactory<CAppLanguageView>(EViewAppLanguage));
+    pApp->RegisterViewFactory(new TViewFactory<CNetworkView>(EViewNetwork));
 }
 
 int VirekoMain(HINSTANCE hInstance, int nShowCmd, CVirekoAppUi* (*pfnCreate)())
