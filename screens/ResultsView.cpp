@@ -73,12 +73,7 @@ void CResultsView::Build(CControl* pParent)
     }
 }
 
-void CResultsView::BindLayout(CLayoutNode* pElement)
-{
-    LayoutViewFrame(pElement);
-    m_caption->GetBar()->BindLayout(FindLayoutElement(pElement, 114, -1));
-    m_pList->BindLayout(FindLayoutElement(pElement, 69, -1));
-}
+void CResultsView::BindLayout(CLayoutNode* pElement) { BindTrackListFrame(pElement, m_caption.Get(), m_pList); }
 
 void CResultsView::OnHidden()
 {

@@ -567,3 +567,10 @@ void CTrackListPanel::OnResize(const RECT& rcNew, const RECT& rcOld)
     if (m_layout)
         ApplyInnerLayout(this, m_layout.Get());
 }
+
+void BindTrackListFrame(CLayoutNode* pElement, CCaptionBinder* pCaption, CTrackListPanel* pList)
+{
+    LayoutViewFrame(pElement);
+    pCaption->GetBar()->BindLayout(FindLayoutElement(pElement, 114, -1));
+    pList->BindLayout(FindLayoutElement(pElement, 69, -1));
+}

@@ -146,3 +146,7 @@ private:
     uint8_t m_bActive { 1 };
     int32_t m_nMode { EModeResults };
 };
+
+// The frame of the views that show a track list (4, 10 and 11): LayoutViewFrame on the
+// view's element, the title bar on #114 and the list on #69.
+void BindTrackListFrame(CLayoutNode* pElement, CCaptionBinder* pCaption, CTrackListPanel* pList);

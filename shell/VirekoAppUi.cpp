@@ -31,6 +31,7 @@
 #include "screens/TermsView.h"
 #include "screens/TrackDetailsView.h"
 #include "screens/UserInfoView.h"
+#include "screens/UserListView.h"
 #include "service/HTTPUserModel.h"
 #include "service/Settings.h"
 #include "service/StorageFolder.h"
@@ -1020,8 +1021,7 @@ void CVirekoAppUi::SetPreviewMenuItem(int32_t bPlaying)
 
 void RegisterViewFactories(CAppUi* pApp)
 {
-    // In the handset's order; a view whose class does not exist yet is a plain view, so
-    // that nothing ever switches to a missing one.
+    // In the handset's order.
     pApp->RegisterViewFactory(new TViewFactory<CRecorderView>(EViewRecorder));
     pApp->RegisterViewFactory(new TViewFactory<CResultsView>(EViewResults));
     pApp->RegisterViewFactory(new TViewFactory<CHelpView>(EViewHelp));
@@ -1029,8 +1029,8 @@ void RegisterViewFactories(CAppUi* pApp)
     pApp->RegisterViewFactory(new TViewFactory<CSettingsView>(EViewSettings));
     pApp->RegisterViewFactory(new TViewFactory<CTermsView>(EViewTerms));
     pApp->RegisterViewFactory(new TViewFactory<CSearchLanguageView>(EViewSearchLanguage));
-    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewUserRecordings));
-    pApp->RegisterViewFactory(new TViewFactory<CPlainView>(EViewUserPlaylist));
+    pApp->RegisterViewFactory(new CUserListViewFactory(EViewUserRecordings));
+    pApp->RegisterViewFactory(new CUserListViewFactory(EViewUserPlaylist));
     pApp->RegisterViewFactory(new TViewFactory<CSearchingView>(EViewSearching));
     pApp->RegisterViewFactory(new TViewFactory<CRecordingDetailsView>(EViewRecordingDetails));
     pApp->RegisterViewFactory(new TViewFactory<CTrackDetailsView>(EViewTrackDetails));

@@ -1,9 +1,9 @@
 #pragma once
 // For the tests of the detail views (13, 14 and 15) and the user lists (10 and 11): the
-// shell started on the program's root layout with the views under test and dummy views
-// for the rest, standing in for the application object below the views (its services
-// write each call to a log, the preview's state, position and duration are the test's)
-// and for the service host (an application model of the test's own). There is no
+// shell started on the program's root layout with those views and dummy views for the
+// rest, standing in for the application object below the views (its services write each
+// call to a log, the preview's state, position and duration are the test's) and for the
+// service host (an application model of the test's own). There is no
 // request-handle layer, so every request the user model would send fails at once and
 // posts ok 0 in the order the requests were made; the tests then post the results the
 // user model would post.
@@ -14,6 +14,7 @@
 #include "screens/RecordingDetailsView.h"
 #include "screens/TrackDetailsView.h"
 #include "screens/UserInfoView.h"
+#include "screens/UserListView.h"
 #include "catalogue/VirekoImages.h"
 #include "catalogue/VirekoStrings.h"
 #include "platform/text.h"
@@ -211,8 +212,8 @@ private:
     };
 };
 
-// The fixture: the shell with views 13, 14 and 15 of their own classes and dummies for 2,
-// 4, 10, 11 and 16, on a screen of the given size, the settings key open, a model whose
+// The fixture: the shell with views 10, 11, 13, 14 and 15 of their own classes and dummies
+// for 2, 4 and 16, on a screen of the given size, the settings key open, a model whose
 // current item is a user's recording with both preview URLs.
 class DetailsTest : public ::testing::Test {
 protected:
@@ -253,7 +254,9 @@ protected:
         m_app->RegisterViewFactory(new TViewFactory<CRecordingDetailsView>(EViewRecordingDetails));
         m_app->RegisterViewFactory(new TViewFactory<CTrackDetailsView>(EViewTrackDetails));
         m_app->RegisterViewFactory(new TViewFactory<CUserInfoView>(EViewUserInfo));
-        for (int32_t nId : { 2, 4, 10, 11, 16 })
+        m_app->RegisterViewFactory(new CUserListViewFactory(EViewUserRecordings));
+        m_app->RegisterViewFactory(new CUserListViewFactory(EViewUserPlaylist));
+        for (int32_t nId : { 2, 4, 16 })
             m_app->RegisterViewFactory(new CDummyFactory(nId, &m_log));
         m_app->SetFirstViewId(2);
         m_app->PlaceMainWindow();

@@ -1,0 +1,100 @@
+#include "screens/UserListView.h"
+
+#include "service/AppModel.h"
+#include "service/HTTPUserModel.h"
+#include "service/ServiceHost.h"
+#include "shell/AppServices.h"
+
+namespace {
+
+constexpr int32_t SOFT_KEY_NONE = 0;
+
+template <void (CUserListView::*BUILD)(CControl*)>
+CUserListView* CreateUserList(CControl* pParent)
+{
+    auto* pView = new CUserListView;
+    try {
+        (pView->*BUILD)(pParent);
+    } catch (...) {
+        delete pView;
+        throw;
+    }
+    return pView;
+}
+
+} // namespace
+
+CUserListView::CUserListView() { InitEnabled(); }
+
+CUserListView::~CUserListView()
+{
+    BeginDestroy();
+    delete m_pList;
+    m_pList = nullptr;
+    m_caption = nullptr;
+}
+
+CUserListView* CUserListView::CreateRecordings(CControl* pParent)
+{
+    return CreateUserList<&CUserListView::BuildRecordings>(pParent);
+}
+
+CUserListView* CUserListView::CreatePlaylist(CControl* pParent)
+{
+    return CreateUserList<&CUserListView::BuildPlaylist>(pParent);
+}
+
+void CUserListView::BuildRecordings(CControl* pParent) { Build(pParent, CTrackListPanel::EModeRecordings); }
+
+void CUserListView::BuildPlaylist(CControl* pParent) { Build(pParent, CTrackListPanel::EModePlaylist); }
+
+void CUserListView::Build(CControl* pParent, int32_t nMode)
+{
+    CControl::Create(pParent, nullptr, nullptr);
+    // The list writes the title at once.
+    m_caption = new CCaptionBinder;
+    BuildTitleBar(m_caption.Get(), this, 0);
+    CAppServices* pServices = GetAppServices();
+    if (pServices)
+        pServices->ShowPreviewMenuItem(0);
+
+    CUserModel* pUsers = GetUserModel();
+    CReplyReader* pReply = nullptr;
+    if (pUsers)
+        pReply = nMode == CTrackListPanel::EModeRecordings ? pUsers->GetRecordingsReply() : pUsers->GetPlaylistReply();
+    m_pList = CTrackListPanel::Create(this, pReply, nMode, m_caption.Get());
+
+    if (pServices) {
+        pServices->SetLeftSoftKey(SOFT_KEY_NONE);
+        pServices->SetRightSoftKey(SOFT_KEY_NONE);
+    }
+    ClearBackground();
+    if (pServices) {
+        CReplyReader* pResults = GetResultsList();
+        pServices->EnableResultsMenuItem(pResults && pResults->HasPage() ? 1 : 0);
+    }
+}
+
+// The results view's binding.
+void CUserListView::BindLayout(CLayoutNode* pElement) { BindTrackListFrame(pElement, m_caption.Get(), m_pList); }
+
+void CUserListView::OnHidden()
+{
+    if (m_pList)
+        m_pList->OnViewHidden();
+    if (CAppServices* pServices = GetAppServices())
+        pServices->ShowPreviewMenuItem(0);
+}
+
+CAppView* CUserListViewFactory::Create(CControl* pParent, CLayoutNode* pElement)
+{
+    CUserListView* pView = GetViewId() == EViewUserPlaylist ? CUserListView::CreatePlaylist(pParent)
+                                                            : CUserListView::CreateRecordings(pParent);
+    try {
+        BindViewLayout(pView, pElement);
+    } catch (...) {
+        delete pView;
+        throw;
+    }
+    return pView;
+}

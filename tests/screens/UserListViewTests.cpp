@@ -1,0 +1,126 @@
+// Views 10 and 11, a user's recordings and playlist, from replies the user model holds: the
+// title with the reply's total, the empty list, and the way from the recording details to a
+// track's page and back again through both history entries.
+
+#include "tests/screens/DetailsTesting.h"
+
+using namespace detailstest;
+
+namespace {
+
+using View = CUserListView;
+
+// A page of the user's recordings or playlist: the total, then one row per track name.
+std::string ListReply(int nTotal, std::initializer_list<const char*> names)
+{
+    std::string reply = "<brenvik total_records=\"" + std::to_string(nTotal) + "\"><tracks>";
+    int n = 0;
+    for (const char* pszName : names) {
+        std::string const id = std::to_string(++n);
+        reply += "<track track_id=\"lt" + id + "\" track_name=\"" + pszName
+            + "\" album_name=\"Album " + id + "\"><artists><artist artist_name=\"Artist " + id
+            + "\"/></artists><recordings><recording recording_id=\"lr" + id + "\" full_url=\"http://svc/f/lr" + id
+            + ".mp3\"><users><user username=\"alice\"/></users></recording></recordings></track>";
+    }
+    return reply + "</tracks></brenvik>";
+}
+
+class UserLists : public DetailsTest {
+protected:
+    void Tap(CControl* pControl)
+    {
+        RECT const rc = pControl->GetScreenRect();
+        pt::PenDown(rc.left + 40, (rc.top + rc.bottom) / 2);
+        pt::PenUp(rc.left + 40, (rc.top + rc.bottom) / 2);
+        Pump();
+    }
+};
+
+TEST_F(UserLists, AnEmptyReplyShowsTheEmptyTextWithTheTotalInTheTitle)
+{
+    struct Case {
+        int32_t nViewId;
+        const char* pszTitle;
+    } const cases[] = {
+        { EViewUserRecordings, "alice's recordings (5)" },
+        { EViewUserPlaylist, "alice's playlist (5)" },
+    };
+    // A reply that counts five records on a page without rows.
+    ASSERT_EQ(Users()->GetRecordingsReply()->Reparse("<brenvik total_records=\"5\"><tracks/></brenvik>"), 1);
+    ASSERT_EQ(Users()->GetPlaylistReply()->Reparse("<brenvik total_records=\"5\"><tracks/></brenvik>"), 1);
+    for (const Case& c : cases) {
+        View* pView = Show<View>(c.nViewId);
+        ASSERT_NE(pView, nullptr) << c.nViewId;
+        EXPECT_EQ(pView->GetList()->GetMode(), c.nViewId == EViewUserRecordings ? 1 : 2);
+        EXPECT_EQ(Narrow(pView->GetCaption()->GetTitle()->GetText()), c.pszTitle);
+        EXPECT_EQ(pView->GetList()->GetRowCount(), 0);
+        EXPECT_TRUE(pView->GetList()->GetEmptyLabel()->IsSelfVisible());
+        EXPECT_EQ(pView->GetList()->GetEmptyLabel()->GetText(), u"S60");
+        // No keys, no play item; back to the results only with a result page.
+        EXPECT_EQ(App().m_nLeftSoftKey, 0);
+        EXPECT_EQ(App().m_nRightSoftKey, 0);
+        EXPECT_EQ(App().m_nPreviewMenuItem, 0);
+        EXPECT_EQ(App().m_nResultsMenuItem, 0);
+        App().ShowView(2);
+        Pump();
+        // What the view's build saved goes again, as its history entry would.
+        Users()->PopItem();
+    }
+}
+
+TEST_F(UserLists, FromTheRecordingDetailsToATrackAndBackThroughBothEntries)
+{
+    *GetDetailsExpandedFlag() = 1;
+    auto* pDetails = Show<CRecordingDetailsView>(EViewRecordingDetails);
+    ASSERT_NE(pDetails, nullptr);
+    CReplyReader* pReply = Users()->GetRecordingsReply();
+    ASSERT_EQ(pReply->Reparse(ListReply(2, { "Moon River", "Fly Me" }).c_str()), 1);
+    Users()->PostUserRecordings(1);
+    Pump();
+    ASSERT_TRUE(pDetails->GetRecordingsButton()->IsEnabled());
+    InputEvent enterDown { 1, 13, 0, 0 }, enterUp { 0, 13, 0, 0 };
+    pDetails->GetRecordingsButton()->SetFocus();
+    Pump();
+    pDetails->GetRecordingsButton()->OnInput(&enterDown);
+    pDetails->GetRecordingsButton()->OnInput(&enterUp);
+    Pump();
+
+    // View 10 lists the reply; the item of the page was saved.
+    View* pList = Current<View>();
+    ASSERT_NE(pList, nullptr);
+    EXPECT_EQ(Narrow(pList->GetCaption()->GetTitle()->GetText()), "alice's recordings (2)");
+    ASSERT_EQ(pList->GetList()->GetRowCount(), 2);
+    EXPECT_EQ(Users()->GetHistoryDepth(), 1);
+
+    // A row opens the track's page.
+    Tap(pList->GetList()->GetRow(1)->GetControl());
+    auto* pTrack = Current<CTrackDetailsView>();
+    ASSERT_NE(pTrack, nullptr);
+    EXPECT_EQ(pTrack->GetCaption()->GetTitle()->GetText(), u"alice");
+    EXPECT_EQ(pTrack->GetTrackBlock().GetTrackName()->GetText(), u"Fly Me");
+    EXPECT_EQ(HistoryViews(), (std::list<int32_t> { EViewRecordingDetails, EViewUserRecordings }));
+
+    // Back: the item comes off the history and the list is built again from the same reply,
+    // its row focused.
+    ::GoBack();
+    Pump();
+    pList = Current<View>();
+    ASSERT_NE(pList, nullptr);
+    EXPECT_EQ(Users()->GetRecordingsReply(), pReply);
+    EXPECT_EQ(pList->GetList()->GetRowCount(), 2);
+    EXPECT_EQ(pList->GetList()->GetFocusedRow(), 1);
+    EXPECT_EQ(Users()->GetHistoryDepth(), 1);
+    EXPECT_EQ(HistoryViews(), (std::list<int32_t> { EViewRecordingDetails }));
+
+    // Back again: the recording details of the first item, its matched part the kind.
+    ::GoBack();
+    Pump();
+    pDetails = Current<CRecordingDetailsView>();
+    ASSERT_NE(pDetails, nullptr);
+    EXPECT_EQ(Users()->GetTrackName(), u"Blue Moon");
+    EXPECT_EQ(pDetails->GetCaption()->GetTitle()->GetText(), u"Blue Moon");
+    EXPECT_EQ(Users()->GetHistoryDepth(), 0);
+    EXPECT_TRUE(HistoryViews().empty());
+}
+
+} // namespace
