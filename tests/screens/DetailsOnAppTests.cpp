@@ -5,15 +5,24 @@
 
 #include "platform/sockets.h"
 #include "platform/text.h"
+#include "screens/RecorderView.h"
 #include "screens/RecordingDetailsView.h"
+#include "screens/ResultsView.h"
 #include "screens/TrackDetailsView.h"
 #include "screens/UserInfoView.h"
+#include "screens/UserListView.h"
+#include "service/AppModel.h"
+#include "service/Settings.h"
+#include "shell/DeviceServices.h"
+#include "tests/support/Process.h"
 #include "service/HTTPUserModel.h"
 #include "shell/Resources.h"
 #include "tests/support/SearchService.h"
 #include "tests/support/VirekoAppTesting.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -96,8 +105,9 @@ protected:
     void Tap(CControl* pControl)
     {
         RECT const rc = pControl->GetScreenRect();
-        pt::PenDown(rc.left + 30, (rc.top + rc.bottom) / 2);
-        pt::PenUp(rc.left + 30, (rc.top + rc.bottom) / 2);
+        int const x = rc.left + std::min<int>(30, RectWidth(rc) / 2);
+        pt::PenDown(x, (rc.top + rc.bottom) / 2);
+        pt::PenUp(x, (rc.top + rc.bottom) / 2);
         Pump();
     }
 
@@ -168,5 +178,171 @@ TEST_F(DetailsOnApp, TheTrackDetailsRowTogglesThePreviewAndATapWhileItOpensDoesN
     Tap(pRow);
     EXPECT_EQ(App().m_playerLog.back(), "resume " + stream);
 }
+
+// A whole way through the pages on the program's own views: a grabbing search, its results,
+// a result's page filled from the service with its pictures, the user's recordings, a track
+// of them, Back, Back; upright or turned. With VIREKO_SCREENSHOT_DIR set each page is saved.
+class PagesEndToEnd : public DetailsOnApp, public ::testing::WithParamInterface<int32_t> {
+protected:
+    void SetUp() override
+    {
+        // Five seconds of a tone as the microphone, read as fast as it goes.
+        std::string const mic = m_dir.File("mic.wav");
+        ASSERT_EQ(testsupport::RunCommand("sox -n -r 8000 -c 1 -b 16 " + testsupport::Quote(mic)
+                                          + " synth 6 sine 440 vol 0.5").nStatus,
+                  0);
+        pt::SetDeviceSetting("MIC", "file:" + mic);
+        pt::SetDeviceSetting("MIC_PACE", "fast");
+        pt::SetDeviceSetting("UI_LANGUAGE", "0x0409");
+        DetailsOnApp::SetUp();
+        App().m_bPlayerDoubles = true;
+        SetSettingDword(u"maximum_search_length", 5);
+        if (GetParam() != 0) {
+            SetScreenAngle(GetParam());
+            Pump();
+        }
+    }
+    void TearDown() override
+    {
+        if (GetParam() != 0)
+            SetScreenAngle(0);
+        DetailsOnApp::TearDown();
+    }
+    // The program's own views.
+    void RegisterViews(CAppUi* pApp) override { RegisterViewFactories(pApp); }
+    template <class TView>
+    TView* Current()
+    {
+        return dynamic_cast<TView*>(App().GetCurrentView());
+    }
+    void Save(const std::string& page)
+    {
+        const char* pszDir = std::getenv("VIREKO_SCREENSHOT_DIR");
+        if (pszDir && *pszDir) {
+            EXPECT_TRUE(pt::SaveScreenPng(std::string(pszDir) + "/pages-" + std::to_string(GetParam()) + "-" + page
+                                          + ".png"));
+        }
+    }
+    // A press of Enter on a control of a scroll panel, once the panel has scrolled it into
+    // view (from the top down).
+    void Press(CtlScrollPanel* pPanel, CControl* pControl)
+    {
+        if (!pControl->HasVisibleArea()) {
+            pPanel->ScrollBy(-10000);
+            Pump();
+        }
+        for (int i = 0; i < 30 && !pControl->HasVisibleArea(); ++i) {
+            pPanel->ScrollBy(100);
+            Pump();
+        }
+        ASSERT_TRUE(pControl->HasVisibleArea());
+        pControl->SetFocus();
+        Pump();
+        InputEvent const down { 1, 13, 0, 0 }, up { 0, 13, 0, 0 };
+        pControl->OnInput(&down);
+        pControl->OnInput(&up);
+        Pump();
+    }
+
+    testsupport::CTempDir m_dir;
+};
+
+TEST_P(PagesEndToEnd, ResultsThePageTheUsersRecordingsATrackAndBackTwice)
+{
+    // The search: grabbing, so that it ends at the five-second limit with one result.
+    *GetSearchModeSetting() = 1;
+    auto* pRecorder = Current<CRecorderView>();
+    ASSERT_NE(pRecorder, nullptr);
+    pRecorder->OnRecordTapped();
+    ASSERT_TRUE(PumpUntil([&] { return App().GetCurrentViewId() == EViewResults; }, 60000)) << s_pService->Output();
+    auto* pResults = Current<CResultsView>();
+    ASSERT_NE(pResults, nullptr);
+    ASSERT_GE(pResults->GetList()->GetRowCount(), 1);
+    Pump();
+    Save("results");
+
+    // The result's page: melodia's recording of Paper Boats, filled from the service.
+    Tap(pResults->GetList()->GetRow(0)->GetControl());
+    auto* pPage = Current<CRecordingDetailsView>();
+    ASSERT_NE(pPage, nullptr);
+    EXPECT_EQ(pPage->GetCaption()->GetTitle()->GetText(), u"Paper Boats");
+    ASSERT_EQ(Users()->GetUserName(), u"melodia");
+    const CDetailsLinks& links = pPage->GetLinks();
+    ASSERT_TRUE(PumpUntil([&] {
+        return links.HasLink(CDetailsLinks::EVideo) && links.HasLink(CDetailsLinks::EBuy)
+            && links.HasLink(CDetailsLinks::ELyrics) && pPage->HasRecordings() && pPage->HasPlaylist()
+            && ShowsPicture(pPage->GetTrackBlock().GetAlbumPicture(), 125, 125);
+    })) << s_pService->Output();
+    Save("details");
+    // The extended part: the user's picture at #134's size, the buttons enabled.
+    Press(pPage->GetScrollPanel(), pPage->GetExtendedRow()->GetButton());
+    ASSERT_TRUE(PumpUntil([&] { return ShowsPicture(pPage->GetUserPicture(), 93, 98); })) << s_pService->Output();
+    EXPECT_TRUE(pPage->GetRecordingsButton()->IsEnabled());
+    Save("details-open");
+    pPage->GetScrollPanel()->ScrollBy(2000);
+    Pump();
+    Save("details-end");
+
+    // The user's recordings (view 10) from the list the page loaded.
+    Press(pPage->GetScrollPanel(), pPage->GetRecordingsButton());
+    auto* pList = Current<CUserListView>();
+    ASSERT_NE(pList, nullptr);
+    int32_t const nRows = pList->GetList()->GetRowCount();
+    EXPECT_EQ(nRows, 3);
+    EXPECT_EQ(platform::Utf16ToUtf8(pList->GetCaption()->GetTitle()->GetText()), "melodia's recordings (3)");
+    EXPECT_EQ(s_pService->RequestCount("getUserRecordings"), 1);
+    Pump();
+    Save("recordings");
+
+    // A track of them (view 14): Slow Thaw, whose shops do not have it.
+    Tap(pList->GetList()->GetRow(1)->GetControl());
+    auto* pTrack = Current<CTrackDetailsView>();
+    ASSERT_NE(pTrack, nullptr);
+    EXPECT_EQ(pTrack->GetCaption()->GetTitle()->GetText(), u"melodia");
+    EXPECT_EQ(pTrack->GetTrackBlock().GetTrackName()->GetText(), u"Slow Thaw");
+    ASSERT_TRUE(PumpUntil([&] {
+        return s_pService->RequestCount("getTrackBuyLinks") == 2 && s_pService->RequestCount("getTrackLyricsLink") == 2
+            && ShowsPicture(pTrack->GetTrackBlock().GetAlbumPicture(), 125, 125);
+    })) << s_pService->Output();
+    EXPECT_EQ(s_pService->LastField("getTrackBuyLinks", "params.track_id"), "t3");
+    Pump();
+    EXPECT_FALSE(pTrack->GetLinks().HasLink(CDetailsLinks::EBuy));
+    Save("track");
+
+    // Back (the title bar's back button): the recordings again, from the same reply, that
+    // row focused.
+    Tap(pTrack->GetCaption()->GetBackButton());
+    pList = Current<CUserListView>();
+    ASSERT_NE(pList, nullptr);
+    EXPECT_EQ(pList->GetList()->GetRowCount(), nRows);
+    EXPECT_EQ(pList->GetList()->GetFocusedRow(), 1);
+    EXPECT_EQ(s_pService->RequestCount("getUserRecordings"), 1);
+    // Back again: the result's page, built afresh for the item it showed.
+    Tap(pList->GetCaption()->GetBackButton());
+    pPage = Current<CRecordingDetailsView>();
+    ASSERT_NE(pPage, nullptr);
+    EXPECT_EQ(Users()->GetTrackName(), u"Paper Boats");
+    EXPECT_EQ(Users()->GetHistoryDepth(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return pPage->HasRecordings() && ShowsPicture(pPage->GetUserPicture(), 93, 98); }));
+    // The user's lists answer from what was read; the page is the results' again.
+    EXPECT_EQ(s_pService->RequestCount("getUserRecordings"), 1);
+    EXPECT_EQ(App().GetHistory().ViewIds(), (std::list<int32_t> { EViewRecorder, EViewResults }));
+
+    // The profile.
+    Press(pPage->GetScrollPanel(), pPage->GetProfileButton());
+    auto* pProfile = Current<CUserInfoView>();
+    ASSERT_NE(pProfile, nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        CtlLabel* pPicture = pProfile->GetLabel(CUserInfoView::EPicture);
+        return ShowsPicture(pPicture, RectWidth(pPicture->GetRect()), RectHeight(pPicture->GetRect()));
+    })) << s_pService->Output();
+    EXPECT_EQ(pProfile->GetLabel(CUserInfoView::EUserName)->GetText(), u"melodia");
+    Save("profile");
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, PagesEndToEnd, ::testing::Values(0, 90),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return std::string(info.param == 0 ? "Upright" : "Turned");
+                         });
 
 } // namespace
