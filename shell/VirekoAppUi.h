@@ -361,8 +361,7 @@ private:
 };
 
 // Registers the factories of the 16 views in the order 2, 4, 18, 19, 5, 6, 8, 10, 11, 12,
-// 13, 14, 15, 16, 21, 22; a view whose class does not exist yet is a plain view (a view
-// joins by changing its line).
+// 13, 14, 15, 16, 21, 22.
 void RegisterViewFactories(CAppUi* pApp);
 
 // The program: logs its start, makes the application object (pfnCreate) and starts it,
