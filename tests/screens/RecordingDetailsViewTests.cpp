@@ -350,6 +350,26 @@ TEST_F(RecordingDetails, OnlyAnHttpBuyLinkShowsAndEnablesTheBuyRow)
     EXPECT_EQ(App().m_services, (Log { "open http://shop.example/buy/t17" }));
 }
 
+TEST_F(RecordingDetails, ATurnOfTheScreenKeepsTheBuyRowAReplyShowed)
+{
+    // A display change binds the same page again; the buy row that its reply showed stays,
+    // and the footer texts are measured again at the new size.
+    SetString(215, u"short");
+    View* pView = Open();
+    Users()->PostBuyLinks(1, u"Shop", u"http://shop.example/buy/t17");
+    Pump();
+    ASSERT_EQ(GetLayoutHeight(Element(pView, 142)), 88);
+    SetScreenAngle(90);
+    Pump();
+    ASSERT_EQ(Current<View>(), pView);
+    EXPECT_EQ(GetLayoutHeight(Element(pView, 142)), 88);
+    EXPECT_TRUE(pView->GetLinks().GetRow(CDetailsLinks::EBuy)->GetButton()->IsSelfVisible());
+    EXPECT_EQ(GetLayoutHeight(Element(pView, 149)), 15);
+    SetScreenAngle(0);
+    Pump();
+    EXPECT_EQ(GetLayoutHeight(Element(pView, 142)), 88);
+}
+
 TEST_F(RecordingDetails, VideoAndLyricsLinksAndTheUserLine)
 {
     *GetDetailsExpandedFlag() = 1;

@@ -104,6 +104,21 @@ TEST_F(UserInfo, TheBlocksOfTextWithTheirCaptions)
     EXPECT_EQ(RectWidth(Place(pView, 199)), 480);
 }
 
+TEST_F(UserInfo, ATurnOfTheScreenKeepsTheFirstBlocksInsets)
+{
+    View* pView = Open();
+    PostInformation(u"", u"", u"First block", u"");
+    ASSERT_EQ(Place(pView, 199).left, 20);
+    // The display change binds the same page again: condition 8 stays 1.
+    SetScreenAngle(90);
+    Pump();
+    ASSERT_EQ(Current<View>(), pView);
+    EXPECT_EQ(Place(pView, 199).left, 20);
+    EXPECT_GT(RectHeight(Place(pView, 199)), 0);
+    SetScreenAngle(0);
+    Pump();
+}
+
 TEST_F(UserInfo, TheSpacerFollowsThePictureOrTheThirdLine)
 {
     View* pView = Open();
