@@ -94,16 +94,24 @@ public:
     void Execute() override
     {
         m_bDone = 1;
-        for (CControl* pControl = m_pTarget; pControl; pControl = pControl->GetParent())
-            if (pControl->OnInput(&m_event))
+        // A handler may end its control (a button that closes its dialog): the event goes
+        // with it, and every control above was the dead one's ancestor or is gone too.
+        for (CControl* pControl = m_pTarget; pControl && m_pTarget; pControl = pControl->GetParent())
+            if (pControl->OnInput(&m_event) || !m_pTarget)
                 break;
     }
 
 private:
     static void TargetDied(CDelegate*, void* pTarget)
     {
+        auto* pMessage = static_cast<CInputEventMessage*>(pTarget);
+        // While it runs, the queue deletes it when it is done.
+        if (pMessage->m_bDone) {
+            pMessage->m_pTarget = nullptr;
+            return;
+        }
         // Cancelling a heap message deletes it, which disconnects this delegate.
-        static_cast<CInputEventMessage*>(pTarget)->Cancel();
+        pMessage->Cancel();
     }
 
     InputEvent m_event;

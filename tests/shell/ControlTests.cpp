@@ -177,6 +177,69 @@ TEST_F(ControlInput, PostedInputClimbsToTheParentsAndIsDroppedWhenItsTargetDies)
     EXPECT_EQ(Shell().TakeHeadMessage(), nullptr);
 }
 
+// A control that ends a control (itself or an ancestor, as a dialog's button closes its
+// dialog) when an event reaches it, and touches nothing of its own afterwards.
+class CClosingControl : public CControl {
+public:
+    CClosingControl(CControl** ppDoomed, bool bHandled, int* pnSeen)
+        : m_ppDoomed(ppDoomed)
+        , m_bHandled(bHandled)
+        , m_pnSeen(pnSeen)
+    {
+        InitEnabled();
+    }
+    ~CClosingControl() override { BeginDestroy(); }
+    bool OnInput(const InputEvent*) override
+    {
+        bool const bHandled = m_bHandled;
+        ++*m_pnSeen;
+        CControl* pDoomed = *m_ppDoomed;
+        *m_ppDoomed = nullptr;
+        delete pDoomed;
+        return bHandled;
+    }
+
+private:
+    CControl** m_ppDoomed;
+    bool m_bHandled;
+    int* m_pnSeen;
+};
+
+TEST_F(ControlInput, PostedInputWhoseTargetEndsWhileHandlingItRunsOnceAndGoesNoFurther)
+{
+    m_pView->m_bHandlesKeys = true;
+    m_pView->m_bHandlesPen = true;
+    struct Case {
+        bool bEndsItsPanel; // else itself
+        bool bHandled;
+    };
+    const Case cases[] = { { false, true }, { false, false }, { true, true }, { true, false } };
+    for (const Case& c : cases) {
+        m_pView->m_seen.clear();
+        CTestControl* pPanel = CTestControl::MakeClear(m_pView, { 200, 200, 400, 400 });
+        CControl* pDoomed = nullptr;
+        int nSeen = 0;
+        auto* pTarget = new CClosingControl(&pDoomed, c.bHandled, &nSeen);
+        pTarget->Create(pPanel, nullptr, nullptr);
+        pDoomed = c.bEndsItsPanel ? static_cast<CControl*>(pPanel) : pTarget;
+        // A press cut short by a deactivation, posted to the control that held the pen.
+        PostInputEvent(pTarget, InputEvent { 0, INPUT_PEN, -1, -1 });
+        Pump();
+        EXPECT_EQ(nSeen, 1) << c.bEndsItsPanel << c.bHandled;
+        EXPECT_EQ(pDoomed, nullptr);
+        // The event went with its target: nothing above it was offered it.
+        EXPECT_TRUE(m_pView->m_seen.empty()) << c.bEndsItsPanel << c.bHandled;
+        if (!c.bEndsItsPanel)
+            delete pPanel;
+        Pump();
+        EXPECT_EQ(Shell().TakeHeadMessage(), nullptr);
+    }
+    // The queue still runs what is posted after.
+    PostInputEvent(m_pChild, InputEvent { 0, 113, 0, 0 });
+    Pump();
+    EXPECT_EQ(Routes(m_pView), (std::vector<Route> { { 0, 113, 0, 0 } }));
+}
+
 TEST_F(ControlInput, KeysClimbToTheParentUntilOneHandlesThem)
 {
     m_pView->m_bHandlesKeys = true;
