@@ -332,6 +332,10 @@ void CRecordingDetailsView::BindLayout(CLayoutNode* pElement)
     m_extendedRow->GetControl()->BindLayout(FindLayoutElement(pContent, 132, -1));
     m_links.Bind(pContent);
     m_footer.Bind(pContent);
+    // The content was declared afresh without the footer's measured heights; a display
+    // change that keeps the size (a half turn) brings no resize to measure them again.
+    m_pScrollPanel->SetLayoutHandler(
+        CDelegate::MakeSimple<CRecordingDetailsView, &CRecordingDetailsView::LayoutFooter>(this));
     m_pScrollPanel->RequestRelayout();
 }
 

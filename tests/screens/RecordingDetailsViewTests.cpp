@@ -370,6 +370,28 @@ TEST_F(RecordingDetails, ATurnOfTheScreenKeepsTheBuyRowAReplyShowed)
     EXPECT_EQ(GetLayoutHeight(Element(pView, 142)), 88);
 }
 
+TEST_F(RecordingDetails, AHalfTurnOfTheScreenKeepsTheFooterTextsHeights)
+{
+    // Upside down the screen keeps its size: the display change binds the same page again
+    // and declares its content afresh, and no change of size measures the footer again.
+    // The licence text takes 6 lines of 15 px at #148's width, the footer text one.
+    std::u16string words;
+    for (int i = 0; i < 12; ++i)
+        words += std::u16string(i ? u" " : u"") + u"abcdefghijkl";
+    SetString(209, words);
+    SetString(215, u"short");
+    View* pView = Open();
+    ASSERT_EQ(GetLayoutHeight(Element(pView, 148)), 90);
+    SetScreenAngle(180);
+    Pump();
+    ASSERT_EQ(Current<View>(), pView);
+    EXPECT_EQ(GetLayoutHeight(Element(pView, 148)), 90);
+    EXPECT_EQ(GetLayoutHeight(Element(pView, 149)), 15);
+    EXPECT_EQ(RectHeight(pView->GetFooter().GetLicenceText()->GetRect()), 90);
+    SetScreenAngle(0);
+    Pump();
+}
+
 TEST_F(RecordingDetails, VideoAndLyricsLinksAndTheUserLine)
 {
     *GetDetailsExpandedFlag() = 1;
