@@ -120,6 +120,7 @@ void CTrackDetailsView::BindLayout(CLayoutNode* pElement)
     m_pScrollPanel->BindLayout(FindLayoutElement(pElement, 69, -1));
 
     CLayoutNode* pContent = m_pScrollPanel->GetContentLayout();
+    bool const bDeclaredBefore = FindLayoutElement(pContent, 149, -1) != nullptr;
     LayoutTrackDetails(pContent);
     SetLayoutCondition(pContent, 11, GetIsAMG() ? 1 : 0);
     SetLayoutCondition(pContent, 12, GetIsVideo() ? 1 : 0);
@@ -132,6 +133,13 @@ void CTrackDetailsView::BindLayout(CLayoutNode* pElement)
     m_previewRow->GetControl()->BindLayout(FindLayoutElement(pContent, 150, -1));
     m_links.Bind(pContent);
     m_footer.Bind(pContent);
+    // Bound again (a display change): the content was declared afresh without the footer's
+    // measured heights, and a change that keeps the size (a half turn) brings no resize to
+    // lay it out and measure them again.
+    if (bDeclaredBefore) {
+        m_pScrollPanel->SetLayoutHandler(CDelegate::MakeSimple<CTrackDetailsView, &CTrackDetailsView::LayoutFooter>(this));
+        m_pScrollPanel->RequestRelayout();
+    }
 }
 
 void CTrackDetailsView::OnResize(const RECT& rcNew, const RECT& rcOld)

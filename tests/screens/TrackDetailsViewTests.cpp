@@ -171,6 +171,26 @@ TEST_F(TrackDetails, TheAlbumPictureAtItsSizeAndTheFooter)
     EXPECT_EQ(GetLayoutClient(Element(pView, 147)), static_cast<CLayoutClient*>(pView->GetFooter().GetLicenceLogo()));
 }
 
+TEST_F(TrackDetails, AHalfTurnOfTheScreenLaysThePageOutAgainWithItsFooter)
+{
+    // Upside down the screen keeps its size: the display change binds the same page again
+    // and declares its content afresh; without a change of size the page must still be
+    // laid out (else a drag cannot scroll it) with the footer texts measured again.
+    SetIsAMG(1);
+    SetString(215, u"abc");
+    View* pView = Open();
+    ASSERT_EQ(GetLayoutHeight(Element(pView, 149)), 15);
+    SetScreenAngle(180);
+    Pump();
+    ASSERT_EQ(Current<View>(), pView);
+    ASSERT_TRUE(IsLayoutSolved(Element(pView, 149)));
+    EXPECT_EQ(GetLayoutHeight(Element(pView, 149)), 15);
+    EXPECT_EQ(GetLayoutHeight(Element(pView, 148)), 15);
+    EXPECT_EQ(RectHeight(pView->GetFooter().GetFooterText()->GetRect()), 15);
+    SetScreenAngle(0);
+    Pump();
+}
+
 TEST_F(TrackDetails, LeavingCancelsWhatIsUnderWayAndHidesThePreviewItem)
 {
     Open();
