@@ -98,6 +98,7 @@ void CUserInfoView::BindLayout(CLayoutNode* pElement)
     m_pScrollPanel->BindLayout(FindLayoutElement(pElement, 69, -1));
 
     CLayoutNode* pContent = m_pScrollPanel->GetContentLayout();
+    bool const bDeclaredBefore = FindLayoutElement(pContent, 194, -1) != nullptr;
     LayoutUserScreen(pContent);
     for (int32_t i = EPicture; i <= EExtraText2; ++i)
         m_pLabels[i]->BindLayout(FindLayoutElement(pContent, LABEL_ELEMENTS[i], -1));
@@ -106,6 +107,13 @@ void CUserInfoView::BindLayout(CLayoutNode* pElement)
     for (int32_t i = EExtraText1Caption; i <= EExtraText1; ++i)
         m_pLabels[i]->BindLayout(FindLayoutElement(pContent, LABEL_ELEMENTS[i], -1));
     CControl::SetScrollHandler(m_pScrollPanel, m_pScrollPanel->MakeScrollHandler(), true);
+    // Bound again (a display change): the content was declared afresh without the measured
+    // heights, and a change that keeps the size (a half turn) brings no resize to lay it
+    // out and measure the texts again.
+    if (bDeclaredBefore) {
+        InstallLayoutTexts();
+        m_pScrollPanel->RequestRelayout();
+    }
 }
 
 void CUserInfoView::OnResize(const RECT& rcNew, const RECT& rcOld)

@@ -3,6 +3,7 @@
 // third line, condition 8, and the picture asked for at its label's size.
 
 #include "tests/screens/DetailsTesting.h"
+#include "tests/support/LayoutTesting.h"
 
 using namespace detailstest;
 
@@ -115,6 +116,28 @@ TEST_F(UserInfo, ATurnOfTheScreenKeepsTheFirstBlocksInsets)
     ASSERT_EQ(Current<View>(), pView);
     EXPECT_EQ(Place(pView, 199).left, 20);
     EXPECT_GT(RectHeight(Place(pView, 199)), 0);
+    SetScreenAngle(0);
+    Pump();
+}
+
+TEST_F(UserInfo, AHalfTurnOfTheScreenLaysThePageOutAgainWithItsMeasuredTexts)
+{
+    // Upside down the screen keeps its size: the display change binds the same page again
+    // and declares its content afresh; without a change of size the page must still be
+    // laid out (else a drag cannot scroll it) with its texts measured again.
+    View* pView = Open();
+    PostInformation(u"Alice A.", u"", u"First block", u"");
+    int32_t const nName = GetLayoutHeight(Element(pView, 191));
+    RECT const block = Place(pView, 199);
+    ASSERT_GT(nName, 0);
+    ASSERT_GT(RectHeight(block), 0);
+    SetScreenAngle(180);
+    Pump();
+    ASSERT_EQ(Current<View>(), pView);
+    ASSERT_TRUE(IsLayoutSolved(Element(pView, 199)));
+    EXPECT_EQ(GetLayoutHeight(Element(pView, 191)), nName);
+    EXPECT_EQ(BoxOf(Place(pView, 199)), BoxOf(block));
+    EXPECT_EQ(RectHeight(pView->GetLabel(View::EExtraText1)->GetRect()), RectHeight(block));
     SetScreenAngle(0);
     Pump();
 }
