@@ -88,9 +88,14 @@ void CTermsView::BindLayout(CLayoutNode* pElement)
     m_titleBar.GetBar()->CControl::BindLayout(FindLayoutElement(pElement, 114, -1));
     m_pPanel->BindLayout(FindLayoutElement(pElement, 110, -1));
     CLayoutNode* pContent = m_pPanel->GetContentLayout();
+    bool const bDeclaredBefore = FindLayoutElement(pContent, 112, -1) != nullptr;
     LayoutTermsBody(pContent);
     m_pText->BindLayout(FindLayoutElement(pContent, 112, -1));
     m_pLink->BindLayout(FindLayoutElement(pContent, 113, -1));
+    // Bound again (a display change): the body was declared afresh without the measured
+    // heights, and a change that keeps the rectangle (a half turn) brings no resize.
+    if (bDeclaredBefore)
+        RequestMeasuring();
 }
 
 void CTermsView::OnHidden()
@@ -101,8 +106,12 @@ void CTermsView::OnHidden()
 
 void CTermsView::OnResize(const RECT& rcNew, const RECT& rcOld)
 {
-    if (!RectDiffers(rcNew, rcOld))
-        return;
+    if (RectDiffers(rcNew, rcOld))
+        RequestMeasuring();
+}
+
+void CTermsView::RequestMeasuring()
+{
     m_bMeasurePending = 1;
     m_pPanel->SetLayoutHandler(CDelegate::MakeSimple<CTermsView, &CTermsView::LayoutTexts>(this));
     m_pPanel->RequestRelayout();

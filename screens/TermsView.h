@@ -3,7 +3,7 @@
 // conditions page the setting "terms_and_conditions_url" names, in a scrolling panel under
 // the title bar. Both texts are set in a font that follows the screen's shorter side and
 // take the height their text needs: whenever the view's rectangle changes at all (a move
-// too), the panel is laid out, the two texts are measured at their widths and their
+// too) or a display change binds it again, the panel is laid out, the two texts are measured at their widths and their
 // heights and places given again, and the panel laid out once more. While the view is up
 // the main menu's terms entry is off. UI thread only.
 
@@ -45,6 +45,8 @@ public:
 private:
     CTermsView() = default;
     void Build(CControl* pParent);
+    // The texts measured after the panel's next layout, which is asked for.
+    void RequestMeasuring();
     // The panel's layout handler: measures both texts, gives #112 and #113 their tops and
     // heights, removes itself and lays the panel out again.
     void LayoutTexts();

@@ -129,6 +129,25 @@ TEST_F(TextPages, MovingTheTermsPageMeasuresItsTextsAgain)
     EXPECT_FALSE(pView->IsMeasurePending());
 }
 
+TEST_F(TextPages, AHalfTurnOfTheScreenLaysTheTermsOutAgainWithTheirMeasuredHeights)
+{
+    CTermsView* pView = Show<CTermsView>(6);
+    ASSERT_NE(pView, nullptr);
+    CLayoutNode* pContent = pView->GetPanel()->GetContentLayout();
+    ASSERT_EQ(BoxOfPlace(Place(pContent, 112)), (Box { 22, 22, 458, 142 }));
+    // Upside down the screen keeps its size: the display change binds the same page again
+    // and declares its body afresh, and the page neither moves nor changes its size.
+    SetScreenAngle(180);
+    Pump();
+    ASSERT_EQ(Shell().GetCurrentView(), pView);
+    ASSERT_TRUE(IsLayoutSolved(FindLayoutElement(pContent, 113, -1)));
+    EXPECT_EQ(BoxOfPlace(Place(pContent, 112)), (Box { 22, 22, 458, 142 }));
+    EXPECT_EQ(BoxOfPlace(Place(pContent, 113)), (Box { 40, 282, 440, 312 }));
+    EXPECT_EQ(RectHeight(pView->GetText()->GetRect()), 120);
+    SetScreenAngle(0);
+    Pump();
+}
+
 TEST_F(TextPages, TheHelpPagePlacesItsRowSpacersOnlyAfterAChangeOfSize)
 {
     CHelpView* pView = Show<CHelpView>(18);
