@@ -133,12 +133,17 @@ void CHelpView::BindLayout(CLayoutNode* pElement)
     m_titleBar.GetBar()->CControl::BindLayout(FindLayoutElement(pElement, 114, -1));
     m_pPanel->BindLayout(FindLayoutElement(pElement, 160, -1));
     CLayoutNode* pContent = m_pPanel->GetContentLayout();
+    bool const bDeclaredBefore = FindLayoutElement(pContent, 167, -1) != nullptr;
     LayoutTextPageBody(pContent);
     for (int32_t nId : { 162, 164, 165, 166, 168, 169, 171, 173, 172 })
         GetControlOf(nId)->BindLayout(FindLayoutElement(pContent, nId, -1));
     for (const MeasuredText& t : MEASURED_TEXTS)
         SetLayoutMeasureCallback(FindLayoutElement(pContent, t.m_nElementId, -1),
             LayoutMeasureCallback::Make<CHelpView, &CHelpView::MeasureText>(this, t.m_nElementId));
+    // The body was declared afresh with the spacers under the texts, and a display change
+    // that keeps the size (a half turn) brings no resize to place them again.
+    if (bDeclaredBefore)
+        RequestSpacerPlacement();
     m_pPanel->RequestRelayout();
 }
 
@@ -169,6 +174,11 @@ void CHelpView::OnResize(const RECT& rcNew, const RECT& rcOld)
     m_pGrab->SetFont(text);
     m_pSmallPrint->SetFont({ GetFontSize(0), 0, 0, 0 });
     m_pClosing->SetFont(text);
+    RequestSpacerPlacement();
+}
+
+void CHelpView::RequestSpacerPlacement()
+{
     m_bSpacersPending = 1;
     m_pPanel->SetLayoutHandler(CDelegate::MakeSimple<CHelpView, &CHelpView::PlaceRowSpacers>(this));
     m_pPanel->RequestRelayout();

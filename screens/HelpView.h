@@ -19,7 +19,8 @@ public:
     static CHelpView* Create(CControl* pParent);
 
     // The frame (title bar #114, panel #160) on the element, the body on the panel's
-    // content, the controls bound and the five texts' measure callbacks set.
+    // content, the controls bound and the five texts' measure callbacks set. Bound again
+    // (a display change), the spacers are placed again after the panel's next layout.
     void BindLayout(CLayoutNode* pElement) override;
     void OnHidden() override { }
     // A change of width or height (a move alone does nothing): the texts' fonts follow the
@@ -42,6 +43,7 @@ private:
     // text (the icon on equal heights), then the handler goes and the panel is laid out
     // again.
     void PlaceRowSpacers();
+    void RequestSpacerPlacement();
     CtlLabel* MakePicture(int32_t nImageId);
     CtlLabel* MakeText(const std::u16string& text, int32_t nAlignment, uint32_t nColour);
 

@@ -189,6 +189,25 @@ TEST_F(TextPages, TheHelpPagePlacesItsRowSpacersOnlyAfterAChangeOfSize)
     EXPECT_EQ(pView->GetControlOf(173)->GetFont()->GetSpec().m_nSize, GetFontSize(0));
 }
 
+TEST_F(TextPages, AHalfTurnOfTheScreenKeepsTheHelpRowsUnderTheirIcons)
+{
+    CHelpView* pView = Show<CHelpView>(18);
+    ASSERT_NE(pView, nullptr);
+    CLayoutNode* pContent = pView->GetPanel()->GetContentLayout();
+    // One line of 30 px beside a sing icon of 55 px: the grab row 35 px under the icon.
+    RECT const singIcon = Place(pContent, 165);
+    ASSERT_EQ(Place(pContent, 168).top, singIcon.bottom + 35);
+    // Upside down the screen keeps its size: the display change binds the same page again
+    // and declares its body afresh, and the page does not change its size.
+    SetScreenAngle(180);
+    Pump();
+    ASSERT_EQ(Shell().GetCurrentView(), pView);
+    EXPECT_EQ(Place(pContent, 168).top, Place(pContent, 165).bottom + 35);
+    EXPECT_EQ(Place(pContent, 169).top, Place(pContent, 165).bottom + 25);
+    SetScreenAngle(0);
+    Pump();
+}
+
 TEST_F(TextPages, AShortSingTextPutsTheGrabRowBelowTheIconAndATallOneBelowTheText)
 {
     struct Case {
