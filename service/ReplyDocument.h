@@ -27,5 +27,7 @@ std::string PrepareReplyText(std::string_view text);
 bool ParsePreparedReply(TiXmlDocument& document, const char* pszPrepared);
 
 // How deep TinyXML's parser would nest elements on the text, walked without recursion:
-// the deepest count of open elements, or MAX_REPLY_DEPTH + 1 once it goes beyond.
+// the deepest count of open elements, or MAX_REPLY_DEPTH + 1 once it goes beyond. Never
+// less than TinyXML nests, and exactly as deep for a text TinyXML reads without an error;
+// where TinyXML stops on an error, every '<' left in the text counts as one level more.
 int MeasureReplyDepth(std::string_view text);

@@ -2,7 +2,8 @@
 // server message, the user's information, videos, buy links, the lyrics link and the
 // update offer. Besides: TinyXML reads nothing past the prepared text (a read past it
 // faults on a guard page, although TinyXML is not built with the sanitizers), and it
-// nests no deeper than the walk before it measured, nor beyond the bound.
+// nests no deeper than the walk before it measured, nor beyond the bound; a text it reads
+// without an error the walk measured exactly, so that no valid reply is refused.
 
 #include "service/ReplyDocument.h"
 #include "service/ReplyReader.h"
@@ -67,9 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     std::string prepared = PrepareReplyText(text);
     testsupport::CGuardedBytes guarded(prepared.data(), prepared.size());
     TiXmlDocument document;
-    ParsePreparedReply(document, guarded.Text());
+    bool bRead = ParsePreparedReply(document, guarded.Text());
     int nDepth = TreeDepth(document);
+    int nMeasured = MeasureReplyDepth(text);
     fuzz::Check(nDepth <= MAX_REPLY_DEPTH, "TinyXML nested beyond the bound");
-    fuzz::Check(nDepth <= MeasureReplyDepth(text), "TinyXML nested deeper than the walk measured");
+    fuzz::Check(nDepth <= nMeasured, "TinyXML nested deeper than the walk measured");
+    fuzz::Check(!bRead || nDepth == nMeasured, "the walk measured a text TinyXML read without an error otherwise");
     return 0;
 }

@@ -372,7 +372,28 @@ TEST_F(HostileReplies, NestedTooDeep)
     EXPECT_EQ(GetSearchId(&reader), u"deep");
 }
 
-// How deep TinyXML nests, counted by hand from how it reads each construct.
+// An end tag may have white space before its '>' ("</a \n>", in UTF-8 a byte-order mark
+// too): TinyXML ends the element there and reads on, so the nesting behind such end tags
+// counts as well, whether the levels close again or not. Replies with such end tags read.
+TEST_F(HostileReplies, NestedBehindEndTagsWithBlanks)
+{
+    const int DEEP = 40000;
+    for (const std::string end : { " >", "    \n>", "\t\r\n>", "\xEF\xBB\xBF>" }) {
+        SCOPED_TRACE(end);
+        EXPECT_EQ(ReadEverywhere("<brenvik>" + Repeat("<a><b></b" + end, DEEP) + Repeat("</a" + end, DEEP) + "</brenvik>"),
+                  m_invalid);
+        EXPECT_EQ(ReadEverywhere("<brenvik>" + Repeat("<a></a" + end + "<b>", DEEP)), m_invalid);
+    }
+
+    CReplyReader reader;
+    std::string deep
+        = "<brenvik search_id=\"deep\">" + Repeat("<x><y></y \n>", 200) + Repeat("</x\t>", 200) + "</brenvik\r\n>";
+    EXPECT_EQ(reader.Reparse(deep.c_str()), 1);
+    EXPECT_EQ(GetSearchId(&reader), u"deep");
+}
+
+// How deep TinyXML nests, counted by hand from how it reads each construct; where TinyXML
+// stops on an error, what the walk counts in its place.
 TEST(ReplyDepth, CountsWhatTinyXmlNests)
 {
     const struct {
@@ -392,10 +413,19 @@ TEST(ReplyDepth, CountsWhatTinyXmlNests)
         { "<a>&#x</a>x1;<b></b></a>", 2 },
         // A lead byte takes the two bytes after it, "</" of the end tag among them.
         { "<a>\xE9</a><b></b></a>", 2 },
-        // An end tag that does not close the open element ends the parse.
-        { "<a></b><c><d>", 1 },
-        // So does a second attribute of one name.
-        { "<a x='1' x='2'><b>", 1 },
+        // An end tag ends its element with white space before its '>' as well, in UTF-8
+        // with byte-order marks among it.
+        { "<a></a ><b><c></c\t\r\n></b>", 2 },
+        { "<a><b></b\xEF\xBB\xBF><c><d/></c></a>", 3 },
+        // An end tag that does not close the open element ends the parse: the walk counts
+        // each '<' behind it as one level more, whatever it begins.
+        { "<a></b><c><d>", 4 },
+        // So does a start tag TinyXML cannot read, its own '<' among those counted; a reply
+        // cut short has none behind.
+        { "<a><b<c><d>", 4 },
+        { "<a><b x='1", 2 },
+        // A second attribute of one name ends the parse too; the walk reads on.
+        { "<a x='1' x='2'><b>", 2 },
         { "<a>\xE9</a><b>", 2 },
         { "<a><b><c>", 3 },
     };
