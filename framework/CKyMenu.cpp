@@ -412,6 +412,10 @@ int CKyMenu::FireClick(int nValue, LPARAM lArgument)
     const KyEventRecord* pEvents = GetEventRecord();
     const KyMessageRecord* pMessages = GetMessageRecord();
     if ((pEvents && pEvents->pClickCallback) || (pMessages && pMessages->pClickMessage)) {
+        // Once the tree is closing, what ends it is settled: a row still reached by the
+        // keys or the pen as it slides out neither replaces the choice nor makes one.
+        if (s_shared.m_nPhase == PHASE_CLOSING || s_shared.m_nPhase == PHASE_CLOSED)
+            return 0;
         EnsureEventRecord().nClickValue = nValue;
         m_bChoicePending = 1;
         Close(false, true);

@@ -60,7 +60,7 @@ public:
     // One frame; 1 when hidden.
     int Draw(HDC hdc) override;
     // A chosen item's id: recorded and the menu starts closing when it has a click
-    // callback or message, else handed to the parent.
+    // callback or message, else handed to the parent. Nothing once the tree is closing.
     int FireClick(int nValue, LPARAM lArgument) override;
 
     // Slides this level (or its open submenu) out; 1 when it has no parent menu.

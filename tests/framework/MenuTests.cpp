@@ -119,6 +119,37 @@ TEST_F(MenuPump, AChosenRowPostsItsIdOnceTheMenuHasSlidOutAndThenTheCloseMessage
     EXPECT_EQ(pt::ScreenPixel(10, 10), 0xFFFF);
 }
 
+TEST_F(MenuPump, ARowChosenWhileTheMenuSlidesOutIsNoChoiceOfItsOwn)
+{
+    // The first choice (row 2 by Enter) or a tap outside ends the menu; while it slides
+    // out, the keys still move its focus to row 3 and Enter chooses that one too.
+    for (bool bChoiceFirst : { true, false }) {
+        SCOPED_TRACE(bChoiceFirst ? "after a choice" : "after a tap outside");
+        auto rows = Rows(5);
+        MenuPtr menu = MakeMenu(rows);
+        Open(*menu);
+        Frames(14);
+        if (bChoiceFirst) {
+            Key(VK_DOWN_KEY);
+            Key(VK_DOWN_KEY);
+            Key(VK_ENTER_KEY);
+        } else {
+            Tap(10, 100);
+            Key(VK_DOWN_KEY);
+            Key(VK_DOWN_KEY);
+        }
+        Frame();
+        ASSERT_EQ(menu->GetState(), CKyMenu::STATE_CLOSING);
+        Key(VK_DOWN_KEY);
+        Key(VK_ENTER_KEY);
+        FramesUntilGone(*menu);
+        if (bChoiceFirst)
+            EXPECT_EQ(Posted(), (Messages { { WM_CHOSEN, 2 }, { WM_CLOSED, 0 } }));
+        else
+            EXPECT_EQ(Posted(), (Messages { { WM_CLOSED, 0 } }));
+    }
+}
+
 TEST_F(MenuPump, ATapOutsideAndTheLeftKeyCloseWithFeedbackAndPostOnlyTheCloseMessage)
 {
     for (bool bKey : { false, true }) {
