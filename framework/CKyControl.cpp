@@ -836,6 +836,9 @@ void CKyControl::RemoveChildAt(int nPosition, bool bDelete)
         return;
     CKyControl* pChild = m_children[static_cast<size_t>(nPosition)];
     m_children.erase(m_children.begin() + nPosition);
+    // A child that leaves no longer takes the rest of the touch it began.
+    if (pChild && pChild == m_pActiveChild)
+        m_pActiveChild = nullptr;
     if (pChild) {
         pChild->m_pParent = nullptr;
         if (bDelete)

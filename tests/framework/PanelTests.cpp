@@ -302,6 +302,35 @@ TEST_F(Panel, DeferredDeletionsWaitForTheirFrameAndDropWhatIsAlreadyGone)
     screen.Close(false);
 }
 
+TEST_F(Panel, AChildThatTookTheTouchAndIsDeletedGetsNoMoreOfIt)
+{
+    // An inner panel takes the pen-down and is scheduled for deletion (a row that goes
+    // once touched); the next paint deletes it while the finger is still down.
+    pt::SetSleepAdvancesClock(true);
+    CBaseGUI screen;
+    screen.Load(m_hWnd);
+    screen.Open(0);
+    CKyPanel& panel = *screen.GetPanel();
+    auto* pInner = new CKyPanel;
+    pInner->AddControl(new CRecorder("row", &m_log, { 0, 0, 480, 100 }), -1);
+    pInner->SetRect(0, 0, 480, 100, true);
+    panel.AddControl(pInner, -1);
+    panel.UpdateContentExtent(0, 0);
+    screen.OnLButtonDown(0, MAKELPARAM(100, 50));
+    ASSERT_EQ(panel.GetActiveChild(), pInner);
+    panel.ScheduleDeferredDelete(&panel, pInner);
+    HDC hdc = GetDC(m_hWnd);
+    screen.Paint(m_hWnd, hdc);
+    ReleaseDC(m_hWnd, hdc);
+    ASSERT_EQ(panel.GetChildCount(), 0);
+    EXPECT_EQ(panel.GetActiveChild(), nullptr);
+    m_log.clear();
+    screen.OnMouseMove(0, MAKELPARAM(100, 60));
+    screen.OnLButtonUp(0, MAKELPARAM(100, 60));
+    EXPECT_TRUE(m_log.empty());
+    screen.Close(false);
+}
+
 TEST_F(Panel, WhileItSlidesThePanelIgnoresInputAndCarriesItsChildren)
 {
     CKyPanel panel;
