@@ -100,20 +100,14 @@ void CKyButton::SetRect(int nLeft, int nTop, int nRight, int nBottom, bool bChil
     CKyControl::SetRect(nLeft, nTop, nRight, nBottom, false);
     if (!bChildren)
         return;
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROLS, u"CKyButton::SetRect").ChildControl(u"pControl", u"this", i);
-            return;
-        }
+    ForEachChild(CKyTrace(KY_UNIT_CONTROLS, u"CKyButton::SetRect"), [&](CKyControl* pChild) {
         int const nSlot = pChild->GetReservedValue();
         if (nSlot >= static_cast<int>(NORMAL_TEXT) && nSlot <= static_cast<int>(DISABLED_TEXT))
             pChild->SetRect(nLeft + m_nTextInsetX, nTop + m_nTextInsetY, nRight - m_nTextInsetX, nBottom - m_nTextInsetY,
                 true);
         else
             pChild->SetRect(nLeft, nTop, nRight, nBottom, true);
-    }
+    });
 }
 
 int CKyButton::Draw(HDC hdc)

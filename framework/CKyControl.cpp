@@ -22,9 +22,23 @@ constexpr const WCHAR* DEFAULT_VIBRATION = u"windows\\press.ivt";
 constexpr const WCHAR* DEFAULT_PRESS_SOUND = u"49_button.wav";
 constexpr const WCHAR* DEFAULT_CLICK_SOUND = u"02_List Enter.wav";
 
-const WCHAR* FileOr(const std::u16string* pFile, const WCHAR* pszDefault)
+// The record's file for a feedback, or the default one when none was given.
+const WCHAR* FileOr(const KyEventRecord* pRecord, std::u16string KyEventRecord::*pFile, const WCHAR* pszDefault)
 {
-    return pFile && !pFile->empty() ? pFile->c_str() : pszDefault;
+    return pRecord && !(pRecord->*pFile).empty() ? (pRecord->*pFile).c_str() : pszDefault;
+}
+
+// A clone of the callback (none for null) in place of the earlier one, with its value.
+void StoreCallback(KyEventRecord& record, std::unique_ptr<CKyCallback> KyEventRecord::*pSlot, int KyEventRecord::*pValue,
+    const CKyCallback* pCallback, int nValue)
+{
+    (record.*pSlot).reset(pCallback ? pCallback->Clone() : nullptr);
+    record.*pValue = nValue;
+}
+
+std::unique_ptr<KyWindowMessage> MakeMessage(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam)
+{
+    return std::make_unique<KyWindowMessage>(KyWindowMessage { hWnd, nMessage, wParam, lParam });
 }
 
 void Post(const KyWindowMessage& message, LPARAM lParam)
@@ -154,17 +168,9 @@ int CKyControl::BoundValue(int KyEventRecord::*pValue) const { return m_pExMembe
 void CKyControl::SetRect(int nLeft, int nTop, int nRight, int nBottom, bool bChildren)
 {
     m_rect = m_rcDraw = m_rcPointCheck = { nLeft, nTop, nRight, nBottom };
-    if (!bChildren)
-        return;
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetRect").ChildControl(u"pControl", u"this", i);
-            return;
-        }
-        pChild->SetRect(nLeft, nTop, nRight, nBottom, true);
-    }
+    if (bChildren)
+        ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetRect"),
+            [&](CKyControl* pChild) { pChild->SetRect(nLeft, nTop, nRight, nBottom, true); });
 }
 
 void CKyControl::SetOffset(int x, int y)
@@ -174,95 +180,49 @@ void CKyControl::SetOffset(int x, int y)
     m_rcDraw = { m_rect.left + x, m_rect.top + y, m_rect.right + x, m_rect.bottom + y };
     if (m_pExMember1 && m_pExMember1->pMoveTarget)
         StepMoveTarget();
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetOffset").ChildControl(u"pControl", u"this", i);
-            return;
-        }
-        // Children share their parent's offset; they do not add to it.
-        pChild->SetOffset(x, y);
+    // Children share their parent's offset; they do not add to it.
+    ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetOffset"), [&](CKyControl* pChild) { pChild->SetOffset(x, y); });
+}
+
+void CKyControl::AdjustRects(int nLeft, int nTop, int nRight, int nBottom)
+{
+    for (RECT* r : { &m_rect, &m_rcDraw, &m_rcPointCheck }) {
+        r->left += nLeft;
+        r->top += nTop;
+        r->right += nRight;
+        r->bottom += nBottom;
     }
 }
 
 void CKyControl::MoveRect(int dx, int dy, bool bChildren)
 {
-    for (RECT* r : { &m_rect, &m_rcDraw, &m_rcPointCheck }) {
-        r->left += dx;
-        r->right += dx;
-        r->top += dy;
-        r->bottom += dy;
-    }
-    if (!bChildren)
-        return;
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::MoveRect").ChildControl(u"pControl", u"this", i);
-            return;
-        }
-        pChild->MoveRect(dx, dy, true);
-    }
+    AdjustRects(dx, dy, dx, dy);
+    if (bChildren)
+        ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::MoveRect"), [&](CKyControl* pChild) { pChild->MoveRect(dx, dy, true); });
 }
 
 void CKyControl::ResizeRect(int nLeft, int nTop, int nRight, int nBottom, bool bChildren)
 {
-    for (RECT* r : { &m_rect, &m_rcDraw, &m_rcPointCheck }) {
-        r->left += nLeft;
-        r->top += nTop;
-        r->right += nRight;
-        r->bottom += nBottom;
-    }
-    if (!bChildren)
-        return;
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::ResizeRect").ChildControl(u"pControl", u"this", i);
-            return;
-        }
-        pChild->ResizeRect(nLeft, nTop, nRight, nBottom, true);
-    }
+    AdjustRects(nLeft, nTop, nRight, nBottom);
+    if (bChildren)
+        ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::ResizeRect"),
+            [&](CKyControl* pChild) { pChild->ResizeRect(nLeft, nTop, nRight, nBottom, true); });
 }
 
 void CKyControl::MoveToTargetRect(int nLeft, int nTop, int nRight, int nBottom, bool bChildren)
 {
-    for (RECT* r : { &m_rect, &m_rcDraw, &m_rcPointCheck }) {
-        r->left += nLeft;
-        r->top += nTop;
-        r->right += nRight;
-        r->bottom += nBottom;
-    }
-    if (!bChildren)
-        return;
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::MoveToTargetRect").ChildControl(u"pControl", u"this", i);
-            return;
-        }
-        pChild->MoveToTargetRect(nLeft, nTop, nRight, nBottom, true);
-    }
+    AdjustRects(nLeft, nTop, nRight, nBottom);
+    if (bChildren)
+        ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::MoveToTargetRect"),
+            [&](CKyControl* pChild) { pChild->MoveToTargetRect(nLeft, nTop, nRight, nBottom, true); });
 }
 
 void CKyControl::SetPointCheckRect(int nLeft, int nTop, int nRight, int nBottom, bool bChildren)
 {
     m_rcPointCheck = { nLeft, nTop, nRight, nBottom };
-    if (!bChildren)
-        return;
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetPointCheckRect").ChildControl(u"pControl", u"this", i);
-            return;
-        }
-        pChild->SetPointCheckRect(nLeft, nTop, nRight, nBottom, true);
-    }
+    if (bChildren)
+        ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetPointCheckRect"),
+            [&](CKyControl* pChild) { pChild->SetPointCheckRect(nLeft, nTop, nRight, nBottom, true); });
 }
 
 void CKyControl::SetMoveTarget(int nLeft, int nTop, int nRight, int nBottom, int nSpeed)
@@ -311,63 +271,46 @@ bool CKyControl::CheckPoint(int x, int y) const
 void CKyControl::SetEnable(bool bEnable, bool bChildren)
 {
     SetFlag(KY_DISABLED, !bEnable);
-    if (!bChildren)
-        return;
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetEnable").ChildControl(u"pControl", u"this", i);
-            return;
-        }
-        pChild->SetEnable(bEnable, bChildren);
-    }
+    if (bChildren)
+        ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetEnable"),
+            [&](CKyControl* pChild) { pChild->SetEnable(bEnable, bChildren); });
 }
 
 void CKyControl::SetVisible(bool bVisible, bool bChildren)
 {
     SetFlag(KY_HIDDEN, !bVisible);
-    if (!bChildren)
-        return;
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetVisible").ChildControl(u"pControl", u"this", i);
-            return;
-        }
-        pChild->SetVisible(bVisible, bChildren);
-    }
+    if (bChildren)
+        ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetVisible"),
+            [&](CKyControl* pChild) { pChild->SetVisible(bVisible, bChildren); });
 }
 
 void CKyControl::SetTagA(bool bOn) { SetFlag(KY_TAG_A, bOn); }
 
+void CKyControl::SetFeedback(DWORD dwFlag, std::u16string KyEventRecord::*pFile, bool bOn, const WCHAR* pszFile)
+{
+    SetFlag(dwFlag, bOn);
+    if (pszFile)
+        EnsureEventRecord().*pFile = pszFile;
+}
+
 void CKyControl::SetVibrateOnPress(bool bOn, const WCHAR* pszFile)
 {
-    SetFlag(KY_VIBRATE_ON_PRESS, bOn);
-    if (pszFile)
-        EnsureEventRecord().pressVibration = pszFile;
+    SetFeedback(KY_VIBRATE_ON_PRESS, &KyEventRecord::pressVibration, bOn, pszFile);
 }
 
 void CKyControl::SetVibrateOnClick(bool bOn, const WCHAR* pszFile)
 {
-    SetFlag(KY_VIBRATE_ON_CLICK, bOn);
-    if (pszFile)
-        EnsureEventRecord().clickVibration = pszFile;
+    SetFeedback(KY_VIBRATE_ON_CLICK, &KyEventRecord::clickVibration, bOn, pszFile);
 }
 
 void CKyControl::SetSoundOnPress(bool bOn, const WCHAR* pszFile)
 {
-    SetFlag(KY_SOUND_ON_PRESS, bOn);
-    if (pszFile)
-        EnsureEventRecord().pressSound = pszFile;
+    SetFeedback(KY_SOUND_ON_PRESS, &KyEventRecord::pressSound, bOn, pszFile);
 }
 
 void CKyControl::SetSoundOnClick(bool bOn, const WCHAR* pszFile)
 {
-    SetFlag(KY_SOUND_ON_CLICK, bOn);
-    if (pszFile)
-        EnsureEventRecord().clickSound = pszFile;
+    SetFeedback(KY_SOUND_ON_CLICK, &KyEventRecord::clickSound, bOn, pszFile);
 }
 
 void CKyControl::SetFocusable(bool bOn) { SetFlag(KY_FOCUSABLE, bOn); }
@@ -410,15 +353,7 @@ void CKyControl::SetFocus(bool bFocus, bool bChildren)
     if (IsFocused() && IsPressed())
         SetRelease(true, true);
     m_dwFlags &= ~KY_FOCUSED;
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetFocus").ChildControl(u"pControl", u"this", i);
-            return;
-        }
-        pChild->SetFocus(false, bChildren);
-    }
+    ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetFocus"), [&](CKyControl* pChild) { pChild->SetFocus(false, bChildren); });
 }
 
 void CKyControl::Activate()
@@ -442,9 +377,9 @@ int CKyControl::OnPress()
         return 0;
     const KyEventRecord* pRecord = m_pExMember1.get();
     if (HasFlag(KY_VIBRATE_ON_PRESS))
-        PlayTouchVibration(FileOr(pRecord ? &pRecord->pressVibration : nullptr, DEFAULT_VIBRATION));
+        PlayTouchVibration(FileOr(pRecord, &KyEventRecord::pressVibration, DEFAULT_VIBRATION));
     if (HasFlag(KY_SOUND_ON_PRESS))
-        PlayTaporaSound(FileOr(pRecord ? &pRecord->pressSound : nullptr, DEFAULT_PRESS_SOUND));
+        PlayTaporaSound(FileOr(pRecord, &KyEventRecord::pressSound, DEFAULT_PRESS_SOUND));
     m_dwFlags |= KY_PRESSED;
     m_dwFlags &= ~KY_LONG_PRESS_SEEN;
     if (!m_pParent)
@@ -472,78 +407,54 @@ void CKyControl::SetPress(bool bPress, bool bChildren)
         POINT centre = DrawCentre();
         OnRelease(centre.x, centre.y, false);
     }
-    if (!bChildren)
-        return;
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetPress").ChildControl(u"pControl", u"this", i);
-            return;
-        }
-        pChild->SetPress(bPress, bChildren);
-    }
+    if (bChildren)
+        ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetPress"),
+            [&](CKyControl* pChild) { pChild->SetPress(bPress, bChildren); });
 }
 
 void CKyControl::SetRelease(bool bCancel, bool bChildren)
 {
     POINT centre = DrawCentre();
     OnRelease(centre.x, centre.y, bCancel);
-    if (!bChildren)
-        return;
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetRelease").ChildControl(u"pControl", u"this", i);
-            return;
-        }
-        pChild->SetRelease(bCancel, bChildren);
-    }
+    if (bChildren)
+        ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::SetRelease"),
+            [&](CKyControl* pChild) { pChild->SetRelease(bCancel, bChildren); });
 }
 
 void CKyControl::SetReleaseCallback(const CKyCallback* pCallback, int nValue)
 {
-    KyEventRecord& record = EnsureEventRecord();
-    record.pReleaseCallback.reset(pCallback ? pCallback->Clone() : nullptr);
-    record.nReleaseValue = nValue;
+    StoreCallback(EnsureEventRecord(), &KyEventRecord::pReleaseCallback, &KyEventRecord::nReleaseValue, pCallback, nValue);
 }
 
 void CKyControl::SetClickCallback(const CKyCallback* pCallback, int nValue)
 {
-    KyEventRecord& record = EnsureEventRecord();
-    record.pClickCallback.reset(pCallback ? pCallback->Clone() : nullptr);
-    record.nClickValue = nValue;
+    StoreCallback(EnsureEventRecord(), &KyEventRecord::pClickCallback, &KyEventRecord::nClickValue, pCallback, nValue);
 }
 
 void CKyControl::SetLongPressCallback(const CKyCallback* pCallback, int nValue)
 {
-    KyEventRecord& record = EnsureEventRecord();
-    record.pLongPressCallback.reset(pCallback ? pCallback->Clone() : nullptr);
-    record.nLongPressValue = nValue;
+    StoreCallback(
+        EnsureEventRecord(), &KyEventRecord::pLongPressCallback, &KyEventRecord::nLongPressValue, pCallback, nValue);
 }
 
 void CKyControl::SetPressCallback(const CKyCallback* pCallback, int nValue)
 {
-    KyEventRecord& record = EnsureEventRecord();
-    record.pPressCallback.reset(pCallback ? pCallback->Clone() : nullptr);
-    record.nPressValue = nValue;
+    StoreCallback(EnsureEventRecord(), &KyEventRecord::pPressCallback, &KyEventRecord::nPressValue, pCallback, nValue);
 }
 
 void CKyControl::SetClickMessage(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
-    EnsureMessageRecord().pClickMessage = std::make_unique<KyWindowMessage>(KyWindowMessage { hWnd, nMessage, wParam, lParam });
+    EnsureMessageRecord().pClickMessage = MakeMessage(hWnd, nMessage, wParam, lParam);
 }
 
 void CKyControl::SetLongPressMessage(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
-    EnsureMessageRecord().pLongPressMessage
-        = std::make_unique<KyWindowMessage>(KyWindowMessage { hWnd, nMessage, wParam, lParam });
+    EnsureMessageRecord().pLongPressMessage = MakeMessage(hWnd, nMessage, wParam, lParam);
 }
 
 void CKyControl::SetPressMessage(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
-    EnsureEventRecord().pPressMessage = std::make_unique<KyWindowMessage>(KyWindowMessage { hWnd, nMessage, wParam, lParam });
+    EnsureEventRecord().pPressMessage = MakeMessage(hWnd, nMessage, wParam, lParam);
 }
 
 HRESULT CKyControl::FireRelease(int nValue, LPARAM lArgument)
@@ -562,9 +473,9 @@ int CKyControl::FireClick(int nValue, LPARAM lArgument)
         Post(*m_pExMember2->pClickMessage, m_pExMember2->pClickMessage->lParam);
     const KyEventRecord* pRecord = m_pExMember1.get();
     if (HasFlag(KY_VIBRATE_ON_CLICK))
-        PlayTouchVibration(FileOr(pRecord ? &pRecord->clickVibration : nullptr, DEFAULT_VIBRATION));
+        PlayTouchVibration(FileOr(pRecord, &KyEventRecord::clickVibration, DEFAULT_VIBRATION));
     if (HasFlag(KY_SOUND_ON_CLICK))
-        PlayTaporaSound(FileOr(pRecord ? &pRecord->clickSound : nullptr, DEFAULT_CLICK_SOUND));
+        PlayTaporaSound(FileOr(pRecord, &KyEventRecord::clickSound, DEFAULT_CLICK_SOUND));
     return 0;
 }
 
@@ -642,31 +553,19 @@ int CKyControl::OnLButtonUp(int x, int y, bool bCancel)
     } else {
         OnRelease(x, y, bCancel);
     }
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::OnLButtonUp").ChildControl(u"pControl", u"this", i);
-            return 0;
-        }
+    ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::OnLButtonUp"), [&](CKyControl* pChild) {
         if (IsLive(pChild))
             pChild->OnLButtonUp(x, y, bCancel);
-    }
+    });
     return 0;
 }
 
 int CKyControl::OnMouseMove(int x, int y)
 {
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::OnMouseMove").ChildControl(u"pControl", u"this", i);
-            return 0;
-        }
+    ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::OnMouseMove"), [&](CKyControl* pChild) {
         if (IsLive(pChild))
             pChild->OnMouseMove(x, y);
-    }
+    });
     return 0;
 }
 
@@ -715,16 +614,12 @@ int CKyControl::OnKeyDown(int nKey, int nData)
 
 int CKyControl::OnKeyUp(int nKey, int nData)
 {
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::OnKeyUp").ChildControl(u"pControl", u"this", i);
-            return 0;
-        }
+    bool const bComplete = ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::OnKeyUp"), [&](CKyControl* pChild) {
         if (IsLive(pChild))
             pChild->OnKeyUp(nKey, nData);
-    }
+    });
+    if (!bComplete)
+        return 0;
     if (m_pExMember2 && m_pExMember2->nHotKey != 0 && nKey == m_pExMember2->nHotKey)
         SetRelease(false, true);
     return 0;
@@ -868,15 +763,9 @@ void CKyControl::UpdateRevisionBounds()
 int CKyControl::CheckMousePointRevision(int x, int y)
 {
     UpdateRevisionBounds();
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_CONTROL, u"CKyControl::CheckMousePointRevision").ChildControl(u"pControl", u"this", i);
-            return 0;
-        }
+    ForEachChild(CKyTrace(KY_UNIT_CONTROL, u"CKyControl::CheckMousePointRevision"), [&](CKyControl* pChild) {
         if (IsLive(pChild))
             pChild->CheckMousePointRevision(x, y);
-    }
+    });
     return 0;
 }

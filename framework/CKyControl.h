@@ -10,6 +10,7 @@
 // control with deferred release is released at its next EndDraw, so its pressed look
 // shows for one more frame. UI thread only; nothing throws, checks trace.
 
+#include "framework/KyTrace.h"
 #include "platform/types.h"
 #include "platform/wintypes.h"
 
@@ -215,11 +216,31 @@ protected:
     KyEventRecord& EnsureEventRecord();
     KyMessageRecord& EnsureMessageRecord();
     void SetFlag(DWORD dwFlag, bool bOn);
+    // Moves the edges of the layout, draw and hit-test rectangles alike.
+    void AdjustRects(int nLeft, int nTop, int nRight, int nBottom);
+    // A feedback bit, and the file it plays when one is given.
+    void SetFeedback(DWORD dwFlag, std::u16string KyEventRecord::*pFile, bool bOn, const WCHAR* pszFile);
     bool HasFlag(DWORD dwFlag) const { return (m_dwFlags & dwFlag) != 0; }
     bool IsLive(const CKyControl* pChild) const { return pChild->IsVisible() && pChild->IsEnabled(); }
     // The draw rect's centre, halves truncated toward zero.
     POINT DrawCentre() const;
     int BoundValue(int KyEventRecord::*pValue) const;
+    // Calls f(child) on each child in child order, the count read once. A missing child
+    // writes the child-control trace under the operation and ends the walk: false.
+    template <class F>
+    bool ForEachChild(const CKyTrace& trace, F&& f, std::source_location where = std::source_location::current())
+    {
+        int const n = GetChildCount();
+        for (int i = 0; i < n; ++i) {
+            CKyControl* pChild = GetChildControl(i);
+            if (!pChild) {
+                trace.ChildControl(u"pControl", u"this", i, where);
+                return false;
+            }
+            f(pChild);
+        }
+        return true;
+    }
 
     HWND m_hWnd { nullptr };
     int m_nID { 0 };

@@ -396,16 +396,10 @@ int CKyPanel::OnKeyLongPress()
         RECT const r = m_pPopup->GetDrawRect();
         return m_pPopup->OnLongPress(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2, true);
     }
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild) {
-            CKyTrace(KY_UNIT_PANEL, u"CKyPanel::OnKeyLongPress").ChildControl(u"pControl", u"this", i);
-            return 0;
-        }
+    ForEachChild(CKyTrace(KY_UNIT_PANEL, u"CKyPanel::OnKeyLongPress"), [](CKyControl* pChild) {
         if (auto* pPanel = dynamic_cast<CKyPanel*>(pChild))
             pPanel->OnKeyLongPress();
-    }
+    });
     return 0;
 }
 
