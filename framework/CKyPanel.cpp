@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -289,9 +290,7 @@ int CKyPanel::OnLButtonDown(int x, int y)
     }
     m_gesture.Press(m_rcDraw.left, m_rcDraw.top, m_rcDraw.right, m_rcDraw.bottom, m_rcExtent.left, m_rcExtent.top,
         m_rcExtent.right, m_rcExtent.bottom, x, y);
-    POINT const scroll = ScrollOffset();
-    int first = 0, end = 0;
-    GetUpdateIndexRange(scroll.x, scroll.y, &first, &end);
+    auto const [first, end] = VisibleRange();
     for (int i = first; i < end; ++i) {
         CKyControl* pChild = GetChildControl(i);
         if (!pChild)
@@ -316,9 +315,7 @@ int CKyPanel::OnMouseMove(int x, int y)
         return 1;
     }
     m_gesture.Move(x, y);
-    POINT const scroll = ScrollOffset();
-    int first = 0, end = 0;
-    GetUpdateIndexRange(scroll.x, scroll.y, &first, &end);
+    auto const [first, end] = VisibleRange();
     for (int i = first; i < end; ++i) {
         CKyControl* pChild = GetChildControl(i);
         if (!pChild)
@@ -345,9 +342,7 @@ int CKyPanel::OnLButtonUp(int x, int y, bool)
     }
     SetActiveChild(nullptr);
     int const nTap = m_gesture.Release(x, y);
-    POINT const scroll = ScrollOffset();
-    int first = 0, end = 0;
-    GetUpdateIndexRange(scroll.x, scroll.y, &first, &end);
+    auto const [first, end] = VisibleRange();
     int const n = GetChildCount();
     for (int i = 0; i < n; ++i) {
         CKyControl* pChild = GetChildControl(i);
@@ -373,9 +368,7 @@ int CKyPanel::OnLongPress(int x, int y, bool bCancel)
             m_pActiveChild->OnLongPress(x, y, bCancel);
         return 1;
     }
-    POINT const scroll = ScrollOffset();
-    int first = 0, end = 0;
-    GetUpdateIndexRange(scroll.x, scroll.y, &first, &end);
+    auto const [first, end] = VisibleRange();
     for (int i = first; i < end; ++i) {
         CKyControl* pChild = GetChildControl(i);
         if (!pChild)
@@ -405,10 +398,8 @@ int CKyPanel::OnKeyLongPress()
 
 int CKyPanel::CallOnReleaseToChildcontrol()
 {
-    POINT const scroll = ScrollOffset();
     m_gesture.Resume();
-    int first = 0, end = 0;
-    GetUpdateIndexRange(scroll.x, scroll.y, &first, &end);
+    auto const [first, end] = VisibleRange();
     int nResult = 0;
     for (int i = first; i < end; ++i) {
         CKyControl* pChild = GetChildControl(i);
@@ -468,43 +459,39 @@ bool CKyPanel::IsCandidate(CKyControl* pChild) const
     return pChild->IsVisible() && pChild->IsEnabled() && pChild->IsFocusable();
 }
 
-int CKyPanel::FindVertical(bool bDown, const WCHAR* pszOperation)
+// The chain of candidates nearest in one direction: each candidate's distance comes from
+// distanceOf (none: passed over); one further than the last taken by more than T is passed
+// over, and one nearer by more than T starts the chain again. False when a child was missing.
+template <class DistanceOf>
+bool CKyPanel::GatherChain(std::vector<int>& list, const CKyTrace& trace, DistanceOf distanceOf)
 {
-    const CKyTrace trace(KY_UNIT_PANEL, pszOperation);
     int const T = GetKyMetrics().m_nPanelFocusTolerance;
-    int refX = m_rcExtent.left, refY = bDown ? m_rcExtent.top : m_rcExtent.bottom;
-    if (m_nFocusIndex != -1) {
-        CKyControl* pCurControl = GetChildControl(m_nFocusIndex);
-        if (!pCurControl) {
-            trace.ChildControl(u"pCurControl", u"this", m_nFocusIndex);
-            return -1;
-        }
-        RECT const r = pCurControl->GetRect();
-        refX = r.left;
-        refY = bDown ? r.bottom : r.top;
-    }
-    std::vector<int> list;
     int best = 10000;
     int const n = GetChildCount();
     for (int i = 0; i < n; ++i) {
         CKyControl* pControl = GetChildControl(i);
         if (!pControl) {
             trace.ChildControl(u"pControl", u"this", i);
-            return -1;
+            return false;
         }
-        if (i == m_nFocusIndex || !IsCandidate(pControl))
+        if (!IsCandidate(pControl))
             continue;
-        RECT const r = pControl->GetRect();
-        int const d = bDown ? r.top - refY : refY - r.bottom;
-        if (d < 0 || d > best + T)
+        std::optional<int> const distance = distanceOf(i, pControl->GetRect());
+        if (!distance || *distance > best + T)
             continue;
-        if (d < best && !list.empty() && best - d > T)
+        if (*distance < best && !list.empty() && best - *distance > T)
             list.clear();
         list.push_back(i);
-        best = d;
+        best = *distance;
     }
-    CBaseGUI* pGui = CBaseGUI::GetCurrentGUI();
-    int const nUserValue = pGui ? pGui->GetUserValue() : 0;
+    return true;
+}
+
+// The listed child whose cross distance wins (better(e, best)), ties to the later one; a
+// missing child ends the choice with what it has.
+template <class CrossOf, class Better>
+int CKyPanel::ChooseAcross(const std::vector<int>& list, const CKyTrace& trace, CrossOf crossOf, Better better)
+{
     int bestE = 10000, result = -1;
     for (int i : list) {
         CKyControl* pControl = GetChildControl(i);
@@ -512,14 +499,56 @@ int CKyPanel::FindVertical(bool bDown, const WCHAR* pszOperation)
             trace.ChildControl(u"pControl", u"this", i);
             return result;
         }
-        int const left = pControl->GetRect().left;
-        int const e = nUserValue != 0 ? left - refX : left;
-        if (std::abs(e) <= std::abs(bestE)) {
+        int const e = crossOf(pControl->GetRect());
+        if (better(e, bestE)) {
             result = i;
             bestE = e;
         }
     }
     return result;
+}
+
+bool CKyPanel::FocusedRect(const CKyTrace& trace, RECT& rect)
+{
+    CKyControl* pCurControl = GetChildControl(m_nFocusIndex);
+    if (!pCurControl) {
+        trace.ChildControl(u"pCurControl", u"this", m_nFocusIndex);
+        return false;
+    }
+    rect = pCurControl->GetRect();
+    return true;
+}
+
+namespace {
+
+bool NearerInSize(int e, int bestE) { return std::abs(e) <= std::abs(bestE); }
+
+} // namespace
+
+int CKyPanel::FindVertical(bool bDown, const WCHAR* pszOperation)
+{
+    const CKyTrace trace(KY_UNIT_PANEL, pszOperation);
+    int refX = m_rcExtent.left, refY = bDown ? m_rcExtent.top : m_rcExtent.bottom;
+    if (m_nFocusIndex != -1) {
+        RECT focused {};
+        if (!FocusedRect(trace, focused))
+            return -1;
+        refX = focused.left;
+        refY = bDown ? focused.bottom : focused.top;
+    }
+    std::vector<int> list;
+    bool const bComplete = GatherChain(list, trace, [&](int i, const RECT& r) -> std::optional<int> {
+        int const d = bDown ? r.top - refY : refY - r.bottom;
+        if (i == m_nFocusIndex || d < 0)
+            return std::nullopt;
+        return d;
+    });
+    if (!bComplete)
+        return -1;
+    CBaseGUI* pGui = CBaseGUI::GetCurrentGUI();
+    int const nUserValue = pGui ? pGui->GetUserValue() : 0;
+    return ChooseAcross(
+        list, trace, [&](const RECT& r) { return nUserValue != 0 ? r.left - refX : r.left; }, NearerInSize);
 }
 
 int CKyPanel::GetDownFocusIndex() { return FindVertical(true, u"CKyPanel::GetDownFocusIndex"); }
@@ -532,15 +561,12 @@ int CKyPanel::FindHorizontal(bool bRight, const WCHAR* pszOperation)
     RECT focused {};
     bool const bFocused = m_nFocusIndex != -1;
     if (bFocused) {
-        CKyControl* pCurControl = GetChildControl(m_nFocusIndex);
-        if (!pCurControl) {
-            trace.ChildControl(u"pCurControl", u"this", m_nFocusIndex);
+        if (!FocusedRect(trace, focused))
             return -1;
-        }
-        focused = pCurControl->GetRect();
         refX = bRight ? focused.right : focused.left;
         refY = focused.top;
     }
+    // No tolerance and no new start: every candidate that was the nearest so far.
     std::vector<int> list;
     int best = 10000;
     int const n = GetChildCount();
@@ -561,20 +587,7 @@ int CKyPanel::FindHorizontal(bool bRight, const WCHAR* pszOperation)
         list.push_back(i);
         best = d;
     }
-    int bestE = 10000, result = -1;
-    for (int i : list) {
-        CKyControl* pControl = GetChildControl(i);
-        if (!pControl) {
-            trace.ChildControl(u"pControl", u"this", i);
-            return result;
-        }
-        int const e = pControl->GetRect().top - refY;
-        if (std::abs(e) <= std::abs(bestE)) {
-            result = i;
-            bestE = e;
-        }
-    }
-    return result;
+    return ChooseAcross(list, trace, [&](const RECT& r) { return r.top - refY; }, NearerInSize);
 }
 
 int CKyPanel::GetRightFocusIndex() { return FindHorizontal(true, u"CKyPanel::GetRightFocusIndex"); }
@@ -582,68 +595,32 @@ int CKyPanel::GetLeftFocusIndex() { return FindHorizontal(false, u"CKyPanel::Get
 
 bool CKyPanel::GatherLine(Line line, std::vector<int>& list, const WCHAR* pszOperation)
 {
-    const CKyTrace trace(KY_UNIT_PANEL, pszOperation);
-    int const T = GetKyMetrics().m_nPanelFocusTolerance;
-    int best = 10000;
-    int const n = GetChildCount();
-    for (int i = 0; i < n; ++i) {
-        CKyControl* pControl = GetChildControl(i);
-        if (!pControl) {
-            trace.ChildControl(u"pControl", u"this", i);
-            return false;
-        }
-        if (!IsCandidate(pControl))
-            continue;
-        RECT const r = pControl->GetRect();
-        int const d = line == Line::Start ? r.top - m_rcExtent.top : m_rcExtent.bottom - r.bottom;
-        if (d > best + T)
-            continue;
-        if (d < best && !list.empty() && best - d > T)
-            list.clear();
-        list.push_back(i);
-        best = d;
-    }
-    return true;
+    return GatherChain(list, CKyTrace(KY_UNIT_PANEL, pszOperation), [&](int, const RECT& r) -> std::optional<int> {
+        return line == Line::Start ? r.top - m_rcExtent.top : m_rcExtent.bottom - r.bottom;
+    });
 }
 
 int CKyPanel::ChooseInLine(Line line, const WCHAR* pszOperation)
 {
     std::vector<int> list;
     GatherLine(line, list, pszOperation);
-    int bestE = 10000, result = -1;
-    for (int i : list) {
-        CKyControl* pControl = GetChildControl(i);
-        if (!pControl) {
-            CKyTrace(KY_UNIT_PANEL, pszOperation).ChildControl(u"pControl", u"this", i);
-            return result;
-        }
-        int const e = pControl->GetRect().left - m_rcExtent.left;
-        if (e <= bestE) {
-            result = i;
-            bestE = e;
-        }
-    }
-    return result;
+    return ChooseAcross(list, CKyTrace(KY_UNIT_PANEL, pszOperation),
+        [&](const RECT& r) { return r.left - m_rcExtent.left; }, [](int e, int bestE) { return e <= bestE; });
 }
 
 int CKyPanel::GetStartFocusIndex() { return ChooseInLine(Line::Start, u"CKyPanel::GetStartFocusIndex"); }
 int CKyPanel::GetEndFocusIndex() { return ChooseInLine(Line::End, u"CKyPanel::GetEndFocusIndex"); }
 
-bool CKyPanel::IsStartLine(int nIndex)
+bool CKyPanel::IsInLine(Line line, int nIndex, const WCHAR* pszOperation)
 {
     std::vector<int> list;
-    if (nIndex == -1 || !GatherLine(Line::Start, list, u"CKyPanel::IsStartLine"))
+    if (nIndex == -1 || !GatherLine(line, list, pszOperation))
         return false;
     return std::find(list.begin(), list.end(), nIndex) != list.end();
 }
 
-bool CKyPanel::IsEndLine(int nIndex)
-{
-    std::vector<int> list;
-    if (nIndex == -1 || !GatherLine(Line::End, list, u"CKyPanel::IsEndLine"))
-        return false;
-    return std::find(list.begin(), list.end(), nIndex) != list.end();
-}
+bool CKyPanel::IsStartLine(int nIndex) { return IsInLine(Line::Start, nIndex, u"CKyPanel::IsStartLine"); }
+bool CKyPanel::IsEndLine(int nIndex) { return IsInLine(Line::End, nIndex, u"CKyPanel::IsEndLine"); }
 
 int CKyPanel::OnKeyDown(int nKey, int nData)
 {
@@ -714,9 +691,7 @@ int CKyPanel::MoveFocusTo(int nIndex, int nKey, int nData)
     }
     if (auto* pInner = dynamic_cast<CKyPanel*>(pChild); pInner && pInner->IsFocusable())
         return pInner->OnKeyDown(nKey, nData);
-    POINT const scroll = ScrollOffset();
-    int first = 0, end = 0;
-    GetUpdateIndexRange(scroll.x, scroll.y, &first, &end);
+    auto const [first, end] = VisibleRange();
     int const last = end - 1;
     RECT const child = pChild->GetDrawRect();
     bool const bShown = m_nFocusIndex >= first && m_nFocusIndex <= last && child.top >= m_rcDraw.top

@@ -85,13 +85,27 @@ private:
     enum class Line { Start, End };
 
     bool IsCandidate(CKyControl* pChild) const;
+    template <class DistanceOf>
+    bool GatherChain(std::vector<int>& list, const CKyTrace& trace, DistanceOf distanceOf);
+    template <class CrossOf, class Better>
+    int ChooseAcross(const std::vector<int>& list, const CKyTrace& trace, CrossOf crossOf, Better better);
+    // The focused child's layout rect; false (traced) when it is missing.
+    bool FocusedRect(const CKyTrace& trace, RECT& rect);
     int FindVertical(bool bDown, const WCHAR* pszOperation);
     int FindHorizontal(bool bRight, const WCHAR* pszOperation);
     // Gathers the first or last line; false when a child was missing.
     bool GatherLine(Line line, std::vector<int>& list, const WCHAR* pszOperation);
     int ChooseInLine(Line line, const WCHAR* pszOperation);
+    bool IsInLine(Line line, int nIndex, const WCHAR* pszOperation);
     bool InRange(int nIndex, int nFirst, int nEnd) const { return nIndex >= nFirst && nIndex < nEnd; }
-    POINT ScrollOffset() const { return m_gesture.GetOffset(nullptr); }
+    // The children in view at the current scroll offset: [first, end).
+    std::pair<int, int> VisibleRange()
+    {
+        POINT const scroll = m_gesture.GetOffset(nullptr);
+        int first = 0, end = 0;
+        GetUpdateIndexRange(scroll.x, scroll.y, &first, &end);
+        return { first, end };
+    }
 
     CKyGesture m_gesture;
     SlideMotion m_slide;
