@@ -31,12 +31,7 @@ struct ScreenCache {
     bool IsHeld() const { return m_hDC != nullptr; }
     void Release()
     {
-        if (m_hDC && m_hOldBitmap)
-            SelectObject(m_hDC, m_hOldBitmap);
-        if (m_hDC)
-            DeleteDC(m_hDC);
-        if (m_hBitmap)
-            DeleteObject(m_hBitmap);
+        DeleteMemoryBitmap(m_hDC, m_hBitmap, m_hOldBitmap);
         *this = ScreenCache {};
     }
     // A copy of the window's client area; the client rectangle.

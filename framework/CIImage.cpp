@@ -106,23 +106,69 @@ void RemoveLiveValue(CIImage::CImageValue* pValue)
     }
 }
 
-// The value's decoded image, bitmap, stream and memory go; the GDI bitmap stays.
-void DropDecoded(CIImage::CImageValue& value)
+// Lets one interface of a value go. Its release result becomes hr; with a trace, a negative
+// one is written under the name.
+template <class Interface>
+void ReleaseInterface(Interface*& pInterface, const CKyTrace* pTrace, const WCHAR* pszName, HRESULT& hr)
 {
-    if (value.m_bitmapData.Scan0 && value.m_pBitmap)
+    if (!pInterface)
+        return;
+    hr = static_cast<HRESULT>(pInterface->Release());
+    if (hr < 0 && pTrace)
+        pTrace->ReleaseObj(pszName);
+    pInterface = nullptr;
+}
+
+// The cached bitmap goes, unlocked first when its pixels are locked.
+void DropBitmap(CIImage::CImageValue& value, const CKyTrace* pTrace, const WCHAR* pszName, HRESULT& hr)
+{
+    if (!value.m_pBitmap)
+        return;
+    if (value.m_bitmapData.Scan0)
         value.m_pBitmap->UnlockBits(&value.m_bitmapData);
     value.m_bitmapData = {};
-    if (value.m_pBitmap)
-        value.m_pBitmap->Release();
-    value.m_pBitmap = nullptr;
-    if (value.m_pImg)
-        value.m_pImg->Release();
-    value.m_pImg = nullptr;
-    if (value.m_pStream)
-        value.m_pStream->Release();
-    value.m_pStream = nullptr;
-    if (value.m_hGlobal && !LocalFree(value.m_hGlobal))
-        value.m_hGlobal = nullptr;
+    ReleaseInterface(value.m_pBitmap, pTrace, pszName, hr);
+}
+
+// The value's decoded image, bitmap, stream and memory go; the GDI bitmap stays. The result
+// of the last release that ran, E_FAIL when none ran; with a trace, failures are written.
+HRESULT DropDecoded(CIImage::CImageValue& value, const CKyTrace* pTrace)
+{
+    HRESULT hr = E_FAIL;
+    DropBitmap(value, pTrace, u"m_pBitmap", hr);
+    ReleaseInterface(value.m_pImg, pTrace, u"m_pImg", hr);
+    ReleaseInterface(value.m_pStream, pTrace, u"m_pStream", hr);
+    if (value.m_hGlobal) {
+        // A failed free keeps the handle.
+        if (!LocalFree(value.m_hGlobal))
+            value.m_hGlobal = nullptr;
+        else if (pTrace)
+            pTrace->CBR(u"m_hGlobal == NULL");
+    }
+    return hr;
+}
+
+// Once the factory has made the value's image (hr), the image's size becomes the value's.
+// Failures are traced; the result.
+HRESULT TakeDecodedSize(CIImage::CImageValue& value, const CKyTrace& trace, HRESULT hr)
+{
+    ImageInfo info {};
+    if (SUCCEEDED(hr))
+        hr = value.m_pImg->GetImageInfo(&info);
+    if (FAILED(hr)) {
+        trace.CHR(u"hr", hr);
+        return hr;
+    }
+    value.m_nWidth = static_cast<int32_t>(info.Width);
+    value.m_nHeight = static_cast<int32_t>(info.Height);
+    return hr;
+}
+
+// A source rectangle in pixels of a picture w x h, in the units of its physical dimension.
+RECT ToPhysical(const RECT& src, SIZE physical, int64_t w, int64_t h)
+{
+    return { static_cast<LONG>(src.left * int64_t(physical.cx) / w), static_cast<LONG>(src.top * int64_t(physical.cy) / h),
+        static_cast<LONG>(src.right * int64_t(physical.cx) / w), static_cast<LONG>(src.bottom * int64_t(physical.cy) / h) };
 }
 
 } // namespace
@@ -151,35 +197,7 @@ CIImage::CImageValue::~CImageValue()
 HRESULT CIImage::CImageValue::Release()
 {
     const CKyTrace trace(KY_UNIT_IMAGE, u"CIImage::CImageValue::Release");
-    HRESULT hr = E_FAIL;
-    if (m_bitmapData.Scan0 && m_pBitmap) {
-        m_pBitmap->UnlockBits(&m_bitmapData);
-        m_bitmapData = {};
-    }
-    if (m_pBitmap) {
-        hr = static_cast<HRESULT>(m_pBitmap->Release());
-        if (hr < 0)
-            trace.ReleaseObj(u"m_pBitmap");
-        m_pBitmap = nullptr;
-    }
-    if (m_pImg) {
-        hr = static_cast<HRESULT>(m_pImg->Release());
-        if (hr < 0)
-            trace.ReleaseObj(u"m_pImg");
-        m_pImg = nullptr;
-    }
-    if (m_pStream) {
-        hr = static_cast<HRESULT>(m_pStream->Release());
-        if (hr < 0)
-            trace.ReleaseObj(u"m_pStream");
-        m_pStream = nullptr;
-    }
-    if (m_hGlobal) {
-        if (LocalFree(m_hGlobal))
-            trace.CBR(u"m_hGlobal == NULL");
-        else
-            m_hGlobal = nullptr;
-    }
+    HRESULT const hr = DropDecoded(*this, &trace);
     if (m_bOwnsBitmap && m_hBitmap)
         DeleteObject(m_hBitmap);
     m_hBitmap = nullptr;
@@ -325,23 +343,12 @@ HRESULT CIImage::Load(HINSTANCE hInst, UINT nResourceID)
         trace.CPR(u"s_pImgFactory");
     } else {
         // A value loaded again lets its earlier picture go instead of keeping it for ever.
-        DropDecoded(*value);
+        DropDecoded(*value, nullptr);
         hr = LoadResourceImage(hInst, nResourceID, &value->m_pStream);
         if (SUCCEEDED(hr)) {
-            hr = s_pImgFactory->CreateImageFromStream(value->m_pStream, &value->m_pImg);
-            if (FAILED(hr))
-                trace.CHR(u"hr", hr);
-        }
-        ImageInfo info {};
-        if (SUCCEEDED(hr)) {
-            hr = value->m_pImg->GetImageInfo(&info);
-            if (FAILED(hr))
-                trace.CHR(u"hr", hr);
-        }
-        if (SUCCEEDED(hr)) {
-            value->m_nWidth = static_cast<int32_t>(info.Width);
-            value->m_nHeight = static_cast<int32_t>(info.Height);
-            return hr;
+            hr = TakeDecodedSize(*value, trace, s_pImgFactory->CreateImageFromStream(value->m_pStream, &value->m_pImg));
+            if (SUCCEEDED(hr))
+                return hr;
         }
     }
     trace.Message(u"ResourceID(%d): ", static_cast<int>(nResourceID));
@@ -362,21 +369,10 @@ HRESULT CIImage::Load(LPCWSTR pszPath)
     if (!s_pImgFactory) {
         trace.CPR(u"s_pImgFactory");
     } else {
-        DropDecoded(*value);
-        hr = s_pImgFactory->CreateImageFromFile(pszPath, &value->m_pImg);
-        if (FAILED(hr))
-            trace.CHR(u"hr", hr);
-        ImageInfo info {};
-        if (SUCCEEDED(hr)) {
-            hr = value->m_pImg->GetImageInfo(&info);
-            if (FAILED(hr))
-                trace.CHR(u"hr", hr);
-        }
-        if (SUCCEEDED(hr)) {
-            value->m_nWidth = static_cast<int32_t>(info.Width);
-            value->m_nHeight = static_cast<int32_t>(info.Height);
+        DropDecoded(*value, nullptr);
+        hr = TakeDecodedSize(*value, trace, s_pImgFactory->CreateImageFromFile(pszPath, &value->m_pImg));
+        if (SUCCEEDED(hr))
             return hr;
-        }
     }
     trace.Message(u"%s: ", pszPath);
     PrintHR(hr);
@@ -391,15 +387,8 @@ HRESULT CIImage::CreateBitmap(int nWidth, int nHeight, PixelFormatID format)
         trace.CPR(u"value->m_pImg");
         return E_FAIL;
     }
-    if (value->m_pBitmap) {
-        if (value->m_bitmapData.Scan0) {
-            value->m_pBitmap->UnlockBits(&value->m_bitmapData);
-            value->m_bitmapData = {};
-        }
-        if (static_cast<HRESULT>(value->m_pBitmap->Release()) < 0)
-            trace.ReleaseObj(u"value->m_pBitmap");
-        value->m_pBitmap = nullptr;
-    }
+    HRESULT hrRelease = S_OK;
+    DropBitmap(*value, &trace, u"value->m_pBitmap", hrRelease);
     if (nWidth > 0 && nHeight > 0) {
         value->m_nWidth = nWidth;
         value->m_nHeight = nHeight;
@@ -489,11 +478,7 @@ HRESULT CIImage::Draw(HDC hdc, const RECT* pDst, const RECT* pSrc, BOOL bForce)
         // The image takes its source in the units of its physical dimension.
         SIZE physical {};
         pNewImage->GetPhysicalDimension(&physical);
-        int64_t const vw = std::max(value->m_nWidth, 1), vh = std::max(value->m_nHeight, 1);
-        src = { static_cast<LONG>(pSrc->left * int64_t(physical.cx) / vw),
-            static_cast<LONG>(pSrc->top * int64_t(physical.cy) / vh),
-            static_cast<LONG>(pSrc->right * int64_t(physical.cx) / vw),
-            static_cast<LONG>(pSrc->bottom * int64_t(physical.cy) / vh) };
+        src = ToPhysical(*pSrc, physical, std::max(value->m_nWidth, 1), std::max(value->m_nHeight, 1));
     }
     hr = pNewImage->Draw(hdc, pDst, pSrc ? &src : nullptr);
     if (FAILED(hr))
@@ -519,11 +504,7 @@ HRESULT CIImage::DrawAlpha(HDC hdc, const RECT* pDst, const RECT* pSrc)
             value->m_pImg->GetPhysicalDimension(&physical);
             ImageInfo info {};
             value->m_pImg->GetImageInfo(&info);
-            int64_t const iw = std::max<int64_t>(info.Width, 1), ih = std::max<int64_t>(info.Height, 1);
-            src = { static_cast<LONG>(pSrc->left * int64_t(physical.cx) / iw),
-                static_cast<LONG>(pSrc->top * int64_t(physical.cy) / ih),
-                static_cast<LONG>(pSrc->right * int64_t(physical.cx) / iw),
-                static_cast<LONG>(pSrc->bottom * int64_t(physical.cy) / ih) };
+            src = ToPhysical(*pSrc, physical, std::max<int64_t>(info.Width, 1), std::max<int64_t>(info.Height, 1));
         }
         HRESULT hr = value->m_pImg->Draw(hdc, pDst, pSrc ? &src : nullptr);
         if (FAILED(hr))
@@ -599,21 +580,8 @@ HDC CIImage::CreateMemDC(HWND hWnd, HDC hdc)
     HDC hMemDC = CreateCompatibleDC(hdc);
     RECT client {};
     GetClientRect(hWnd, &client);
-    struct {
-        BITMAPINFOHEADER header;
-        DWORD masks[3];
-    } info {};
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = client.right;
-    info.header.biHeight = client.bottom;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 16;
-    info.header.biCompression = BI_BITFIELDS;
-    info.masks[0] = 0xF800;
-    info.masks[1] = 0x07E0;
-    info.masks[2] = 0x001F;
     void* pBits = nullptr;
-    s_hBackBitmap = CreateDIBSection(hdc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pBits, nullptr, 0);
+    s_hBackBitmap = CreateRgb565Section(hdc, client.right, client.bottom, &pBits);
     if (!s_hBackBitmap) {
         trace.CPR(u"s_hBackBitmap");
         return hMemDC;
@@ -636,11 +604,7 @@ void CIImage::DeleteMemDC(HDC hMemDC)
         CKyTrace(KY_UNIT_IMAGE, u"CIImage::DeleteMemDC").CPR(u"hMemDC");
         return;
     }
-    if (s_hBackOldBitmap)
-        SelectObject(hMemDC, s_hBackOldBitmap);
-    DeleteDC(hMemDC);
-    if (s_hBackBitmap)
-        DeleteObject(s_hBackBitmap);
+    DeleteMemoryBitmap(hMemDC, s_hBackBitmap, s_hBackOldBitmap);
     s_pRowBack = nullptr;
     s_hBackBitmap = nullptr;
     s_hBackOldBitmap = nullptr;
@@ -679,6 +643,34 @@ HRESULT CIImage::AlphaBlend(uint16_t* pDst, const RECT* prcDraw, const uint16_t*
         pDst[i] = Pack(Blend(Red(p), Red(q), a), Blend(Green(p), Green(q), a), Blend(Blue(p), Blue(q), a));
     }
     return S_OK;
+}
+
+HBITMAP CreateRgb565Section(HDC hdc, int nWidth, int nHeight, void** ppBits)
+{
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } info {};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = nWidth;
+    info.header.biHeight = nHeight;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 16;
+    info.header.biCompression = BI_BITFIELDS;
+    info.masks[0] = 0xF800;
+    info.masks[1] = 0x07E0;
+    info.masks[2] = 0x001F;
+    return CreateDIBSection(hdc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, ppBits, nullptr, 0);
+}
+
+void DeleteMemoryBitmap(HDC hMemDC, HBITMAP hBitmap, HGDIOBJ hPrevious)
+{
+    if (hMemDC && hPrevious)
+        SelectObject(hMemDC, hPrevious);
+    if (hMemDC)
+        DeleteDC(hMemDC);
+    if (hBitmap)
+        DeleteObject(hBitmap);
 }
 
 // The table, the global alpha and the fills.

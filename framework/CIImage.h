@@ -93,6 +93,13 @@ private:
     CImageValue* m_pValue { nullptr };
 };
 
+// The back buffer's format: a 16-bit RGB565 DIB section (bit fields 0xF800, 0x07E0,
+// 0x001F) of w x h pixels, bottom-up for a positive height and top-down for a negative one.
+HBITMAP CreateRgb565Section(HDC hdc, int nWidth, int nHeight, void** ppBits);
+// A memory device context and its bitmap go: the bitmap it held before is selected back,
+// then the context and the bitmap are deleted. Any of the three may be null.
+void DeleteMemoryBitmap(HDC hMemDC, HBITMAP hBitmap, HGDIOBJ hPrevious);
+
 // The alpha table and the global alpha.
 HRESULT BuildAlphaTable();
 uint32_t AlphaTableEntry(int a, int x);

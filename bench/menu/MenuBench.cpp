@@ -41,21 +41,8 @@ public:
     HBITMAP GetBackBuffer(HDC) override
     {
         if (!m_hBack) {
-            struct {
-                BITMAPINFOHEADER header;
-                DWORD masks[3];
-            } info {};
-            info.header.biSize = sizeof(BITMAPINFOHEADER);
-            info.header.biWidth = 480;
-            info.header.biHeight = 800;
-            info.header.biPlanes = 1;
-            info.header.biBitCount = 16;
-            info.header.biCompression = BI_BITFIELDS;
-            info.masks[0] = 0xF800;
-            info.masks[1] = 0x07E0;
-            info.masks[2] = 0x001F;
             void* pBits = nullptr;
-            m_hBack = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &pBits, nullptr, 0);
+            m_hBack = CreateRgb565Section(nullptr, 480, 800, &pBits);
         }
         return m_hBack;
     }

@@ -37,21 +37,8 @@ public:
         if (!m_hBack) {
             RECT client {};
             GetClientRect(m_hWnd, &client);
-            struct {
-                BITMAPINFOHEADER header;
-                DWORD masks[3];
-            } info {};
-            info.header.biSize = sizeof(BITMAPINFOHEADER);
-            info.header.biWidth = client.right;
-            info.header.biHeight = client.bottom;
-            info.header.biPlanes = 1;
-            info.header.biBitCount = 16;
-            info.header.biCompression = BI_BITFIELDS;
-            info.masks[0] = 0xF800;
-            info.masks[1] = 0x07E0;
-            info.masks[2] = 0x001F;
             void* pBits = nullptr;
-            m_hBack = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &pBits, nullptr, 0);
+            m_hBack = CreateRgb565Section(nullptr, client.right, client.bottom, &pBits);
         }
         return m_hBack;
     }
