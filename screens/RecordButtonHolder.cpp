@@ -1,18 +1,9 @@
 #include "screens/RecordButtonHolder.h"
 
-#include "screens/HolderSkins.h"
 #include "shell/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 namespace {
-
-SkinIds Range(int32_t nFirst)
-{
-    SkinIds ids {};
-    for (int32_t i = 0; i < SKIN_PART_COUNT; ++i)
-        ids[static_cast<size_t>(i)] = nFirst + i;
-    return ids;
-}
 
 CtlLabel* MakeText(CtlAdvButton* pButton, int32_t nElementId)
 {
@@ -70,10 +61,10 @@ void CRecordButtonHolder::CaptionFontSize(CDelegate* pDelegate, void* pTarget)
 void CRecordButtonHolder::ApplyLook(bool bRecording)
 {
     CtlAdvButton* pButton = GetButton();
-    SkinIds const normal = Range(bRecording ? 256 : 265);
-    FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet1, normal);
-    FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet2, normal);
-    FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet3, Range(bRecording ? 256 : 247));
+    int32_t const nNormal = bRecording ? 256 : 265;
+    pButton->SelectSkinSet1()->SetSkinRange(nNormal);
+    pButton->SelectSkinSet2()->SetSkinRange(nNormal);
+    pButton->SelectSkinSet3()->SetSkinRange(bRecording ? 256 : 247);
 }
 
 void CRecordButtonHolder::SetRecording(bool bRecording)

@@ -16,14 +16,12 @@ CtlAdvButton::~CtlAdvButton()
     children.swap(m_children);
     for (auto& [nId, pChild] : children)
         delete pChild;
-    m_clickHandler.Clear();
     m_focusGainedHandler.Clear();
     m_focusLostHandler.Clear();
     // Whatever else lives under the button may be bound to the trees: it goes first.
     DeleteChildren();
     m_skinLayout = nullptr;
     m_contentLayout = nullptr;
-    DropAllImages();
 }
 
 CtlAdvButton* CtlAdvButton::Create(CControl* pParent)
@@ -68,21 +66,9 @@ void CtlAdvButton::FinishSkinLayout(CDelegate*, void* pTarget)
     pButton->LayOutIfPlaced();
 }
 
-void CtlAdvButton::LayOutIfPlaced()
-{
-    // Placing the window at the same rectangle would tell nobody, so the trees are solved here.
-    RECT const rc = GetRect();
-    if (rc.right > rc.left && rc.bottom > rc.top)
-        LayOut();
-}
-
 void CtlAdvButton::LayOut()
 {
-    ApplyInnerLayout(this, m_skinLayout.Get());
-    if (CLayoutNode* pCorner = FindLayoutElement(m_skinLayout.Get(), 7, -1)) {
-        RECT const rc = GetLayoutRect(pCorner, LayoutFrameElement);
-        SetCornerSize(RectWidth(rc), RectHeight(rc));
-    }
+    SolveSkinLayout(m_skinLayout.Get());
     CLayoutNode* pContent = m_contentLayout.Get();
     EnsureLayoutVariants(pContent);
     // A copy: binding runs the child's LayoutContent, which is the child's business.
@@ -93,80 +79,6 @@ void CtlAdvButton::LayOut()
             pChild->BindLayout(pElement);
     }
     ApplyInnerLayout(this, pContent);
-}
-
-void CtlAdvButton::OnResize(const RECT& rcNew, const RECT& rcOld)
-{
-    CtlPanel::OnResize(rcNew, rcOld);
-    if (RectSizeDiffers(rcNew, rcOld))
-        DropAllImages();
-    LayOut();
-}
-
-// ---------------------------------------------------------------------------------------
-// Skin
-
-CtlAdvButton* CtlAdvButton::SelectSkinSet1()
-{
-    m_pEditedSet = &m_focusedSet;
-    return this;
-}
-
-CtlAdvButton* CtlAdvButton::SelectSkinSet2()
-{
-    m_pEditedSet = &m_normalSet;
-    return this;
-}
-
-CtlAdvButton* CtlAdvButton::SelectSkinSet3()
-{
-    m_pEditedSet = &m_pressedSet;
-    return this;
-}
-
-CtlAdvButton* CtlAdvButton::SetSkinPart(int32_t nPart, int32_t nImageId)
-{
-    Assert(m_pEditedSet != nullptr, u"CtlAdvButton", 123 + 9 * nPart);
-    m_pEditedSet->SetPart(nPart, nImageId);
-    Invalidate();
-    return this;
-}
-
-CtlAdvButton* CtlAdvButton::SetSkinTopLeft(int32_t nImageId) { return SetSkinPart(SKIN_TOP_LEFT, nImageId); }
-CtlAdvButton* CtlAdvButton::SetSkinTop(int32_t nImageId) { return SetSkinPart(SKIN_TOP, nImageId); }
-CtlAdvButton* CtlAdvButton::SetSkinTopRight(int32_t nImageId) { return SetSkinPart(SKIN_TOP_RIGHT, nImageId); }
-CtlAdvButton* CtlAdvButton::SetSkinLeft(int32_t nImageId) { return SetSkinPart(SKIN_LEFT, nImageId); }
-CtlAdvButton* CtlAdvButton::SetSkinCentre(int32_t nImageId) { return SetSkinPart(SKIN_CENTRE, nImageId); }
-CtlAdvButton* CtlAdvButton::SetSkinRight(int32_t nImageId) { return SetSkinPart(SKIN_RIGHT, nImageId); }
-CtlAdvButton* CtlAdvButton::SetSkinBottomLeft(int32_t nImageId) { return SetSkinPart(SKIN_BOTTOM_LEFT, nImageId); }
-CtlAdvButton* CtlAdvButton::SetSkinBottom(int32_t nImageId) { return SetSkinPart(SKIN_BOTTOM, nImageId); }
-CtlAdvButton* CtlAdvButton::SetSkinBottomRight(int32_t nImageId) { return SetSkinPart(SKIN_BOTTOM_RIGHT, nImageId); }
-
-void CtlAdvButton::SetCornerSize(int32_t nWidth, int32_t nHeight)
-{
-    Assert(nWidth >= 0 && nHeight >= 0, u"CtlAdvButton", 204);
-    // Corners prepared at the old size would be cut at the new one.
-    if (nWidth != m_nCornerWidth || nHeight != m_nCornerHeight)
-        DropAllImages();
-    m_nCornerWidth = nWidth;
-    m_nCornerHeight = nHeight;
-}
-
-void CtlAdvButton::DropAllImages()
-{
-    m_focusedSet.DropImages();
-    m_normalSet.DropImages();
-    m_pressedSet.DropImages();
-}
-
-bool CtlAdvButton::SetLook(Look look)
-{
-    SkinSet* pSet = look == Look::Focused ? &m_focusedSet : look == Look::Normal ? &m_normalSet : &m_pressedSet;
-    if (pSet == m_pDrawnSet)
-        return false;
-    m_pDrawnSet = pSet;
-    Invalidate();
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -204,28 +116,11 @@ void CtlAdvButton::OnChildRemoved(CControl* pChild)
     CtlPanel::OnChildRemoved(pChild);
 }
 
-void CtlAdvButton::SetClickHandler(const CDelegate& handler) { m_clickHandler = handler; }
 void CtlAdvButton::SetFocusGainedHandler(const CDelegate& handler) { m_focusGainedHandler = handler; }
 void CtlAdvButton::SetFocusLostHandler(const CDelegate& handler) { m_focusLostHandler = handler; }
 
-void CtlAdvButton::SetFeedbackKinds(int32_t nPress, int32_t nRelease)
-{
-    m_nPressFeedback = nPress;
-    m_nReleaseFeedback = nRelease;
-}
-
 // ---------------------------------------------------------------------------------------
 // Drawing and state
-
-void CtlAdvButton::Draw(CGraphics* pGraphics, const RECT& rc, const RECT& rcClip)
-{
-    DrawParentBackground(pGraphics, rc, rcClip);
-    int32_t const nWidth = RectWidth(rc), nHeight = RectHeight(rc);
-    m_focusedSet.Prepare(m_nCornerWidth, m_nCornerHeight, nWidth, nHeight);
-    m_normalSet.Prepare(m_nCornerWidth, m_nCornerHeight, nWidth, nHeight);
-    m_pressedSet.Prepare(m_nCornerWidth, m_nCornerHeight, nWidth, nHeight);
-    m_pDrawnSet->Draw(pGraphics, rc, m_nCornerWidth, m_nCornerHeight);
-}
 
 void CtlAdvButton::OnFocus(bool bGained, CControl*, CControl*)
 {
@@ -239,32 +134,20 @@ void CtlAdvButton::OnFocus(bool bGained, CControl*, CControl*)
     }
 }
 
-void CtlAdvButton::OnEnable(bool bEnabled, bool)
-{
-    SetLook(bEnabled && HasFocus() ? Look::Focused : Look::Normal);
-    Invalidate();
-}
-
-void CtlAdvButton::RefreshImages()
-{
-    DropAllImages();
-    Invalidate();
-}
-
 // ---------------------------------------------------------------------------------------
 // Input
 
 bool CtlAdvButton::OnInput(const InputEvent* pEvent)
 {
-    if (!IsEnabled() && !m_bClickableWhenDisabled)
+    if (!IsEnabled() && !IsClickableWhenDisabled())
         return false;
-    switch (CtlLabel::TrackPen(m_pen, pEvent, GetClientRect())) {
+    switch (TrackPen(GetPenTracking(), pEvent, GetClientRect())) {
     case 1:
         if (IsEnabled())
             SetFocus();
-        if (IsInside(m_pen, GetClientRect())) {
+        if (IsInside(GetPenTracking(), GetClientRect())) {
             if (SetLook(Look::Pressed))
-                PlayFeedback(m_nPressFeedback);
+                PlayFeedback(GetPressFeedback());
             EndScroll();
         } else {
             SetLook(RestingLook());
@@ -272,10 +155,10 @@ bool CtlAdvButton::OnInput(const InputEvent* pEvent)
         return true;
     case 2:
         if (HasVisibleArea() && IsTap())
-            m_clickHandler.Invoke();
+            InvokeClickHandler();
         SetLook(RestingLook());
         Invalidate();
-        PlayFeedback(m_nReleaseFeedback);
+        PlayFeedback(GetReleaseFeedback());
         EndScroll();
         return true;
     default:
@@ -285,14 +168,14 @@ bool CtlAdvButton::OnInput(const InputEvent* pEvent)
         return false;
     if (pEvent->m_bDown) {
         if (!IsPressedLook()) {
-            PlayFeedback(m_nPressFeedback);
+            PlayFeedback(GetPressFeedback());
             SetLook(Look::Pressed);
         }
         return true;
     }
     SetLook(Look::Focused);
     if (HasVisibleArea())
-        m_clickHandler.Invoke();
+        InvokeClickHandler();
     return true;
 }
 
@@ -300,12 +183,6 @@ bool CtlAdvButton::OnInput(const InputEvent* pEvent)
 // Presets
 
 namespace {
-
-void FillRange(CtlAdvButton* pButton, int32_t nFirst)
-{
-    for (int32_t nPart = 0; nPart < SKIN_PART_COUNT; ++nPart)
-        pButton->SetSkinPart(nPart, nFirst + nPart);
-}
 
 // Every part 0 but the bottom edge; the centre too unless told to leave it.
 void FillListRow(CtlAdvButton* pButton, bool bCentre)
@@ -319,9 +196,9 @@ void FillListRow(CtlAdvButton* pButton, bool bCentre)
 
 void ApplyRowButtonSkin(CtlAdvButton* pButton)
 {
-    FillRange(pButton->SelectSkinSet1(), 10);
-    FillRange(pButton->SelectSkinSet2(), 19);
-    FillRange(pButton->SelectSkinSet3(), 28);
+    pButton->SelectSkinSet1()->SetSkinRange(10);
+    pButton->SelectSkinSet2()->SetSkinRange(19);
+    pButton->SelectSkinSet3()->SetSkinRange(28);
 }
 
 void ApplyListRowSkin(CtlAdvButton* pButton)

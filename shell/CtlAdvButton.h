@@ -14,15 +14,18 @@
 // ignores every event. The list rows, choice rows, record button, title bar, dialog
 // buttons and detail rows are all nine-image buttons. UI thread only.
 
-#include "shell/CtlPanel.h"
-#include "shell/CtlLabel.h"
 #include "shell/LayoutEdit.h"
-#include "shell/SkinSet.h"
+#include "shell/SkinnedButton.h"
 
 #include <map>
 
-class CtlAdvButton : public CtlPanel {
+class CtlAdvButton : public TSkinnedButton<CtlAdvButton> {
 public:
+    // The assertions of the part setters (123 to 195 in steps of 9) and of the corner size.
+    static constexpr const WCHAR* SKIN_SOURCE = u"CtlAdvButton";
+    static constexpr int32_t SKIN_PART_LINE = 123;
+    static constexpr int32_t CORNER_LINE = 204;
+
     CtlAdvButton();
     ~CtlAdvButton() override;
 
@@ -43,25 +46,6 @@ public:
     // (for an owner that changed a condition of the content tree).
     void LayOut();
 
-    // The set the part setters fill: focused, normal or pressed.
-    CtlAdvButton* SelectSkinSet1();
-    CtlAdvButton* SelectSkinSet2();
-    CtlAdvButton* SelectSkinSet3();
-    // Parts 0 to 8 of the selected set; without one an assertion failure (CtlAdvButton 123
-    // to 195 in steps of 9).
-    CtlAdvButton* SetSkinTopLeft(int32_t nImageId);
-    CtlAdvButton* SetSkinTop(int32_t nImageId);
-    CtlAdvButton* SetSkinTopRight(int32_t nImageId);
-    CtlAdvButton* SetSkinLeft(int32_t nImageId);
-    CtlAdvButton* SetSkinCentre(int32_t nImageId);
-    CtlAdvButton* SetSkinRight(int32_t nImageId);
-    CtlAdvButton* SetSkinBottomLeft(int32_t nImageId);
-    CtlAdvButton* SetSkinBottom(int32_t nImageId);
-    CtlAdvButton* SetSkinBottomRight(int32_t nImageId);
-    CtlAdvButton* SetSkinPart(int32_t nPart, int32_t nImageId);
-    // Negative sizes are an assertion failure (CtlAdvButton 204).
-    void SetCornerSize(int32_t nWidth, int32_t nHeight);
-
     // The child must be the button's own (assertion CtlAdvButton 582). With id -1 nothing
     // happens; otherwise the child leaves any earlier id, takes this one from whichever
     // child had it, and is drawn in the button's paint pass. It is bound at the next layout.
@@ -71,68 +55,22 @@ public:
     const std::map<int32_t, CControl*>& GetChildren() const { return m_children; }
 
     // Callbacks run as Invoke().
-    void SetClickHandler(const CDelegate& handler);
     void SetFocusGainedHandler(const CDelegate& handler);
     void SetFocusLostHandler(const CDelegate& handler);
-    void SetFeedbackKinds(int32_t nPress, int32_t nRelease);
-    void SetClickableWhenDisabled(bool bClickable) { m_bClickableWhenDisabled = bClickable ? 1 : 0; }
-
-    const SkinSet& GetFocusedSet() const { return m_focusedSet; }
-    const SkinSet& GetNormalSet() const { return m_normalSet; }
-    const SkinSet& GetPressedSet() const { return m_pressedSet; }
-    const SkinSet* GetDrawnSet() const { return m_pDrawnSet; }
-    bool IsPressedLook() const { return m_pDrawnSet == &m_pressedSet; }
-    int32_t GetCornerWidth() const { return m_nCornerWidth; }
-    int32_t GetCornerHeight() const { return m_nCornerHeight; }
-    int32_t GetPressFeedback() const { return m_nPressFeedback; }
-    int32_t GetReleaseFeedback() const { return m_nReleaseFeedback; }
-    bool IsClickableWhenDisabled() const { return m_bClickableWhenDisabled != 0; }
-    bool HasClickHandler() const { return !m_clickHandler.IsEmpty(); }
 
     bool OnInput(const InputEvent* pEvent) override;
-    void Draw(CGraphics* pGraphics, const RECT& rc, const RECT& rcClip) override;
-    void OnResize(const RECT& rcNew, const RECT& rcOld) override;
     void OnFocus(bool bGained, CControl* pPrevious, CControl* pNew) override;
-    void OnEnable(bool bEnabled, bool bWasEnabled) override;
-    void RefreshImages() override;
     // A registered child that leaves the button also leaves the map.
     void OnChildRemoved(CControl* pChild) override;
 
-protected:
-    enum class Look { Focused, Normal, Pressed };
-    // Makes the look drawn; true when it changed (the button is then invalidated).
-    bool SetLook(Look look);
-    // The focused look while focused, else the normal one.
-    Look RestingLook() const { return HasFocus() ? Look::Focused : Look::Normal; }
-    PenTracking& GetPenTracking() { return m_pen; }
-    void InvokeClickHandler() { m_clickHandler.Invoke(); }
-    static bool IsInside(const PenTracking& pen, const RECT& rc)
-    {
-        return pen.m_nX >= rc.left && pen.m_nX <= rc.right && pen.m_nY >= rc.top && pen.m_nY <= rc.bottom;
-    }
-
 private:
     static void FinishSkinLayout(CDelegate* pDelegate, void* pTarget);
-    void LayOutIfPlaced();
-    void DropAllImages();
 
-    PenTracking m_pen;
-    SkinSet m_focusedSet;
-    SkinSet m_normalSet;
-    SkinSet m_pressedSet;
-    SkinSet* m_pEditedSet { nullptr };
-    SkinSet* m_pDrawnSet { &m_normalSet };
-    int32_t m_nCornerWidth { 0 };
-    int32_t m_nCornerHeight { 0 };
-    uint8_t m_bClickableWhenDisabled { 0 };
     CRefPtr<CLayoutNode> m_skinLayout;
     CRefPtr<CLayoutNode> m_contentLayout;
-    CDelegate m_clickHandler;
     CDelegate m_focusGainedHandler;
     CDelegate m_focusLostHandler;
     std::map<int32_t, CControl*> m_children;
-    int32_t m_nPressFeedback { 1 };
-    int32_t m_nReleaseFeedback { 3 };
 };
 
 // Skin presets of the nine-image button (the theme is the application's skin variant).

@@ -7,21 +7,11 @@
 
 #include <memory>
 
-namespace {
-
-bool IsInside(const PenTracking& pen, const RECT& rc)
-{
-    return pen.m_nX >= rc.left && pen.m_nX <= rc.right && pen.m_nY >= rc.top && pen.m_nY <= rc.bottom;
-}
-
-} // namespace
-
 CtlButton::CtlButton() { InitEnabled(); }
 
 CtlButton::~CtlButton()
 {
     BeginDestroy();
-    m_clickHandler.Clear();
     m_pressHandler.Clear();
     m_stateHandler.Clear();
     DeleteOwnedObject(m_pIcon);
@@ -32,7 +22,6 @@ CtlButton::~CtlButton()
     m_innerLayout = nullptr;
     m_iconImage = nullptr;
     m_focusedIconImage = nullptr;
-    DropAllImages();
 }
 
 CtlButton* CtlButton::Create(CControl* pParent)
@@ -58,64 +47,6 @@ void CtlButton::Init(CControl* pParent)
     SetContentLayout(1, 1, 1);
     ResetLayoutConditions(m_innerLayout.Get());
 }
-
-// ---------------------------------------------------------------------------------------
-// Skin
-
-CtlButton* CtlButton::SelectSkinSet1()
-{
-    m_pEditedSet = &m_focusedSet;
-    return this;
-}
-
-CtlButton* CtlButton::SelectSkinSet2()
-{
-    m_pEditedSet = &m_normalSet;
-    return this;
-}
-
-CtlButton* CtlButton::SelectSkinSet3()
-{
-    m_pEditedSet = &m_pressedSet;
-    return this;
-}
-
-CtlButton* CtlButton::SetSkinPart(int32_t nPart, int32_t nImageId)
-{
-    Assert(m_pEditedSet != nullptr, u"CtlButton", 155 + 9 * nPart);
-    m_pEditedSet->SetPart(nPart, nImageId);
-    Invalidate();
-    return this;
-}
-
-CtlButton* CtlButton::SetSkinTopLeft(int32_t nImageId) { return SetSkinPart(SKIN_TOP_LEFT, nImageId); }
-CtlButton* CtlButton::SetSkinTop(int32_t nImageId) { return SetSkinPart(SKIN_TOP, nImageId); }
-CtlButton* CtlButton::SetSkinTopRight(int32_t nImageId) { return SetSkinPart(SKIN_TOP_RIGHT, nImageId); }
-CtlButton* CtlButton::SetSkinLeft(int32_t nImageId) { return SetSkinPart(SKIN_LEFT, nImageId); }
-CtlButton* CtlButton::SetSkinCentre(int32_t nImageId) { return SetSkinPart(SKIN_CENTRE, nImageId); }
-CtlButton* CtlButton::SetSkinRight(int32_t nImageId) { return SetSkinPart(SKIN_RIGHT, nImageId); }
-CtlButton* CtlButton::SetSkinBottomLeft(int32_t nImageId) { return SetSkinPart(SKIN_BOTTOM_LEFT, nImageId); }
-CtlButton* CtlButton::SetSkinBottom(int32_t nImageId) { return SetSkinPart(SKIN_BOTTOM, nImageId); }
-CtlButton* CtlButton::SetSkinBottomRight(int32_t nImageId) { return SetSkinPart(SKIN_BOTTOM_RIGHT, nImageId); }
-
-void CtlButton::SetCornerSize(int32_t nWidth, int32_t nHeight)
-{
-    Assert(nWidth >= 0 && nHeight >= 0, u"CtlButton", 236);
-    // Corners prepared at the old size would be cut at the new one.
-    if (nWidth != m_nCornerWidth || nHeight != m_nCornerHeight)
-        DropAllImages();
-    m_nCornerWidth = nWidth;
-    m_nCornerHeight = nHeight;
-}
-
-void CtlButton::DropAllImages()
-{
-    m_focusedSet.DropImages();
-    m_normalSet.DropImages();
-    m_pressedSet.DropImages();
-}
-
-void CtlButton::SetDrawnSet(SkinSet* pSet) { m_pDrawnSet = pSet; }
 
 // ---------------------------------------------------------------------------------------
 // Texts and icon
@@ -166,16 +97,8 @@ void CtlButton::ShowIcon()
     m_pIcon->SetImage(pShown, m_bIconScaleToFit != 0);
 }
 
-void CtlButton::SetClickableWhenDisabled(bool bClickable) { m_bClickableWhenDisabled = bClickable ? 1 : 0; }
-void CtlButton::SetClickHandler(const CDelegate& handler) { m_clickHandler = handler; }
 void CtlButton::SetPressHandler(const CDelegate& handler) { m_pressHandler = handler; }
 void CtlButton::SetStateHandler(const CDelegate& handler) { m_stateHandler = handler; }
-
-void CtlButton::SetFeedbackKinds(int32_t nPress, int32_t nRelease)
-{
-    m_nPressFeedback = nPress;
-    m_nReleaseFeedback = nRelease;
-}
 
 // ---------------------------------------------------------------------------------------
 // Layout
@@ -215,62 +138,16 @@ void CtlButton::FinishSkinLayout(CDelegate*, void* pTarget)
     pButton->LayOutIfPlaced();
 }
 
-void CtlButton::LayOut()
-{
-    CLayoutNode* pRoot = m_innerLayout.Get();
-    ApplyInnerLayout(this, pRoot);
-    if (CLayoutNode* pCorner = FindLayoutElement(pRoot, 7, -1)) {
-        RECT const rc = GetLayoutRect(pCorner, LayoutFrameElement);
-        SetCornerSize(RectWidth(rc), RectHeight(rc));
-    }
-}
-
-void CtlButton::LayOutIfPlaced()
-{
-    // Placing the window at the same rectangle would tell nobody, so the tree is solved here.
-    RECT const rc = GetRect();
-    if (rc.right > rc.left && rc.bottom > rc.top)
-        LayOut();
-}
-
-void CtlButton::OnResize(const RECT& rcNew, const RECT& rcOld)
-{
-    CtlPanel::OnResize(rcNew, rcOld);
-    if (RectSizeDiffers(rcNew, rcOld))
-        DropAllImages();
-    LayOut();
-}
+void CtlButton::LayOut() { SolveSkinLayout(m_innerLayout.Get()); }
 
 // ---------------------------------------------------------------------------------------
 // Drawing and state
 
-void CtlButton::Draw(CGraphics* pGraphics, const RECT& rc, const RECT& rcClip)
-{
-    DrawParentBackground(pGraphics, rc, rcClip);
-    int32_t const nWidth = RectWidth(rc), nHeight = RectHeight(rc);
-    m_focusedSet.Prepare(m_nCornerWidth, m_nCornerHeight, nWidth, nHeight);
-    m_normalSet.Prepare(m_nCornerWidth, m_nCornerHeight, nWidth, nHeight);
-    m_pressedSet.Prepare(m_nCornerWidth, m_nCornerHeight, nWidth, nHeight);
-    m_pDrawnSet->Draw(pGraphics, rc, m_nCornerWidth, m_nCornerHeight);
-}
-
 void CtlButton::OnFocus(bool bGained, CControl*, CControl*)
 {
-    SetDrawnSet(bGained ? &m_focusedSet : &m_normalSet);
+    SetLook(bGained ? Look::Focused : Look::Normal);
     ApplyMarquees(bGained);
     ShowIcon();
-    Invalidate();
-}
-
-void CtlButton::OnEnable(bool bEnabled, bool)
-{
-    SetDrawnSet(bEnabled && HasFocus() ? &m_focusedSet : &m_normalSet);
-    Invalidate();
-}
-
-void CtlButton::RefreshImages()
-{
-    DropAllImages();
     Invalidate();
 }
 
@@ -279,24 +156,20 @@ void CtlButton::RefreshImages()
 
 bool CtlButton::OnInput(const InputEvent* pEvent)
 {
-    if (!IsEnabled() && !m_bClickableWhenDisabled)
+    if (!IsEnabled() && !IsClickableWhenDisabled())
         return false;
-    switch (TrackPen(m_pen, pEvent, GetClientRect())) {
+    switch (TrackPen(GetPenTracking(), pEvent, GetClientRect())) {
     case 1: {
         if (IsEnabled())
             SetFocus();
-        SkinSet* pTarget = nullptr;
-        if (IsInside(m_pen, GetClientRect())) {
-            pTarget = &m_pressedSet;
+        Look look = RestingLook();
+        if (IsInside(GetPenTracking(), GetClientRect())) {
+            look = Look::Pressed;
             EndScroll();
-        } else {
-            pTarget = HasFocus() ? &m_focusedSet : &m_normalSet;
         }
-        if (pTarget != m_pDrawnSet) {
-            SetDrawnSet(pTarget);
-            Invalidate();
-            if (pTarget == &m_pressedSet) {
-                PlayFeedback(m_nPressFeedback);
+        if (SetLook(look)) {
+            if (look == Look::Pressed) {
+                PlayFeedback(GetPressFeedback());
                 m_pressHandler.Invoke();
             } else {
                 m_stateHandler.Invoke();
@@ -306,10 +179,10 @@ bool CtlButton::OnInput(const InputEvent* pEvent)
     }
     case 2:
         if (HasVisibleArea() && IsTap())
-            m_clickHandler.Invoke();
-        SetDrawnSet(HasFocus() ? &m_focusedSet : &m_normalSet);
+            InvokeClickHandler();
+        SetLook(RestingLook());
         Invalidate();
-        PlayFeedback(m_nReleaseFeedback);
+        PlayFeedback(GetReleaseFeedback());
         EndScroll();
         return true;
     default:
@@ -318,17 +191,16 @@ bool CtlButton::OnInput(const InputEvent* pEvent)
     if (pEvent->m_nCode != VK_RETURN || !HasFocus())
         return false;
     if (pEvent->m_bDown) {
-        if (m_pDrawnSet != &m_pressedSet) {
-            PlayFeedback(m_nPressFeedback);
-            SetDrawnSet(&m_pressedSet);
-            Invalidate();
+        if (!IsPressedLook()) {
+            PlayFeedback(GetPressFeedback());
+            SetLook(Look::Pressed);
         }
         return true;
     }
-    SetDrawnSet(&m_focusedSet);
+    SetLook(Look::Focused);
     Invalidate();
     if (HasVisibleArea())
-        m_clickHandler.Invoke();
+        InvokeClickHandler();
     return true;
 }
 
@@ -336,12 +208,6 @@ bool CtlButton::OnInput(const InputEvent* pEvent)
 // Presets
 
 namespace {
-
-void FillRange(CtlButton* pButton, int32_t nFirst)
-{
-    for (int32_t nPart = 0; nPart < SKIN_PART_COUNT; ++nPart)
-        pButton->SetSkinPart(nPart, nFirst + nPart);
-}
 
 void FillBorder(CtlButton* pButton, int32_t nImageId)
 {
@@ -354,16 +220,16 @@ void FillBorder(CtlButton* pButton, int32_t nImageId)
 
 void ApplyActiveTabSkin(CtlButton* pButton)
 {
-    FillRange(pButton->SelectSkinSet1(), 171);
-    FillRange(pButton->SelectSkinSet2(), 171);
-    FillRange(pButton->SelectSkinSet3(), 171);
+    pButton->SelectSkinSet1()->SetSkinRange(171);
+    pButton->SelectSkinSet2()->SetSkinRange(171);
+    pButton->SelectSkinSet3()->SetSkinRange(171);
 }
 
 void ApplyInactiveTabSkin(CtlButton* pButton)
 {
-    FillRange(pButton->SelectSkinSet1(), 162);
-    FillRange(pButton->SelectSkinSet2(), 180);
-    FillRange(pButton->SelectSkinSet3(), 162);
+    pButton->SelectSkinSet1()->SetSkinRange(162);
+    pButton->SelectSkinSet2()->SetSkinRange(180);
+    pButton->SelectSkinSet3()->SetSkinRange(162);
 }
 
 void ApplyFlatButtonSkin(CtlButton* pButton)
@@ -384,9 +250,9 @@ void ApplyTitleButtonSkin(CtlButton* pButton)
     uint32_t const nTheme = GetThemeIndex();
     pButton->SelectSkinSet1();
     if (nTheme == 0 || nTheme == 1)
-        FillRange(pButton, nTheme == 0 ? 310 : 301);
-    FillRange(pButton->SelectSkinSet2(), 310);
+        pButton->SetSkinRange(nTheme == 0 ? 310 : 301);
+    pButton->SelectSkinSet2()->SetSkinRange(310);
     pButton->SelectSkinSet3();
     if (nTheme == 0 || nTheme == 1)
-        FillRange(pButton, nTheme == 0 ? 283 : 292);
+        pButton->SetSkinRange(nTheme == 0 ? 283 : 292);
 }

@@ -16,12 +16,16 @@
 // The skin presets below fill the three sets with the program's image ids by theme.
 
 #include "shell/CtlLabel.h"
-#include "shell/CtlPanel.h"
 #include "shell/LayoutEdit.h"
-#include "shell/SkinSet.h"
+#include "shell/SkinnedButton.h"
 
-class CtlButton : public CtlPanel {
+class CtlButton : public TSkinnedButton<CtlButton> {
 public:
+    // The assertions of the part setters (155 to 227 in steps of 9) and of the corner size.
+    static constexpr const WCHAR* SKIN_SOURCE = u"CtlButton";
+    static constexpr int32_t SKIN_PART_LINE = 155;
+    static constexpr int32_t CORNER_LINE = 236;
+
     CtlButton();
     ~CtlButton() override;
 
@@ -29,26 +33,6 @@ public:
     // The window, no background, the three labels (the texts with automatic font size and
     // no marquee), and the default tree.
     void Init(CControl* pParent);
-
-    // The set that the part setters fill: focused, normal or pressed.
-    CtlButton* SelectSkinSet1();
-    CtlButton* SelectSkinSet2();
-    CtlButton* SelectSkinSet3();
-    // Parts 0 to 8 of the selected set; without one an assertion failure (CtlButton 155
-    // to 227 in steps of 9).
-    CtlButton* SetSkinTopLeft(int32_t nImageId);
-    CtlButton* SetSkinTop(int32_t nImageId);
-    CtlButton* SetSkinTopRight(int32_t nImageId);
-    CtlButton* SetSkinLeft(int32_t nImageId);
-    CtlButton* SetSkinCentre(int32_t nImageId);
-    CtlButton* SetSkinRight(int32_t nImageId);
-    CtlButton* SetSkinBottomLeft(int32_t nImageId);
-    CtlButton* SetSkinBottom(int32_t nImageId);
-    CtlButton* SetSkinBottomRight(int32_t nImageId);
-    CtlButton* SetSkinPart(int32_t nPart, int32_t nImageId);
-    // Negative sizes are an assertion failure (CtlButton 236). The layout sets it from #7
-    // after every solve.
-    void SetCornerSize(int32_t nWidth, int32_t nHeight);
 
     // The first text's.
     void SetText(const std::u16string& text);
@@ -65,12 +49,8 @@ public:
     // there is one), scaled into its box with the flag.
     void SetIcon(int32_t nImageId, bool bScaleToFit);
     void SetFocusedIcon(CBitmap* pBitmap);
-    void SetClickableWhenDisabled(bool bClickable);
-    void SetClickHandler(const CDelegate& handler);
     void SetPressHandler(const CDelegate& handler);
     void SetStateHandler(const CDelegate& handler);
-    // Touch feedback kinds of PlayFeedback for the press and the release.
-    void SetFeedbackKinds(int32_t nPress, int32_t nRelease);
 
     // Empties the tree and hands it out; finishing the edit binds the three labels to #8,
     // #9 and #10 and needs them and #7 in the tree (CtlButton 114), then resets the tree's
@@ -79,66 +59,37 @@ public:
     // The default tree with the three flags (first text, second text, icon), bound and laid
     // out again.
     void SetContentLayout(int32_t nFirstText, int32_t nSecondText, int32_t nIcon);
-    static int32_t TrackPen(PenTracking& tracking, const InputEvent* pEvent, const RECT& rcClient)
-    {
-        return CtlLabel::TrackPen(tracking, pEvent, rcClient);
-    }
 
     CtlLabel* GetFirstText() const { return m_pFirstText; }
     CtlLabel* GetSecondText() const { return m_pSecondText; }
     CtlLabel* GetIcon() const { return m_pIcon; }
     CLayoutNode* GetInnerLayout() const { return m_innerLayout.Get(); }
-    const SkinSet& GetFocusedSet() const { return m_focusedSet; }
-    const SkinSet& GetNormalSet() const { return m_normalSet; }
-    const SkinSet& GetPressedSet() const { return m_pressedSet; }
-    const SkinSet* GetDrawnSet() const { return m_pDrawnSet; }
-    int32_t GetCornerWidth() const { return m_nCornerWidth; }
-    int32_t GetCornerHeight() const { return m_nCornerHeight; }
-    int32_t GetPressFeedback() const { return m_nPressFeedback; }
-    int32_t GetReleaseFeedback() const { return m_nReleaseFeedback; }
     bool IsMarqueeAlways() const { return m_bMarqueeAlways != 0; }
 
     bool OnInput(const InputEvent* pEvent) override;
-    void Draw(CGraphics* pGraphics, const RECT& rc, const RECT& rcClip) override;
-    void OnResize(const RECT& rcNew, const RECT& rcOld) override;
     void OnFocus(bool bGained, CControl* pPrevious, CControl* pNew) override;
-    void OnEnable(bool bEnabled, bool bWasEnabled) override;
-    void RefreshImages() override;
 
 private:
+    friend class TSkinnedButton<CtlButton>;
+
     static void FinishSkinLayout(CDelegate* pDelegate, void* pTarget);
     void BindChildren();
     // Solves the tree at the current rectangle and takes the corner size from #7.
     void LayOut();
-    void LayOutIfPlaced();
-    void SetDrawnSet(SkinSet* pSet);
-    void DropAllImages();
     void ApplyMarquees(bool bFocused);
     void ShowIcon();
 
-    PenTracking m_pen;
-    SkinSet m_focusedSet;
-    SkinSet m_normalSet;
-    SkinSet m_pressedSet;
-    SkinSet* m_pEditedSet { nullptr };
-    SkinSet* m_pDrawnSet { &m_normalSet };
     CtlLabel* m_pFirstText { nullptr };
     CtlLabel* m_pSecondText { nullptr };
     CtlLabel* m_pIcon { nullptr };
     CRefPtr<CBitmap> m_iconImage;
     CRefPtr<CBitmap> m_focusedIconImage;
-    int32_t m_nCornerWidth { 0 };
-    int32_t m_nCornerHeight { 0 };
     uint8_t m_bIconScaleToFit { 0 };
     uint8_t m_bFirstTextMarquee { 1 };
     uint8_t m_bMarqueeAlways { 0 };
-    uint8_t m_bClickableWhenDisabled { 0 };
     CRefPtr<CLayoutNode> m_innerLayout;
-    CDelegate m_clickHandler;
     CDelegate m_pressHandler;
     CDelegate m_stateHandler;
-    int32_t m_nPressFeedback { 1 };
-    int32_t m_nReleaseFeedback { 3 };
 };
 
 // Skin presets: each selects a set and fills parts through the part setters, set after
