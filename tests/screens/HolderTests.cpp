@@ -45,9 +45,7 @@ public:
     void SetUp() override
     {
         ScreensTest::SetUp();
-        m_pView = CtlPanel::Create(&Shell());
-        m_pView->SetWindowRect(GetScreenRect());
-        m_pView->SetBackgroundColor(0xff000000);
+        m_pView = MakeView(GetScreenRect());
     }
     // Built under the view and placed; the holder is kept until the test ends.
     template <class THolder>
@@ -107,15 +105,6 @@ INSTANTIATE_TEST_SUITE_P(Screens, HolderSizes,
         return "Screen" + name;
     });
 
-std::vector<int32_t> Ids(const SkinSet& set) { return std::vector<int32_t>(set.m_nIds, set.m_nIds + SKIN_PART_COUNT); }
-std::vector<int32_t> Range(int32_t nFirst)
-{
-    std::vector<int32_t> ids;
-    for (int32_t i = 0; i < SKIN_PART_COUNT; ++i)
-        ids.push_back(nFirst + i);
-    return ids;
-}
-std::vector<int32_t> Centre(int32_t nCentre) { return { 0, 0, 0, 0, nCentre, 0, 0, 0, 0 }; }
 std::vector<int32_t> Detail(int32_t nCentre) { return { 0, 274, 0, 0, nCentre, 0, 0, 0, 0 }; }
 
 TEST_F(Holders, EachHoldersSkinSetsByTheme)
@@ -152,10 +141,10 @@ TEST_F(Holders, EachHoldersSkinSetsByTheme)
             { 0, 0, 0, 231, 232, 233, 0, 0, 0 } },
         { "selector", 1, selector, { 0, 0, 0, 228, 229, 230, 0, 0, 0 }, { 0, 0, 0, 228, 229, 230, 0, 0, 0 },
             { 0, 0, 0, 231, 232, 233, 0, 0, 0 } },
-        { "update", 0, update, Centre(234), Centre(234), Centre(236) },
-        { "update", 1, update, Centre(235), Centre(234), Centre(215) },
-        { "choice", 0, choice, Centre(237), Centre(239), Centre(238) },
-        { "choice", 1, choice, Centre(240), Centre(239), Centre(241) },
+        { "update", 0, update, CentreOnly(234), CentreOnly(234), CentreOnly(236) },
+        { "update", 1, update, CentreOnly(235), CentreOnly(234), CentreOnly(215) },
+        { "choice", 0, choice, CentreOnly(237), CentreOnly(239), CentreOnly(238) },
+        { "choice", 1, choice, CentreOnly(240), CentreOnly(239), CentreOnly(241) },
         { "preview", 0, preview, Detail(237), Detail(0), Detail(238) },
         { "preview", 1, preview, Detail(240), Detail(0), Detail(241) },
         { "link", 0, link, Detail(237), Detail(0), Detail(238) },

@@ -30,9 +30,7 @@ protected:
         ScreensTest::SetUp();
         RECT const rc = GetScreenRect();
         m_nWidth = RectWidth(rc);
-        m_pView = CtlPanel::Create(&Shell());
-        m_pView->SetWindowRect(rc);
-        m_pView->SetBackgroundColor(0xff000000);
+        m_pView = MakeView(rc);
     }
     void Build(int32_t nTitleId)
     {
@@ -163,8 +161,7 @@ protected:
     void SetUp() override
     {
         ScreensTest::SetUp();
-        m_pView = CtlPanel::Create(&Shell());
-        m_pView->SetWindowRect({ 0, 0, 480, 800 });
+        m_pView = MakeView({ 0, 0, 480, 800 }, false);
         // A panel of labels alone stays disabled; the view here is the button's way to the focus.
         m_pView->Enable(true);
         m_pButton = CBackButton::Create(m_pView);

@@ -3,7 +3,6 @@
 // at: set VIREKO_SCREENSHOT_DIR and each scene is saved there as a PNG. The checks here
 // only make sure that each part drew where it stands.
 
-#include "catalogue/VirekoImages.h"
 #include "screens/CaptionBinder.h"
 #include "screens/ChoiceRowHolder.h"
 #include "screens/DialogButtonHolder.h"
@@ -18,44 +17,21 @@
 #include "shell/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 #include "tests/screens/ScreensTesting.h"
+#include "tests/shell/GalleryTesting.h"
 
 using namespace screenstest;
 
 namespace {
 
-constexpr uint32_t kBlack = 0xff000000;
-
-struct Scene {
-    const char* pszScreen;
-    int32_t nSkin;
-};
-
-std::string NameOf(const Scene& scene) { return std::string(scene.pszScreen) + "-skin" + std::to_string(scene.nSkin); }
-
-class PartsGallery : public ToolkitTest, public ::testing::WithParamInterface<Scene> {
+class PartsGallery : public GalleryTest {
 protected:
-    PartsGallery()
-        : ToolkitTest(GetParam().pszScreen)
-    {
-    }
     void SetUp() override
     {
-        ToolkitTest::SetUp();
-        pt::SetTestFont(false);
-        m_device->SetProgramDir(VIREKO_PROGRAM_OUTPUT_DIR);
-        RegisterImages();
+        GalleryTest::SetUp();
         RegisterStringSource(0, new CTextSource(u""));
         RegisterStringSource(1, new CTextSource(u"Results"));
         RegisterStringSource(2, new CTextSource(u"EN"));
-        Shell().m_nSkinVariant = GetParam().nSkin;
-        UpdateImageOrientation();
-        RECT const rc = GetScreenRect();
-        m_nWidth = RectWidth(rc);
-        m_nHeight = RectHeight(rc);
         m_nColumnWidth = m_nWidth > m_nHeight ? m_nWidth / 2 : m_nWidth;
-        m_pView = CtlPanel::Create(&Shell());
-        m_pView->SetWindowRect(rc);
-        m_pView->SetBackgroundColor(kBlack);
     }
     void TearDown() override
     {
@@ -79,7 +55,6 @@ protected:
         m_holders.push_back(CRefPtr<CControlHolder>(pHolder));
         return pHolder;
     }
-    static bool Drawn(int x, int y) { return pt::ScreenPixel(x, y) != Rgb565(kBlack); }
     // Something other than black along the rectangle's middle line or its top line.
     static bool AnyDrawn(const RECT& rc)
     {
@@ -91,12 +66,9 @@ protected:
     }
     static POINT Centre(const RECT& rc) { return { (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2 }; }
 
-    int32_t m_nWidth { 0 };
-    int32_t m_nHeight { 0 };
     int32_t m_nColumnWidth { 0 };
     int32_t m_nX { 0 };
     int32_t m_nY { 0 };
-    CtlPanel* m_pView { nullptr };
     std::vector<CRefPtr<CControlHolder>> m_holders;
 };
 
@@ -236,14 +208,6 @@ TEST_P(PartsGallery, ChoicesSelectorAndUpdateButton)
         EXPECT_TRUE(AnyDrawn(rc)) << rc.left << "," << rc.top;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, PartsGallery,
-    ::testing::Values(Scene { "480x800", 0 }, Scene { "800x480", 0 }, Scene { "480x800", 1 }, Scene { "800x480", 1 }),
-    [](const ::testing::TestParamInfo<Scene>& info) {
-        std::string name = NameOf(info.param);
-        for (char& c : name)
-            if (c == '-')
-                c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Screens, PartsGallery, GalleryScenes(), GallerySceneName);
 
 } // namespace

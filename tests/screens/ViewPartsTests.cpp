@@ -18,8 +18,7 @@ protected:
     void SetUp() override
     {
         ScreensTest::SetUp();
-        m_pView = CtlPanel::Create(&Shell());
-        m_pView->SetWindowRect({ 0, 0, 480, 800 });
+        m_pView = MakeView({ 0, 0, 480, 800 }, false);
         m_pButton = CIconButton::Create(m_pView);
         m_pButton->SetWindowRect({ 100, 100, 300, 200 });
         m_pButton->SetPressedHandler(CDelegate(&m_nPressed, 0, &Increment));

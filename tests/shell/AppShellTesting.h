@@ -11,6 +11,7 @@
 #include "shell/AppUi.h"
 #include "shell/DeviceServices.h"
 #include "shell/ScreenLayouts.h"
+#include "tests/shell/ControlTesting.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ private:
     void Add(const char* pszWhat) { m_pLog->push_back(std::string(pszWhat) + " " + std::to_string(m_nViewId)); }
 };
 
-// The factory of dummy views; it can be told to fail.
+// The factory of dummy views; it can be told to fail, or to make views that fail to bind.
 class CDummyFactory : public CViewFactory {
 public:
     CDummyFactory(int32_t nViewId, Log* pLog)
@@ -74,6 +75,7 @@ public:
         if (m_nFailWith)
             RaiseError(m_nFailWith);
         auto* pView = new CDummyView(GetViewId(), m_pLog);
+        pView->m_bThrowOnBind = m_bViewsThrowOnBind;
         try {
             pView->CControl::Create(pParent, nullptr, nullptr);
             BindViewLayout(pView, pElement);
@@ -85,6 +87,7 @@ public:
     }
     Log* m_pLog;
     int m_nFailWith { 0 };
+    bool m_bViewsThrowOnBind { false };
 };
 
 // An element the tests add to every root: its rectangle follows layout condition 0 (the
@@ -178,13 +181,7 @@ class AppShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::testing::SetDeviceSetting("DISPLAY", std::string("headless"));
-        platform::testing::SetDeviceSetting("INSTANCE_SCOPE", std::string("process"));
-        platform::testing::SetDeviceSetting("SCREEN_SIZE", std::nullopt);
-        platform::testing::ResetWindowManager();
-        platform::testing::ClearMessageBoxes();
-        platform::testing::ResetFeedback();
-        platform::testing::ResetPower();
+        controltest::StartHeadless();
         m_device = std::make_unique<CTempDevice>();
         platform::testing::SetDeviceSetting("PROGRAM_DIR", std::string(VIREKO_PROGRAM_OUTPUT_DIR));
         m_app = std::make_unique<CTestShellApp>(&m_log);
@@ -197,9 +194,7 @@ protected:
     {
         m_app.reset();
         m_device.reset();
-        platform::testing::ResetWindowManager();
-        platform::testing::DisableFakeClock();
-        platform::testing::ClearDeviceSettings();
+        controltest::EndHeadless();
     }
 
     // Starts as Run does it, without the loop: placed, focused, the first view shown.

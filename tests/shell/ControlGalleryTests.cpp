@@ -3,7 +3,6 @@
 // at: set VIREKO_SCREENSHOT_DIR and each scene is saved there as a PNG. The checks here
 // only make sure that each control drew its pictures where it stands.
 
-#include "catalogue/VirekoImages.h"
 #include "shell/CtlAdvButton.h"
 #include "shell/CtlAnimation.h"
 #include "shell/CtlButton.h"
@@ -12,45 +11,14 @@
 #include "shell/CtlSoftKeyButton.h"
 #include "shell/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
-#include "tests/shell/ToolkitTesting.h"
+#include "tests/shell/GalleryTesting.h"
 
 using namespace toolkittest;
 
 namespace {
 
-constexpr uint32_t kBlack = 0xff000000;
-
-struct Scene {
-    const char* pszScreen;
-    int32_t nSkin;
-};
-
-std::string NameOf(const Scene& scene) { return std::string(scene.pszScreen) + "-skin" + std::to_string(scene.nSkin); }
-
-class Gallery : public ToolkitTest, public ::testing::WithParamInterface<Scene> {
+class Gallery : public GalleryTest {
 protected:
-    Gallery()
-        : ToolkitTest(GetParam().pszScreen)
-    {
-    }
-    void SetUp() override
-    {
-        ToolkitTest::SetUp();
-        pt::SetTestFont(false);
-        m_device->SetProgramDir(VIREKO_PROGRAM_OUTPUT_DIR);
-        RegisterImages();
-        Shell().m_nSkinVariant = GetParam().nSkin;
-        UpdateImageOrientation();
-        RECT const rc = GetScreenRect();
-        m_nWidth = RectWidth(rc);
-        m_nHeight = RectHeight(rc);
-        m_pView = CtlPanel::Create(&Shell());
-        m_pView->SetWindowRect(rc);
-        m_pView->SetBackgroundColor(kBlack);
-    }
-    // The pixel is something other than the view's black.
-    static bool Drawn(int x, int y) { return pt::ScreenPixel(x, y) != Rgb565(kBlack); }
-
     CtlButton* TitleButton(const RECT& rc, const char16_t* pszText)
     {
         CtlButton* pButton = CtlButton::Create(m_pView);
@@ -105,10 +73,6 @@ protected:
         pLabel->SetText(pszText);
         return pLabel;
     }
-
-    int32_t m_nWidth { 0 };
-    int32_t m_nHeight { 0 };
-    CtlPanel* m_pView { nullptr };
 };
 
 TEST_P(Gallery, ButtonsAndLabels)
@@ -235,14 +199,6 @@ TEST_P(Gallery, ListsBarsAndKeys)
     EXPECT_TRUE(Drawn(5, m_nHeight - 60));            // the soft key's picture
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Gallery,
-    ::testing::Values(Scene { "480x800", 0 }, Scene { "800x480", 0 }, Scene { "480x800", 1 }, Scene { "800x480", 1 }),
-    [](const ::testing::TestParamInfo<Scene>& info) {
-        std::string name = NameOf(info.param);
-        for (char& c : name)
-            if (c == '-')
-                c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Screens, Gallery, GalleryScenes(), GallerySceneName);
 
 } // namespace

@@ -14,9 +14,36 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace controltest {
+
+// How every test of the shell starts: the headless display with a screen of that size
+// (none: the platform's own), the instance kept to this process, a fresh window manager,
+// and no message boxes, touch feedback or power requests recorded.
+inline void StartHeadless(std::optional<std::string> screenSize = std::nullopt)
+{
+    platform::testing::SetDeviceSetting("DISPLAY", std::string("headless"));
+    platform::testing::SetDeviceSetting("INSTANCE_SCOPE", std::string("process"));
+    platform::testing::SetDeviceSetting("SCREEN_SIZE", screenSize);
+    platform::testing::ResetWindowManager();
+    platform::testing::ClearMessageBoxes();
+    platform::testing::ResetFeedback();
+    platform::testing::ResetPower();
+}
+
+// And ends: a fresh window manager again, the real clock, no device settings, and the
+// feedback and power records emptied.
+inline void EndHeadless()
+{
+    platform::testing::ResetWindowManager();
+    platform::testing::DisableFakeClock();
+    platform::testing::ClearDeviceSettings();
+    platform::testing::ResetFeedback();
+    platform::testing::ResetPower();
+}
 
 inline constexpr const WCHAR* MAIN_CLASS = u"VirekoTestMain";
 
@@ -159,13 +186,7 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::testing::SetDeviceSetting("DISPLAY", std::string("headless"));
-        platform::testing::SetDeviceSetting("INSTANCE_SCOPE", std::string("process"));
-        platform::testing::SetDeviceSetting("SCREEN_SIZE", std::nullopt);
-        platform::testing::ResetWindowManager();
-        platform::testing::ClearMessageBoxes();
-        platform::testing::ResetFeedback();
-        platform::testing::ResetPower();
+        StartHeadless();
         m_device = std::make_unique<CTempDevice>();
         CreateResourceRegistry();
         m_shell = std::make_unique<CWindowShell>();
@@ -175,11 +196,7 @@ protected:
         m_shell.reset();
         ReleaseResourceRegistry();
         m_device.reset();
-        platform::testing::ResetWindowManager();
-        platform::testing::DisableFakeClock();
-        platform::testing::ClearDeviceSettings();
-        platform::testing::ResetFeedback();
-        platform::testing::ResetPower();
+        EndHeadless();
     }
 
     CWindowShell& Shell() { return *m_shell; }

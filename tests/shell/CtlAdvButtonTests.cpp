@@ -25,8 +25,7 @@ protected:
     void SetUp() override
     {
         ToolkitTest::SetUp();
-        m_pView = CtlPanel::Create(&Shell());
-        m_pView->SetWindowRect({ 0, 0, 480, 800 });
+        m_pView = MakeView({ 0, 0, 480, 800 }, false);
     }
     // Content: #60 the left half, #61 the right half; #62 the left half under condition
     // 10 = 0 and the right half under 10 = 1.
@@ -204,8 +203,6 @@ TEST_F(AdvButton, TheHolderMakesANineImageButton)
     EXPECT_NE(dynamic_cast<CtlAdvButton*>(holder->GetControl()), nullptr);
     EXPECT_TRUE(holder->GetControl()->IsDrawnByAncestor());
 }
-
-std::vector<int32_t> Ids(const SkinSet& set) { return std::vector<int32_t>(set.m_nIds, set.m_nIds + SKIN_PART_COUNT); }
 
 TEST_F(AdvButton, RowPresetsFillTheSetsByTheme)
 {

@@ -28,9 +28,7 @@ protected:
     void SetUp() override
     {
         ToolkitTest::SetUp();
-        m_pView = CtlPanel::Create(&Shell());
-        m_pView->SetWindowRect({ 0, 0, 480, 800 });
-        m_pView->SetBackgroundColor(kBlack);
+        m_pView = MakeView({ 0, 0, 480, 800 });
         for (int32_t nPart = 0; nPart < SKIN_PART_COUNT; ++nPart) {
             bool const bCorner = nPart == 0 || nPart == 2 || nPart == 6 || nPart == 8;
             m_sources[nPart] = bCorner ? RegisterSolidImage(100 + nPart, 16, 16, kRed, kGreen)
@@ -279,16 +277,6 @@ TEST_F(Button, BrokenSkinsAndCornersAreAssertionFailures)
         std::make_pair(std::u16string(u"CtlButton"), 114));
 }
 
-// The nine ids of a set, in part order.
-std::vector<int32_t> Ids(const SkinSet& set) { return std::vector<int32_t>(set.m_nIds, set.m_nIds + SKIN_PART_COUNT); }
-std::vector<int32_t> Range(int32_t nFirst)
-{
-    std::vector<int32_t> ids;
-    for (int32_t i = 0; i < SKIN_PART_COUNT; ++i)
-        ids.push_back(nFirst + i);
-    return ids;
-}
-std::vector<int32_t> Flat(int32_t nCentre) { return { 0, 0, 0, 0, nCentre, 0, 0, 0, 0 }; }
 const std::vector<int32_t> kNone(9, -1);
 
 TEST_F(Button, SkinPresetsFillTheSetsByTheme)
@@ -306,9 +294,9 @@ TEST_F(Button, SkinPresetsFillTheSetsByTheme)
         { "active tab", ApplyActiveTabSkin, 1, Range(171), Range(171), Range(171) },
         { "inactive tab", ApplyInactiveTabSkin, 0, Range(162), Range(180), Range(162) },
         { "inactive tab", ApplyInactiveTabSkin, 1, Range(162), Range(180), Range(162) },
-        { "flat", ApplyFlatButtonSkin, 0, Flat(212), Flat(212), Flat(214) },
-        { "flat", ApplyFlatButtonSkin, 1, Flat(213), Flat(212), Flat(215) },
-        { "flat", ApplyFlatButtonSkin, 2, Flat(-1), Flat(212), Flat(-1) },
+        { "flat", ApplyFlatButtonSkin, 0, CentreOnly(212), CentreOnly(212), CentreOnly(214) },
+        { "flat", ApplyFlatButtonSkin, 1, CentreOnly(213), CentreOnly(212), CentreOnly(215) },
+        { "flat", ApplyFlatButtonSkin, 2, CentreOnly(-1), CentreOnly(212), CentreOnly(-1) },
         { "title", ApplyTitleButtonSkin, 0, Range(310), Range(310), Range(283) },
         { "title", ApplyTitleButtonSkin, 1, Range(301), Range(310), Range(292) },
         // Another theme leaves the focused and pressed sets empty: no skin while focused.

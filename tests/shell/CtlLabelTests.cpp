@@ -21,9 +21,7 @@ protected:
     void SetUp() override
     {
         ToolkitTest::SetUp();
-        m_pView = CtlPanel::Create(&Shell());
-        m_pView->SetWindowRect({ 0, 0, 480, 800 });
-        m_pView->SetBackgroundColor(kBlack);
+        m_pView = MakeView({ 0, 0, 480, 800 });
     }
     CtlLabel* Make(const RECT& rc)
     {

@@ -34,9 +34,7 @@ protected:
         RegisterSolidImage(40, 15, 10, kTrack);
         RegisterSolidImage(41, 15, 4, kTrack);
         RegisterSolidImage(42, 15, 10, kTrack);
-        m_pView = CtlPanel::Create(&Shell());
-        m_pView->SetWindowRect({ 0, 0, 480, 800 });
-        m_pView->SetBackgroundColor(kBlack);
+        m_pView = MakeView({ 0, 0, 480, 800 });
         m_pPanel = CtlScrollPanel::Create(m_pView);
         m_pPanel->SetScrollBarImages(37, 38, 39, 40, 41, 42);
     }

@@ -6,9 +6,11 @@
 
 #include "platform/feedback.h"
 #include "shell/Bitmap.h"
+#include "shell/CtlPanel.h"
 #include "shell/DeviceServices.h"
 #include "shell/Events.h"
 #include "shell/Resources.h"
+#include "shell/SkinSet.h"
 #include "tests/shell/ControlTesting.h"
 
 #include <cstdlib>
@@ -91,6 +93,18 @@ private:
     std::u16string m_text;
 };
 
+// The nine image ids of a skin set, in part order; nine ids from nFirst on; the border
+// parts 0 around a centre.
+inline std::vector<int32_t> Ids(const SkinSet& set) { return std::vector<int32_t>(set.m_nIds, set.m_nIds + SKIN_PART_COUNT); }
+inline std::vector<int32_t> Range(int32_t nFirst)
+{
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < SKIN_PART_COUNT; ++i)
+        ids.push_back(nFirst + i);
+    return ids;
+}
+inline std::vector<int32_t> CentreOnly(int32_t nCentre) { return { 0, 0, 0, 0, nCentre, 0, 0, 0, 0 }; }
+
 // The 100 ms tick, as the shell's timer fires it.
 inline void Ticks(int nCount)
 {
@@ -136,12 +150,7 @@ protected:
     }
     void SetUp() override
     {
-        pt::SetDeviceSetting("DISPLAY", std::string("headless"));
-        pt::SetDeviceSetting("INSTANCE_SCOPE", std::string("process"));
-        pt::SetDeviceSetting("SCREEN_SIZE", std::string(m_pszScreenSize));
-        pt::ResetWindowManager();
-        pt::ClearMessageBoxes();
-        pt::ResetFeedback();
+        controltest::StartHeadless(std::string(m_pszScreenSize));
         pt::SetTestFont(true);
         m_device = std::make_unique<CTempDevice>();
         CreateResourceRegistry();
@@ -153,14 +162,20 @@ protected:
         ReleaseResourceRegistry();
         m_device.reset();
         pt::SetTestFont(false);
-        pt::ResetWindowManager();
-        pt::DisableFakeClock();
-        pt::ClearDeviceSettings();
-        pt::ResetFeedback();
+        controltest::EndHeadless();
     }
     virtual CWindowShell* MakeShell() { return new CWindowShell; }
 
     CWindowShell& Shell() { return *m_shell; }
+    // A panel under the shell over rc, filled black unless told not, for a test's controls.
+    CtlPanel* MakeView(const RECT& rc, bool bBlack = true)
+    {
+        CtlPanel* pView = CtlPanel::Create(&Shell());
+        pView->SetWindowRect(rc);
+        if (bBlack)
+            pView->SetBackgroundColor(0xff000000);
+        return pView;
+    }
     static void Pump() { pt::PumpUntilIdle(); }
     // The screen as a PNG under VIREKO_SCREENSHOT_DIR, when that is set, for a person to
     // look at; nothing otherwise.

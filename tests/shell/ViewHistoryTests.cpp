@@ -63,29 +63,9 @@ TEST_F(ViewHistory, AViewCreationThatFailsLeavesNoViewCurrentSoTheNextShowBuilds
 
     // A view that fails to bind is deleted and the error passes on.
     Factory(4)->m_nFailWith = 0;
-    class CFailingFactory : public CViewFactory {
-    public:
-        explicit CFailingFactory(Log* pLog)
-            : CViewFactory(6)
-            , m_pLog(pLog)
-        {
-        }
-        CAppView* Create(CControl* pParent, CLayoutNode* pElement) override
-        {
-            auto* pView = new CDummyView(6, m_pLog);
-            pView->m_bThrowOnBind = true;
-            try {
-                pView->CControl::Create(pParent, nullptr, nullptr);
-                BindViewLayout(pView, pElement);
-            } catch (...) {
-                delete pView;
-                throw;
-            }
-            return pView;
-        }
-        Log* m_pLog;
-    };
-    App().RegisterViewFactory(new CFailingFactory(&m_log));
+    auto* pFailing = new CDummyFactory(6, &m_log);
+    pFailing->m_bViewsThrowOnBind = true;
+    App().RegisterViewFactory(pFailing);
     EXPECT_EQ(testsupport::ErrorCodeOf([&] { App().ShowView(6); }), Env::ESysInvalidData);
     EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "delete 6"), 1);
     EXPECT_EQ(App().GetCurrentViewId(), -1);
