@@ -4,6 +4,7 @@
 // change it with.
 
 #include "shell/ControlHolder.h"
+#include "shell/CtlAdvButton.h"
 #include "shell/CtlLabel.h"
 
 class CLabelHolder : public CControlHolder {
@@ -11,6 +12,10 @@ public:
     CtlLabel* GetLabel() const { return m_pLabel; }
 
 protected:
+    // The settings view's buttons' label: one line in that alignment and colour, in the
+    // middle, the holder font size and margins, at content element 61 of the button.
+    void CreateSettingsLabel(CtlAdvButton* pButton, int32_t nAlignment, uint32_t nColor);
+
     CtlLabel* m_pLabel { nullptr };
 };
 

@@ -1,6 +1,5 @@
 #include "screens/LanguageSelectorHolder.h"
 
-#include "screens/HolderMetrics.h"
 #include "screens/HolderSkins.h"
 #include "shell/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
@@ -21,13 +20,5 @@ void CLanguageSelectorHolder::Create(CControl* pParent)
     }
     LayoutLanguageSelector(pButton->GetContentLayout());
     ResetLayoutConditions(pButton->GetContentLayout());
-
-    int32_t const nLongSide = GetHolderLongSide();
-    m_pLabel = CtlLabel::Create(pButton);
-    m_pLabel->SetAlignment(TEXT_LINE_LEFT);
-    m_pLabel->SetVerticalAlignment(TEXT_MIDDLE);
-    SetHolderFontSize(m_pLabel, nLongSide);
-    SetHolderMargins(m_pLabel, nLongSide);
-    m_pLabel->SetTextColor(GetSelectorTextColour(), COLOR_MODE_SET);
-    pButton->AddChild(m_pLabel, 61);
+    CreateSettingsLabel(pButton, TEXT_LINE_LEFT, GetSelectorTextColour());
 }

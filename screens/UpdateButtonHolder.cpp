@@ -1,6 +1,5 @@
 #include "screens/UpdateButtonHolder.h"
 
-#include "screens/HolderMetrics.h"
 #include "screens/HolderSkins.h"
 #include "shell/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
@@ -20,13 +19,5 @@ void CUpdateButtonHolder::Create(CControl* pParent)
     }
     LayoutUpdateButton(pButton->GetContentLayout());
     ResetLayoutConditions(pButton->GetContentLayout());
-
-    int32_t const nLongSide = GetHolderLongSide();
-    m_pLabel = CtlLabel::Create(pButton);
-    m_pLabel->SetAlignment(TEXT_LINE_CENTER);
-    m_pLabel->SetVerticalAlignment(TEXT_MIDDLE);
-    SetHolderFontSize(m_pLabel, nLongSide);
-    SetHolderMargins(m_pLabel, nLongSide);
-    m_pLabel->SetTextColor(GetBackgroundColour(), COLOR_MODE_SET);
-    pButton->AddChild(m_pLabel, 61);
+    CreateSettingsLabel(pButton, TEXT_LINE_CENTER, GetBackgroundColour());
 }
