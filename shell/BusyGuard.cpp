@@ -2,6 +2,21 @@
 
 #include "shell/AppUi.h"
 
+namespace {
+
+// Sets or clears the flag once, moving the application's count with it; nothing while no
+// application exists.
+void Move(uint8_t& bFlag, bool bSet, void (CAppUi::*pfnMove)())
+{
+    CAppUi* pApp = GetAppUi();
+    if (!pApp || (bFlag != 0) == bSet)
+        return;
+    bFlag = bSet ? 1 : 0;
+    (pApp->*pfnMove)();
+}
+
+} // namespace
+
 CBusyGuard::~CBusyGuard()
 {
     if (m_bBusy)
@@ -10,38 +25,7 @@ CBusyGuard::~CBusyGuard()
         UnblockBusy();
 }
 
-void CBusyGuard::SetBusy()
-{
-    CAppUi* pApp = GetAppUi();
-    if (!pApp || m_bBusy)
-        return;
-    m_bBusy = 1;
-    pApp->RaiseBusy();
-}
-
-void CBusyGuard::ClearBusy()
-{
-    CAppUi* pApp = GetAppUi();
-    if (!pApp || !m_bBusy)
-        return;
-    m_bBusy = 0;
-    pApp->LowerBusy();
-}
-
-void CBusyGuard::BlockBusy()
-{
-    CAppUi* pApp = GetAppUi();
-    if (!pApp || m_bBlock)
-        return;
-    m_bBlock = 1;
-    pApp->RaiseBusySuppress();
-}
-
-void CBusyGuard::UnblockBusy()
-{
-    CAppUi* pApp = GetAppUi();
-    if (!pApp || !m_bBlock)
-        return;
-    m_bBlock = 0;
-    pApp->LowerBusySuppress();
-}
+void CBusyGuard::SetBusy() { Move(m_bBusy, true, &CAppUi::RaiseBusy); }
+void CBusyGuard::ClearBusy() { Move(m_bBusy, false, &CAppUi::LowerBusy); }
+void CBusyGuard::BlockBusy() { Move(m_bBlock, true, &CAppUi::RaiseBusySuppress); }
+void CBusyGuard::UnblockBusy() { Move(m_bBlock, false, &CAppUi::LowerBusySuppress); }
