@@ -17,8 +17,6 @@ using namespace screenstest;
 
 namespace {
 
-void Increment(CDelegate*, void* p) { ++*static_cast<int*>(p); }
-
 class TitleBar : public ScreensTest, public ::testing::WithParamInterface<const char*> {
 protected:
     TitleBar()

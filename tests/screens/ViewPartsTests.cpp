@@ -11,8 +11,6 @@ using namespace screenstest;
 
 namespace {
 
-void Increment(CDelegate*, void* p) { ++*static_cast<int*>(p); }
-
 class IconButton : public ScreensTest {
 protected:
     void SetUp() override

@@ -16,8 +16,6 @@ using controltest::CTestControl;
 
 namespace {
 
-void Increment(CDelegate*, void* p) { ++*static_cast<int*>(p); }
-
 std::pair<std::u16string, int> AdvButtonPanic(int nLine) { return { u"CtlAdvButton", nLine }; }
 
 class AdvButton : public ToolkitTest {

@@ -21,8 +21,6 @@ constexpr uint32_t kRed = 0xffff0000;
 constexpr uint32_t kGreen = 0xff00ff00;
 constexpr uint32_t kBlue = 0xff0000ff;
 
-void Increment(CDelegate*, void* p) { ++*static_cast<int*>(p); }
-
 class Button : public ToolkitTest {
 protected:
     void SetUp() override

@@ -15,8 +15,6 @@ namespace {
 constexpr uint32_t kBlack = 0xff000000;
 constexpr uint32_t kGreen = 0xff00ff00;
 
-void Increment(CDelegate*, void* p) { ++*static_cast<int*>(p); }
-
 // A shell that keeps the input that reaches it.
 class CInputShell : public CWindowShell {
 public:

@@ -105,6 +105,9 @@ inline std::vector<int32_t> Range(int32_t nFirst)
 }
 inline std::vector<int32_t> CentreOnly(int32_t nCentre) { return { 0, 0, 0, 0, nCentre, 0, 0, 0, 0 }; }
 
+// A callback that counts its calls in the int it targets.
+inline void Increment(CDelegate*, void* p) { ++*static_cast<int*>(p); }
+
 // The 100 ms tick, as the shell's timer fires it.
 inline void Ticks(int nCount)
 {
