@@ -517,13 +517,17 @@ void CVirekoAppUi::StartPreview()
 void CVirekoAppUi::StopPreview()
 {
     bool bComplete = false;
+    bool const bStopped = m_pStreamedPlayer || m_pFilePlayer;
     if (m_pStreamedPlayer) {
         bComplete = m_pStreamedPlayer->IsDownloadComplete();
         m_pStreamedPlayer.reset();
     }
     m_pFilePlayer.reset();
-    // What the players posted and the queue has not run yet belongs to them.
+    // What the players posted and the queue has not run yet belongs to them; that includes
+    // the "ended" they post as they go, so the menu item is put back here.
     CancelQueuedSoundEvents();
+    if (bStopped)
+        SetPreviewMenuItem(0);
     if (bComplete && m_pStorageFolder)
         m_pStorageFolder->StorePreview(m_previewItem);
 }

@@ -299,4 +299,35 @@ TEST_F(AppPreview, ADownloadCutHalfwayStopsThePreviewWithOneMessage)
     ForgetFileSpeaker();
 }
 
+TEST_F(AppPreview, APreviewTheProgramStopsLeavesTheMenuItemReadingPlay)
+{
+    UseFileSpeaker();
+    Start();
+    App().m_bPlayerDoubles = false;
+    auto body = ReadFixture("cbr_44s.mp3");
+    std::string text(body.begin(), body.end());
+    CScriptedServer server(CServerScript()
+                               .ReadRequest()
+                               .Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text)
+                               .ReadUntilClose());
+    std::string url = server.Url("/preview.mp3");
+    GetUserModel()->SetTrackPreviewUrl(std::u16string(url.begin(), url.end()));
+    App().StartPreview();
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump();
+        return App().GetPreviewState() == EPreviewPlaying;
+    }));
+    Pump();
+    EXPECT_EQ(PreviewItem()->m_nTextId, 21);
+    // A call stops it: the player's own "ended" goes with it, and the item must not keep
+    // offering to pause what no longer plays.
+    CIncomingCallMessage::PostNew(0);
+    Pump();
+    EXPECT_EQ(App().GetStreamedPlayer(), nullptr);
+    EXPECT_EQ(PreviewItem()->m_nTextId, 20);
+    EXPECT_EQ(PreviewItem()->m_callback.GetArg(), 1);
+    Stop();
+    ForgetFileSpeaker();
+}
+
 } // namespace
