@@ -532,48 +532,40 @@ void CVirekoAppUi::StopPreview()
         m_pStorageFolder->StorePreview(m_previewItem);
 }
 
+CPreviewPlayer* CVirekoAppUi::GetPreviewPlayer() const
+{
+    return m_pStreamedPlayer ? m_pStreamedPlayer.get() : m_pFilePlayer.get();
+}
+
 void CVirekoAppUi::PausePreview()
 {
-    if (m_pStreamedPlayer)
-        m_pStreamedPlayer->Pause();
-    else if (m_pFilePlayer)
-        m_pFilePlayer->Pause();
+    if (CPreviewPlayer* pPlayer = GetPreviewPlayer())
+        pPlayer->Pause();
 }
 
 void CVirekoAppUi::ResumePreview()
 {
-    if (m_pStreamedPlayer)
-        m_pStreamedPlayer->Resume();
-    else if (m_pFilePlayer)
-        m_pFilePlayer->Resume();
+    if (CPreviewPlayer* pPlayer = GetPreviewPlayer())
+        pPlayer->Resume();
 }
 
 int32_t CVirekoAppUi::GetPreviewState()
 {
-    if (m_pStreamedPlayer)
-        return m_pStreamedPlayer->GetState();
-    if (m_pFilePlayer)
-        return m_pFilePlayer->GetState();
-    return EPreviewNone;
+    CPreviewPlayer* pPlayer = GetPreviewPlayer();
+    return pPlayer ? pPlayer->GetState() : EPreviewNone;
 }
 
 int32_t CVirekoAppUi::GetPreviewPosition()
 {
-    if (m_pStreamedPlayer)
-        return m_pStreamedPlayer->GetPosition();
-    if (m_pFilePlayer)
-        return m_pFilePlayer->GetPosition();
-    return 0;
+    CPreviewPlayer* pPlayer = GetPreviewPlayer();
+    return pPlayer ? pPlayer->GetPosition() : 0;
 }
 
 int32_t CVirekoAppUi::GetPreviewDuration()
 {
     // The streamed player answers -1 while the length or the byte rate is unknown.
-    if (m_pStreamedPlayer)
-        return m_pStreamedPlayer->GetDuration();
-    if (m_pFilePlayer)
-        return m_pFilePlayer->GetDuration();
-    return 0;
+    CPreviewPlayer* pPlayer = GetPreviewPlayer();
+    return pPlayer ? pPlayer->GetDuration() : 0;
 }
 
 void CVirekoAppUi::TogglePreview()
@@ -698,17 +690,10 @@ void CVirekoAppUi::PostServerMessageAck() { CServerMessageAckMessage::PostNew(1)
 
 void CVirekoAppUi::PostRecordingCancel() { CRecorderStatusMessage::PostNew(ERecorderCancelled); }
 
-void CVirekoAppUi::SwitchToSingMode()
+void CVirekoAppUi::SwitchToSearchMode(int32_t nMode)
 {
     if (int32_t* pMode = GetSearchModeSetting())
-        *pMode = 0;
-    GoHome();
-}
-
-void CVirekoAppUi::SwitchToGrabMode()
-{
-    if (int32_t* pMode = GetSearchModeSetting())
-        *pMode = 1;
+        *pMode = nMode;
     GoHome();
 }
 
@@ -979,36 +964,38 @@ namespace {
 
 COptionMenuItem* MenuItem(COptionMenuDialog* pMenu, int32_t nId) { return pMenu ? FindMenuItem(pMenu, nId) : nullptr; }
 
+// One of the item setters on the entry of that id, when the menu has it.
+void SetItem(COptionMenuDialog* pMenu, int32_t nId, COptionMenuItem* (*pfnSet)(COptionMenuItem*, uint8_t), int32_t bOn)
+{
+    if (COptionMenuItem* pItem = MenuItem(pMenu, nId))
+        pfnSet(pItem, bOn ? 1 : 0);
+}
+
 } // namespace
 
 void CVirekoAppUi::ShowPreviewMenuItem(int32_t bShow)
 {
-    if (COptionMenuItem* pItem = MenuItem(m_pMainMenu, EMenuPreview))
-        SetMenuItemVisible(pItem, bShow ? 1 : 0);
+    SetItem(m_pMainMenu, EMenuPreview, SetMenuItemVisible, bShow);
 }
 
 void CVirekoAppUi::ShowSearchLanguageMenuItem(int32_t bShow)
 {
-    if (COptionMenuItem* pItem = MenuItem(m_pMainMenu, EMenuSearchLanguage))
-        SetMenuItemVisible(pItem, bShow ? 1 : 0);
+    SetItem(m_pMainMenu, EMenuSearchLanguage, SetMenuItemVisible, bShow);
 }
 
 void CVirekoAppUi::ShowNetworkMenuItem(int32_t bShow)
 {
-    if (COptionMenuItem* pItem = MenuItem(m_pMainMenu, EMenuNetwork))
-        SetMenuItemVisible(pItem, bShow ? 1 : 0);
+    SetItem(m_pMainMenu, EMenuNetwork, SetMenuItemVisible, bShow);
 }
 
 void CVirekoAppUi::ShowTermsMenuItem(int32_t bShow)
 {
-    if (COptionMenuItem* pItem = MenuItem(m_pMainMenu, EMenuTerms))
-        SetMenuItemVisible(pItem, bShow ? 1 : 0);
+    SetItem(m_pMainMenu, EMenuTerms, SetMenuItemVisible, bShow);
 }
 
 void CVirekoAppUi::EnableResultsMenuItem(int32_t bEnable)
 {
-    if (COptionMenuItem* pItem = MenuItem(m_pMainMenu, EMenuResults))
-        SetMenuItemEnabled(pItem, bEnable ? 1 : 0);
+    SetItem(m_pMainMenu, EMenuResults, SetMenuItemEnabled, bEnable);
 }
 
 void CVirekoAppUi::SetPreviewMenuItem(int32_t bPlaying)

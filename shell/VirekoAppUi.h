@@ -205,8 +205,8 @@ public:
     void PostListAccept() override;
     void PostServerMessageAck() override;
     void PostRecordingCancel() override;
-    void SwitchToSingMode() override;
-    void SwitchToGrabMode() override;
+    void SwitchToSingMode() override { SwitchToSearchMode(0); }
+    void SwitchToGrabMode() override { SwitchToSearchMode(1); }
     void GoHome() override;
     void GoBackOrCancelSearch() override { m_search.GoBackOrCancelSearch(); }
     void AcceptOrGoBack() override;
@@ -266,6 +266,8 @@ public:
     CtlPanel* GetPlainPanel(int32_t nIndex) const { return nIndex == 0 ? m_pFirstPanel : m_pSecondPanel; }
     CPreviewPlayer* GetStreamedPlayer() const { return m_pStreamedPlayer.get(); }
     CPreviewPlayer* GetFilePlayer() const { return m_pFilePlayer.get(); }
+    // The player that exists (the streamed one first), or none.
+    CPreviewPlayer* GetPreviewPlayer() const;
     CCallWatcher* GetCallWatcher() const { return m_pCallWatcher; }
     CHostResolver* GetResolver() const { return m_pResolver; }
 
@@ -293,6 +295,8 @@ private:
     void OnIncomingCall(void* pPayload);
 
     void ChangeBusy(int32_t nBusy, int32_t nSuppress);
+    // The application model's search mode (0 sing, 1 grab), then home.
+    void SwitchToSearchMode(int32_t nMode);
     void StartPreviewOfKind(int32_t nKind);
     SoftKeyPair& PairOfLayer(int32_t nLayer);
     void PutDefinition(SoftKeyHalf& half, int32_t nId);

@@ -97,8 +97,7 @@ public:
     // The double the last preview opened, while it is the current player.
     CPlayerDouble* CurrentDouble() const
     {
-        CPreviewPlayer* p = GetStreamedPlayer() ? GetStreamedPlayer() : GetFilePlayer();
-        return p == m_pLastDouble ? m_pLastDouble : nullptr;
+        return GetPreviewPlayer() == m_pLastDouble ? m_pLastDouble : nullptr;
     }
     static std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
     // The loop ends (the queue then drains whole) or runs again.
