@@ -11,14 +11,11 @@
 #include "shell/History.h"
 #include "shell/Resources.h"
 #include "tests/screens/AppViewsTesting.h"
-#include "tests/support/Peers.h"
+#include "tests/support/FakeOpener.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
@@ -32,35 +29,17 @@ protected:
     {
         AppViewsTest::SetUp();
         pt::SetDeviceSetting("OPENER", std::nullopt);
-        m_bin = m_scratch.File("bin");
-        mkdir(m_bin.c_str(), 0755);
-        m_record = m_scratch.File("opened");
-        std::string const script = m_bin + "/xdg-open";
-        std::ofstream(script) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"" << m_record
-                              << ".part\" && mv \"" << m_record << ".part\" \"" << m_record << "\"\n";
-        chmod(script.c_str(), 0755);
-        const char* pszPath = std::getenv("PATH");
-        m_oldPath = pszPath ? pszPath : "";
-        setenv("PATH", (m_bin + ":" + m_oldPath).c_str(), 1);
+        m_opener.emplace();
         StartProgram();
     }
     void TearDown() override
     {
-        setenv("PATH", m_oldPath.c_str(), 1);
+        m_opener.reset();
         AppViewsTest::TearDown();
     }
     // What the fake opener was given (the count of its arguments first); none when it was
     // not run within the time.
-    std::vector<std::string> Opened(int nMs)
-    {
-        std::vector<std::string> lines;
-        if (!WaitUntil([&] { return access(m_record.c_str(), F_OK) == 0; }, nMs))
-            return lines;
-        std::ifstream in(m_record);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> Opened(int nMs) { return m_opener->Opened(nMs); }
     CServerMessageView* ShowMessage(uint8_t bForced, const std::u16string& url)
     {
         ShowServerMessage(u"A title", u"The text of the message", bForced, url);
@@ -69,10 +48,7 @@ protected:
     }
     const vireko_testing::CTestVirekoApp::SoftKeyPair& Keys() { return *App().GetSoftKeyPair(0); }
 
-    testsupport::CTempDir m_scratch;
-    std::string m_bin;
-    std::string m_record;
-    std::string m_oldPath;
+    std::optional<testsupport::CFakeOpener> m_opener;
 };
 
 TEST_F(MessagePage, AForcedMessageWithoutALinkHasNoLeftActionAndExitOnTheRight)

@@ -5,16 +5,12 @@
 #include "platform/connmgr.h"
 #include "platform/registry.h"
 #include "shell/DeviceServices.h"
-#include "tests/audio/AudioTestSupport.h"
-#include "tests/support/Peers.h"
+#include "tests/support/FakeOpener.h"
 #include "tests/support/VirekoAppTesting.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 namespace pt = platform::testing;
 using vireko_testing::VirekoAppTest;
@@ -27,39 +23,16 @@ protected:
     {
         VirekoAppTest::SetUp();
         pt::SetDeviceSetting("OPENER", std::nullopt);
-        m_bin = m_scratch.File("bin");
-        mkdir(m_bin.c_str(), 0755);
-        m_record = m_scratch.File("opened");
-        std::string script = m_bin + "/xdg-open";
-        std::ofstream(script) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"" << m_record
-                              << ".part\" && mv \"" << m_record << ".part\" \"" << m_record << "\"\n";
-        chmod(script.c_str(), 0755);
-        const char* pszPath = std::getenv("PATH");
-        m_oldPath = pszPath ? pszPath : "";
-        setenv("PATH", (m_bin + ":" + m_oldPath).c_str(), 1);
+        m_opener.emplace();
     }
     void TearDown() override
     {
-        setenv("PATH", m_oldPath.c_str(), 1);
+        m_opener.reset();
         VirekoAppTest::TearDown();
     }
-    // The lines the fake opener wrote (its argument count first), or none after a while.
-    std::vector<std::string> Opened(int nMs)
-    {
-        std::vector<std::string> lines;
-        if (!WaitUntil([&] { return access(m_record.c_str(), F_OK) == 0; }, nMs))
-            return lines;
-        std::ifstream in(m_record);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        std::remove(m_record.c_str());
-        return lines;
-    }
+    std::vector<std::string> Opened(int nMs) { return m_opener->Opened(nMs); }
 
-    testsupport::CTempDir m_scratch;
-    std::string m_bin;
-    std::string m_record;
-    std::string m_oldPath;
+    std::optional<testsupport::CFakeOpener> m_opener;
 };
 
 TEST_F(AppLinks, OnlyWebAddressesWithAHostReachTheOpenerAsOneArgument)
