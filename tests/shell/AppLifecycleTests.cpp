@@ -105,22 +105,7 @@ public:
 
 class AppLifecycle : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        pt::SetDeviceSetting("DISPLAY", std::string("headless"));
-        pt::SetDeviceSetting("INSTANCE_SCOPE", std::string("process"));
-        pt::SetDeviceSetting("SCREEN_SIZE", std::nullopt);
-        pt::ResetWindowManager();
-        m_device = std::make_unique<CTempDevice>();
-        pt::SetDeviceSetting("PROGRAM_DIR", std::string(VIREKO_PROGRAM_OUTPUT_DIR));
-    }
-    void TearDown() override
-    {
-        m_device.reset();
-        pt::ResetWindowManager();
-        pt::ClearDeviceSettings();
-    }
-    std::unique_ptr<CTempDevice> m_device;
+    vireko_testing::CHeadlessHandset m_handset;
 };
 
 std::vector<std::pair<int32_t, std::string>> s_snapshots;

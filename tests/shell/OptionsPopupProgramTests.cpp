@@ -20,7 +20,7 @@
 #include "screens/SoftKeyDefinitions.h"
 #include "shell/Resources.h"
 #include "tests/support/Process.h"
-#include "tests/support/TempDevice.h"
+#include "tests/support/VirekoAppTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -274,18 +274,11 @@ private:
 
 TEST(OptionsPopupInTheProgram, TheRightSoftKeyShowsTheMainMenuWhoseChoicesRunAndWhichTheKeyAndATurnClose)
 {
-    pt::SetDeviceSetting("DISPLAY", std::string("headless"));
-    pt::SetDeviceSetting("INSTANCE_SCOPE", std::string("process"));
-    pt::SetDeviceSetting("SCREEN_SIZE", std::nullopt);
-    pt::ResetWindowManager();
     {
-        CTempDevice device;
-        pt::SetDeviceSetting("PROGRAM_DIR", std::string(VIREKO_PROGRAM_OUTPUT_DIR));
+        vireko_testing::CHeadlessHandset handset;
         int const nCode = VirekoMain(GetModuleHandleW(nullptr), SW_SHOW, [] { return static_cast<CVirekoAppUi*>(new CMenuApp); });
         EXPECT_EQ(nCode, 0);
     }
-    pt::ResetWindowManager();
-    pt::ClearDeviceSettings();
 
     ASSERT_FALSE(s_seen.bTimedOut) << testing::PrintToString(s_seen.steps);
     // The entries 2, 3, 5, 6, 7, 9, 8 and 10: settings, home, back to results (disabled on

@@ -14,7 +14,7 @@
 #include "shell/PlainView.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestAppUi.h"
-#include "tests/support/TempDevice.h"
+#include "tests/support/VirekoAppTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -89,13 +89,8 @@ public:
 
 TEST(VirekoAppUi, StartsOnItsResourcesAndShowsTheHomeViewAboveTheMenuBarInBothOrientations)
 {
-    pt::SetDeviceSetting("DISPLAY", std::string("headless"));
-    pt::SetDeviceSetting("INSTANCE_SCOPE", std::string("process"));
-    pt::SetDeviceSetting("SCREEN_SIZE", std::nullopt);
-    pt::ResetWindowManager();
     {
-        CTempDevice device;
-        pt::SetDeviceSetting("PROGRAM_DIR", std::string(VIREKO_PROGRAM_OUTPUT_DIR));
+        vireko_testing::CHeadlessHandset handset;
         int const nCode = VirekoMain(GetModuleHandleW(nullptr), SW_SHOW, [] { return static_cast<CVirekoAppUi*>(new CLookingApp); });
         EXPECT_EQ(nCode, 0);
         // The settings key closed again with the program.
@@ -103,8 +98,6 @@ TEST(VirekoAppUi, StartsOnItsResourcesAndShowsTheHomeViewAboveTheMenuBarInBothOr
         GetSettingString(u"url", url);
         EXPECT_TRUE(url.empty());
     }
-    pt::ResetWindowManager();
-    pt::ClearDeviceSettings();
 
     EXPECT_TRUE(s_seen.bStringsThere);
     EXPECT_GT(s_seen.nUrlLength, 0u);
@@ -125,21 +118,7 @@ namespace {
 
 class Entry : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        pt::SetDeviceSetting("DISPLAY", std::string("headless"));
-        pt::SetDeviceSetting("INSTANCE_SCOPE", std::string("process"));
-        pt::ResetWindowManager();
-        m_device = std::make_unique<CTempDevice>();
-        pt::SetDeviceSetting("PROGRAM_DIR", std::string(VIREKO_PROGRAM_OUTPUT_DIR));
-    }
-    void TearDown() override
-    {
-        m_device.reset();
-        pt::ResetWindowManager();
-        pt::ClearDeviceSettings();
-    }
-    std::unique_ptr<CTempDevice> m_device;
+    vireko_testing::CHeadlessHandset m_handset;
 };
 
 TEST_F(Entry, ATakenViewIdIsAFailedStartNotAnotherInstance)

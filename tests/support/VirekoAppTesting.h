@@ -151,9 +151,13 @@ public:
     std::vector<std::string> m_log;
 };
 
-class VirekoAppTest : public ::testing::Test {
-protected:
-    void SetUp() override
+// The handset the program runs on in process: a display in memory, an instance scope of
+// this process alone, the device's own screen size and a fresh device with the program's
+// resources and language modules. The device, the windows, the fake clock and the device
+// settings go with it.
+class CHeadlessHandset {
+public:
+    CHeadlessHandset()
     {
         namespace pt = platform::testing;
         pt::SetDeviceSetting("DISPLAY", std::string("headless"));
@@ -165,14 +169,34 @@ protected:
         m_device = std::make_unique<CTempDevice>();
         pt::SetDeviceSetting("PROGRAM_DIR", std::string(VIREKO_PROGRAM_OUTPUT_DIR));
     }
-    void TearDown() override
+    ~CHeadlessHandset()
     {
-        Stop();
-        SetFrameworkBridge(nullptr);
         m_device.reset();
         platform::testing::ResetWindowManager();
         platform::testing::DisableFakeClock();
         platform::testing::ClearDeviceSettings();
+    }
+    CHeadlessHandset(const CHeadlessHandset&) = delete;
+    CHeadlessHandset& operator=(const CHeadlessHandset&) = delete;
+    CTempDevice& Device() { return *m_device; }
+
+private:
+    std::unique_ptr<CTempDevice> m_device;
+};
+
+class VirekoAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_handset = std::make_unique<CHeadlessHandset>();
+        m_device = &m_handset->Device();
+    }
+    void TearDown() override
+    {
+        Stop();
+        SetFrameworkBridge(nullptr);
+        m_device = nullptr;
+        m_handset.reset();
     }
 
     // The application object Start makes, and the views it registers before the plain
@@ -218,7 +242,8 @@ protected:
         m_app->OnInput(&event);
     }
 
-    std::unique_ptr<CTempDevice> m_device;
+    std::unique_ptr<CHeadlessHandset> m_handset;
+    CTempDevice* m_device { nullptr };
     std::unique_ptr<CTestVirekoApp> m_app;
     CRecordingFrameworkBridge m_standIn;
     CPopupDouble m_popup;
