@@ -574,9 +574,11 @@ void CRecordingDetailsView::ReturnToRecordingDetails(CDelegate*, void*)
 void CRecordingDetailsView::OnHidden()
 {
     UnsubscribeAll();
-    // A picture request still waiting would be made for a page that is gone.
+    // A picture request still waiting, or a layout still queued with its handler, would
+    // ask for pictures for a page that is gone.
     m_bUserPicturePending = 0;
     m_userPictureMessage.Cancel();
+    m_pScrollPanel->SetLayoutHandler(CDelegate());
     if (CUserModel* pUsers = Users())
         pUsers->CancelAll();
     if (CAppServices* pServices = GetAppServices())

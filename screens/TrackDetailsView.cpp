@@ -223,6 +223,9 @@ void CTrackDetailsView::OnLyricsLink(void* pPayload)
 void CTrackDetailsView::OnHidden()
 {
     UnsubscribeAll();
+    // A layout still queued with its handler would ask for the album picture for a page
+    // that is gone.
+    m_pScrollPanel->SetLayoutHandler(CDelegate());
     if (CUserModel* pUsers = GetUserModel())
         pUsers->CancelAll();
     if (CAppServices* pServices = GetAppServices())

@@ -225,6 +225,9 @@ void CUserInfoView::OnHidden()
 {
     m_userPictureListener.Unsubscribe();
     m_userInformationListener.Unsubscribe();
+    // A layout still queued with its handler would ask for the picture for a page that is
+    // gone, and the next page hearing the picture channel would show it.
+    m_pScrollPanel->SetLayoutHandler(CDelegate());
     if (CUserModel* pUsers = GetUserModel())
         pUsers->CancelAll();
     if (CAppServices* pServices = GetAppServices())

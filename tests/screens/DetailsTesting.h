@@ -212,6 +212,24 @@ private:
     };
 };
 
+// A view switch that waits in the queue behind what was posted before it, as a switch by
+// a tap or a reply does.
+class CShowViewMessage : public CEventMessage {
+public:
+    static void PostNew(CAppUi* pApp, int32_t nViewId) { (new CShowViewMessage(pApp, nViewId))->Post(); }
+    void Execute() override { m_pApp->ShowView(m_nViewId); }
+
+private:
+    CShowViewMessage(CAppUi* pApp, int32_t nViewId)
+        : CEventMessage(false)
+        , m_pApp(pApp)
+        , m_nViewId(nViewId)
+    {
+    }
+    CAppUi* m_pApp;
+    int32_t m_nViewId;
+};
+
 // The fixture: the shell with views 10, 11, 13, 14 and 15 of their own classes and dummies
 // for 2, 4 and 16, on a screen of the given size, the settings key open, a model whose
 // current item is a user's recording with both preview URLs.

@@ -633,6 +633,20 @@ TEST_F(RecordingDetails, AUserPictureWaitingForItsTargetDoesNotSpinTheQueue)
     EXPECT_EQ(target.bottom - target.top, 98);
 }
 
+TEST_F(RecordingDetails, ALayoutStillQueuedWhenThePageGoesAsksForNoPicture)
+{
+    ASSERT_NE(Open(), nullptr);
+    // A half turn binds the page again and asks for the footer's layout; before that
+    // layout runs, another view comes (a server message, say).
+    CResultLog results;
+    SetScreenAngle(180);
+    App().ShowView(2);
+    Pump();
+    EXPECT_TRUE(results.m_order.empty());
+    SetScreenAngle(0);
+    Pump();
+}
+
 TEST_F(RecordingDetails, EachFooterTextIsMeasuredAtItsOwnWidth)
 {
     // The footer font is 16 px, which the test font makes a 12 px em (its 20 px cell is

@@ -202,4 +202,18 @@ TEST_F(TrackDetails, LeavingCancelsWhatIsUnderWayAndHidesThePreviewItem)
     EXPECT_EQ(App().m_nPreviewMenuItem, 0);
 }
 
+TEST_F(TrackDetails, ALayoutStillQueuedWhenThePageGoesAsksForNoPicture)
+{
+    ASSERT_NE(Open(), nullptr);
+    // A half turn binds the page again and asks for the footer's layout; before that
+    // layout runs, another view comes (a server message, say).
+    CResultLog results;
+    SetScreenAngle(180);
+    App().ShowView(2);
+    Pump();
+    EXPECT_TRUE(results.m_order.empty());
+    SetScreenAngle(0);
+    Pump();
+}
+
 } // namespace

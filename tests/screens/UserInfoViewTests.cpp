@@ -194,4 +194,16 @@ TEST_F(UserInfo, ThePictureIsAskedForAgainAfterEachSizeChangeAtItsLabelsSize)
     EXPECT_EQ(Target(), (std::pair { 120, 160 }));
 }
 
+TEST_F(UserInfo, ALayoutStillQueuedWhenThePageGoesAsksForNoPicture)
+{
+    ASSERT_NE(Open(), nullptr);
+    // The information reply asks for the texts' layout; before that layout runs, another
+    // view comes (the user went back, say).
+    CResultLog results;
+    Users()->PostUserInformation(1);
+    CShowViewMessage::PostNew(&App(), 2);
+    Pump();
+    EXPECT_EQ(results.m_order, (std::vector<std::string> { "user information 1" }));
+}
+
 } // namespace
