@@ -1,6 +1,7 @@
 #include "screens/RecorderView.h"
 
 #include "audio/Recorder.h"
+#include "screens/ModeTabs.h"
 #include "service/AppModel.h"
 #include "service/ServiceHost.h"
 #include "service/Settings.h"
@@ -21,12 +22,6 @@ constexpr int32_t RULE_IMAGE = 274;
 constexpr int32_t SIDE_IMAGE = 282;
 constexpr int32_t SING_ICON = 245;
 constexpr int32_t GRAB_ICON = 246;
-constexpr int32_t SING_TAB_SELECTED[2] = { 157, 328 };
-constexpr int32_t SING_TAB_UNSELECTED = 158;
-constexpr int32_t SING_TAB_PRESSED = 159;
-constexpr int32_t GRAB_TAB_SELECTED[2] = { 154, 327 };
-constexpr int32_t GRAB_TAB_UNSELECTED = 155;
-constexpr int32_t GRAB_TAB_PRESSED = 156;
 constexpr int32_t SEARCH_FAILED_TEXT = 44;
 constexpr int32_t ERROR_ICON = 152;
 // The soft-key definitions of the two looks.
@@ -190,22 +185,12 @@ void CRecorderView::Build()
 
 CtlButton* CRecorderView::BuildTab(int32_t nMode)
 {
-    CtlButton* pTab = CtlButton::Create(m_pContent);
-    {
-        CLayoutEdit edit = pTab->SkinLayoutHook();
-        LayoutModeTabButton(edit.GetRoot());
-    }
-    pTab->Enable(false);
+    CtlButton* pTab = BuildModeTab(m_pContent, nMode);
     pTab->SetClickableWhenDisabled(true);
     pTab->SetClickHandler(CDelegate(this, nMode, &TabTappedThunk));
     CDelegate::Thunk const pfnIcon = nMode == 0 ? &SingTabIconThunk : &GrabTabIconThunk;
     pTab->SetPressHandler(CDelegate(this, 1, pfnIcon));
     pTab->SetStateHandler(CDelegate(this, 0, pfnIcon));
-    pTab->SetTransparent(1);
-    pTab->SetTextId(nMode == 0 ? 37 : 38);
-    pTab->SetTextColor(GetActiveTabTextColour());
-    pTab->SetAlignment(TEXT_WRAP_CENTER);
-    pTab->SetFont({ 0, 1, 0, 0 });
     pTab->SetFeedbackKinds(6, 7);
     return pTab;
 }
@@ -299,55 +284,21 @@ void CRecorderView::ApplyMode(int32_t nMode)
     StoreMode(nMode);
     bool const bGrab = nMode == 1;
     DebugLog(bGrab ? u"[VIREKO] User select Grab mode\n" : u"[VIREKO] User select Sing mode\n");
-    uint32_t const nTheme = GetThemeIndex();
-    bool const bKnownTheme = IsKnownTheme(nTheme);
 
     m_recordButton->GetIcon()->SetImageId(bGrab ? GRAB_ICON : SING_ICON, true);
     CtlLabel* pCaption = m_recordButton->GetCaption();
     pCaption->SetTextId(bGrab ? 34 : 32);
     pCaption->SetTextColor(bGrab ? GetGrabModeTextColour() : GetSingModeTextColour(), COLOR_MODE_SET);
-
-    CtlButton* pSelected = bGrab ? m_pGrabTab : m_pSingTab;
-    CtlButton* pOther = bGrab ? m_pSingTab : m_pGrabTab;
-    ApplyActiveTabSkin(pSelected);
-    pSelected->SetTextColor(GetActiveTabTextColour());
-    if (bGrab)
-        pSelected->SetTextId(38);
-    if (bKnownTheme)
-        pSelected->SetIcon(bGrab ? GRAB_TAB_SELECTED[nTheme] : SING_TAB_SELECTED[nTheme], true);
-    ApplyInactiveTabSkin(pOther);
-    pOther->SetTextColor(GetInactiveTabTextColour());
-    pOther->SetIcon(bGrab ? SING_TAB_UNSELECTED : GRAB_TAB_UNSELECTED, true);
+    ShowModeTabs(m_pSingTab, m_pGrabTab, nMode);
 
     m_pModeLabel->SetTextId(bGrab ? 24 : 23);
     m_pHintLabel->SetTextId(bGrab ? 40 : 39);
     SetSoftKeys(bGrab ? SOFT_KEY_SING_MODE : SOFT_KEY_GRAB_MODE, -1);
 }
 
-void CRecorderView::UpdateSingTabIcon(bool bPressed)
+void CRecorderView::UpdateTabIcon(int32_t nTab, bool bPressed)
 {
-    uint32_t const nTheme = GetThemeIndex();
-    if (CurrentMode() == 0) {
-        if (IsKnownTheme(nTheme))
-            m_pSingTab->SetIcon(SING_TAB_SELECTED[nTheme], true);
-    } else if (!bPressed) {
-        m_pSingTab->SetIcon(SING_TAB_UNSELECTED, true);
-    } else if (IsKnownTheme(nTheme)) {
-        m_pSingTab->SetIcon(SING_TAB_PRESSED, true);
-    }
-}
-
-void CRecorderView::UpdateGrabTabIcon(bool bPressed)
-{
-    uint32_t const nTheme = GetThemeIndex();
-    if (CurrentMode() == 1) {
-        if (IsKnownTheme(nTheme))
-            m_pGrabTab->SetIcon(GRAB_TAB_SELECTED[nTheme], true);
-    } else if (!bPressed) {
-        m_pGrabTab->SetIcon(GRAB_TAB_UNSELECTED, true);
-    } else if (IsKnownTheme(nTheme)) {
-        m_pGrabTab->SetIcon(GRAB_TAB_PRESSED, true);
-    }
+    ShowModeTabIcon(nTab == 1 ? m_pGrabTab : m_pSingTab, nTab, CurrentMode(), bPressed);
 }
 
 void CRecorderView::OnTabTapped(int32_t nMode)
@@ -488,12 +439,12 @@ void CRecorderView::TabTappedThunk(CDelegate* pDelegate, void* pTarget)
 
 void CRecorderView::SingTabIconThunk(CDelegate* pDelegate, void* pTarget)
 {
-    static_cast<CRecorderView*>(pTarget)->UpdateSingTabIcon(pDelegate->GetArg() != 0);
+    static_cast<CRecorderView*>(pTarget)->UpdateTabIcon(0, pDelegate->GetArg() != 0);
 }
 
 void CRecorderView::GrabTabIconThunk(CDelegate* pDelegate, void* pTarget)
 {
-    static_cast<CRecorderView*>(pTarget)->UpdateGrabTabIcon(pDelegate->GetArg() != 0);
+    static_cast<CRecorderView*>(pTarget)->UpdateTabIcon(1, pDelegate->GetArg() != 0);
 }
 
 void CRecorderView::RecordTappedThunk(CDelegate*, void* pTarget) { static_cast<CRecorderView*>(pTarget)->OnRecordTapped(); }

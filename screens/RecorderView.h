@@ -93,9 +93,9 @@ private:
     CtlLabel* BuildTextLabel(int32_t nFontSize, uint32_t nColour);
     void ShowRecordingLook();
     void ShowIdleLook();
-    // The tabs' icons by the selected mode; pressed shows the unselected tab's pressed one.
-    void UpdateSingTabIcon(bool bPressed);
-    void UpdateGrabTabIcon(bool bPressed);
+    // A tab's icon (0 sing, 1 grab) by the selected mode; pressed shows the unselected
+    // tab's pressed one.
+    void UpdateTabIcon(int32_t nTab, bool bPressed);
 
     static void TabTappedThunk(CDelegate* pDelegate, void* pTarget);
     static void SingTabIconThunk(CDelegate* pDelegate, void* pTarget);

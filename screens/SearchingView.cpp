@@ -1,5 +1,6 @@
 #include "screens/SearchingView.h"
 
+#include "screens/ModeTabs.h"
 #include "service/AppModel.h"
 #include "shell/AppServices.h"
 #include "shell/ScreenLayouts.h"
@@ -10,14 +11,8 @@ namespace {
 constexpr int32_t BACKGROUND_IMAGE = 149;
 constexpr int32_t RULE_IMAGE = 274;
 constexpr int32_t WAIT_TEXT = 59;
-constexpr int32_t SING_TAB_SELECTED[2] = { 157, 328 };
-constexpr int32_t SING_TAB_UNSELECTED = 158;
-constexpr int32_t GRAB_TAB_SELECTED[2] = { 154, 327 };
-constexpr int32_t GRAB_TAB_UNSELECTED = 155;
 constexpr int32_t SOFT_KEY_NONE = 0;
 constexpr int32_t SOFT_KEY_BACK = 8;
-
-bool IsKnownTheme(uint32_t nTheme) { return nTheme == 0 || nTheme == 1; }
 
 } // namespace
 
@@ -54,19 +49,8 @@ void CSearchingView::Build()
 
     m_pSingTab = BuildTab(0);
     m_pGrabTab = BuildTab(1);
-    uint32_t const nTheme = GetThemeIndex();
     int32_t* pMode = GetSearchModeSetting();
-    bool const bGrab = pMode && *pMode == 1;
-    CtlButton* pSelected = bGrab ? m_pGrabTab : m_pSingTab;
-    CtlButton* pOther = bGrab ? m_pSingTab : m_pGrabTab;
-    ApplyInactiveTabSkin(pOther);
-    pOther->SetTextColor(GetInactiveTabTextColour());
-    pOther->SetIcon(bGrab ? SING_TAB_UNSELECTED : GRAB_TAB_UNSELECTED, true);
-    ApplyActiveTabSkin(pSelected);
-    pSelected->SetTextColor(GetActiveTabTextColour());
-    pSelected->SetTextId(bGrab ? 38 : 37);
-    if (IsKnownTheme(nTheme))
-        pSelected->SetIcon(bGrab ? GRAB_TAB_SELECTED[nTheme] : SING_TAB_SELECTED[nTheme], true);
+    ShowModeTabs(m_pSingTab, m_pGrabTab, pMode ? *pMode : 0);
 
     m_pRulePicture = CtlLabel::Create(m_pContent);
     m_pRulePicture->SetKeepAspect(false);
@@ -104,20 +88,9 @@ void CSearchingView::Build()
 // As the home view's tabs, but without any handler: they only show the mode.
 CtlButton* CSearchingView::BuildTab(int32_t nMode)
 {
-    CtlButton* pTab = CtlButton::Create(m_pContent);
-    {
-        CLayoutEdit edit = pTab->SkinLayoutHook();
-        LayoutModeTabButton(edit.GetRoot());
-    }
-    pTab->Enable(false);
-    uint32_t const nTheme = GetThemeIndex();
-    if (IsKnownTheme(nTheme))
-        pTab->SetIcon(nMode == 0 ? SING_TAB_SELECTED[nTheme] : GRAB_TAB_SELECTED[nTheme], true);
-    pTab->SetTransparent(1);
-    pTab->SetTextId(nMode == 0 ? 37 : 38);
-    pTab->SetTextColor(GetActiveTabTextColour());
-    pTab->SetAlignment(TEXT_WRAP_CENTER);
-    pTab->SetFont({ 0, 1, 0, 0 });
+    CtlButton* pTab = BuildModeTab(m_pContent, nMode);
+    // Each begins with its own selected icon.
+    ShowModeTabIcon(pTab, nMode, nMode, false);
     return pTab;
 }
 
