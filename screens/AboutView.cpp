@@ -1,10 +1,9 @@
 #include "screens/AboutView.h"
 
 #include "layouts/LayoutNotation.h"
+#include "screens/BuildOrDelete.h"
 #include "shell/AppServices.h"
 #include "shell/ScreenLayouts.h"
-
-#include <memory>
 
 namespace {
 
@@ -47,9 +46,7 @@ CAboutView::~CAboutView() { BeginDestroy(); }
 
 CAboutView* CAboutView::Create(CControl* pParent)
 {
-    std::unique_ptr<CAboutView> pView(new CAboutView);
-    pView->Build(pParent);
-    return pView.release();
+    return BuildOrDelete(new CAboutView, [&](CAboutView& view) { view.Build(pParent); });
 }
 
 void CAboutView::Build(CControl* pParent)

@@ -1,12 +1,12 @@
 #include "screens/AppLanguageView.h"
 
 #include "catalogue/VirekoStrings.h"
+#include "screens/BuildOrDelete.h"
 #include "service/AppModel.h"
 #include "shell/History.h"
 #include "shell/ScreenLayouts.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -24,9 +24,7 @@ CAppLanguageView::~CAppLanguageView() { BeginDestroy(); }
 
 CAppLanguageView* CAppLanguageView::Create(CControl* pParent)
 {
-    std::unique_ptr<CAppLanguageView> pView(new CAppLanguageView);
-    pView->Build(pParent);
-    return pView.release();
+    return BuildOrDelete(new CAppLanguageView, [&](CAppLanguageView& view) { view.Build(pParent); });
 }
 
 void CAppLanguageView::Build(CControl* pParent)

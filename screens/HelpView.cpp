@@ -1,13 +1,12 @@
 #include "screens/HelpView.h"
 
 #include "layouts/LayoutNotation.h"
+#include "screens/BuildOrDelete.h"
 #include "shell/AppServices.h"
 #include "shell/DeviceServices.h"
 #include "shell/Resources.h"
 #include "shell/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
-
-#include <memory>
 
 namespace {
 
@@ -35,9 +34,7 @@ CHelpView::~CHelpView() { BeginDestroy(); }
 
 CHelpView* CHelpView::Create(CControl* pParent)
 {
-    std::unique_ptr<CHelpView> pView(new CHelpView);
-    pView->Build(pParent);
-    return pView.release();
+    return BuildOrDelete(new CHelpView, [&](CHelpView& view) { view.Build(pParent); });
 }
 
 CtlLabel* CHelpView::MakePicture(int32_t nImageId)

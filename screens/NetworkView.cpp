@@ -2,12 +2,11 @@
 
 #include "net/Connection.h"
 #include "platform/connmgr.h"
+#include "screens/BuildOrDelete.h"
 #include "service/Settings.h"
 #include "shell/AppServices.h"
 #include "shell/History.h"
 #include "shell/ScreenLayouts.h"
-
-#include <memory>
 
 namespace {
 
@@ -45,9 +44,7 @@ CNetworkView::~CNetworkView() { BeginDestroy(); }
 
 CNetworkView* CNetworkView::Create(CControl* pParent)
 {
-    std::unique_ptr<CNetworkView> pView(new CNetworkView);
-    pView->Build(pParent);
-    return pView.release();
+    return BuildOrDelete(new CNetworkView, [&](CNetworkView& view) { view.Build(pParent); });
 }
 
 void CNetworkView::Build(CControl* pParent)

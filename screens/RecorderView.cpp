@@ -1,6 +1,7 @@
 #include "screens/RecorderView.h"
 
 #include "audio/Recorder.h"
+#include "screens/BuildOrDelete.h"
 #include "screens/ModeTabs.h"
 #include "service/AppModel.h"
 #include "service/ServiceHost.h"
@@ -81,15 +82,10 @@ CRecorderView::~CRecorderView()
 
 CRecorderView* CRecorderView::Create(CControl* pParent)
 {
-    auto* pView = new CRecorderView;
-    try {
-        pView->CControl::Create(pParent, nullptr, nullptr);
-        pView->Build();
-    } catch (...) {
-        delete pView;
-        throw;
-    }
-    return pView;
+    return BuildOrDelete(new CRecorderView, [&](CRecorderView& view) {
+        view.CControl::Create(pParent, nullptr, nullptr);
+        view.Build();
+    });
 }
 
 int32_t CRecorderView::SecondsOf(uint32_t nHundredths)

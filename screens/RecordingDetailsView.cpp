@@ -1,6 +1,7 @@
 #include "screens/RecordingDetailsView.h"
 
 #include "platform/text.h"
+#include "screens/BuildOrDelete.h"
 #include "screens/DetailsPage.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
@@ -99,14 +100,7 @@ CRecordingDetailsView::~CRecordingDetailsView()
 
 CRecordingDetailsView* CRecordingDetailsView::Create(CControl* pParent)
 {
-    auto* pView = new CRecordingDetailsView;
-    try {
-        pView->Build(pParent);
-    } catch (...) {
-        delete pView;
-        throw;
-    }
-    return pView;
+    return BuildOrDelete(new CRecordingDetailsView, [&](CRecordingDetailsView& view) { view.Build(pParent); });
 }
 
 CtlButton* CRecordingDetailsView::MakeUserButton(CControl* pContent, int32_t nCaptionId, uint32_t nColour)

@@ -1,5 +1,6 @@
 #include "screens/ResultsView.h"
 
+#include "screens/BuildOrDelete.h"
 #include "service/AppModel.h"
 #include "service/ReplyReader.h"
 #include "shell/AppServices.h"
@@ -24,14 +25,7 @@ CResultsView::~CResultsView()
 
 CResultsView* CResultsView::Create(CControl* pParent)
 {
-    auto* pView = new CResultsView;
-    try {
-        pView->Build(pParent);
-    } catch (...) {
-        delete pView;
-        throw;
-    }
-    return pView;
+    return BuildOrDelete(new CResultsView, [&](CResultsView& view) { view.Build(pParent); });
 }
 
 void CResultsView::Build(CControl* pParent)

@@ -1,5 +1,6 @@
 #include "screens/SearchLanguageView.h"
 
+#include "screens/BuildOrDelete.h"
 #include "service/AppModel.h"
 #include "shell/ScreenLayouts.h"
 
@@ -53,9 +54,7 @@ CSearchLanguageView::~CSearchLanguageView()
 
 CSearchLanguageView* CSearchLanguageView::Create(CControl* pParent)
 {
-    std::unique_ptr<CSearchLanguageView> pView(new CSearchLanguageView);
-    pView->Build(pParent);
-    return pView.release();
+    return BuildOrDelete(new CSearchLanguageView, [&](CSearchLanguageView& view) { view.Build(pParent); });
 }
 
 void CSearchLanguageView::Build(CControl* pParent)

@@ -1,5 +1,6 @@
 #include "screens/SearchingView.h"
 
+#include "screens/BuildOrDelete.h"
 #include "screens/ModeTabs.h"
 #include "service/AppModel.h"
 #include "shell/AppServices.h"
@@ -29,15 +30,10 @@ CSearchingView::~CSearchingView()
 
 CSearchingView* CSearchingView::Create(CControl* pParent)
 {
-    auto* pView = new CSearchingView;
-    try {
-        pView->CControl::Create(pParent, nullptr, nullptr);
-        pView->Build();
-    } catch (...) {
-        delete pView;
-        throw;
-    }
-    return pView;
+    return BuildOrDelete(new CSearchingView, [&](CSearchingView& view) {
+        view.CControl::Create(pParent, nullptr, nullptr);
+        view.Build();
+    });
 }
 
 void CSearchingView::Build()

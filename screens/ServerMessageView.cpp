@@ -1,5 +1,6 @@
 #include "screens/ServerMessageView.h"
 
+#include "screens/BuildOrDelete.h"
 #include "service/AppModel.h"
 #include "shell/AppServices.h"
 #include "shell/AppUi.h"
@@ -7,8 +8,6 @@
 #include "shell/History.h"
 #include "shell/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
-
-#include <memory>
 
 namespace {
 
@@ -36,9 +35,7 @@ CServerMessageView::~CServerMessageView()
 
 CServerMessageView* CServerMessageView::Create(CControl* pParent)
 {
-    std::unique_ptr<CServerMessageView> pView(new CServerMessageView);
-    pView->Build(pParent);
-    return pView.release();
+    return BuildOrDelete(new CServerMessageView, [&](CServerMessageView& view) { view.Build(pParent); });
 }
 
 void CServerMessageView::Build(CControl* pParent)

@@ -1,6 +1,7 @@
 #include "screens/SettingsView.h"
 
 #include "catalogue/VirekoStrings.h"
+#include "screens/BuildOrDelete.h"
 #include "service/AppModel.h"
 #include "service/ServiceHost.h"
 #include "shell/AppServices.h"
@@ -11,7 +12,6 @@
 #include "shell/ThemeColours.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -42,9 +42,7 @@ CSettingsView::~CSettingsView() { BeginDestroy(); }
 
 CSettingsView* CSettingsView::Create(CControl* pParent)
 {
-    std::unique_ptr<CSettingsView> pView(new CSettingsView);
-    pView->Build(pParent);
-    return pView.release();
+    return BuildOrDelete(new CSettingsView, [&](CSettingsView& view) { view.Build(pParent); });
 }
 
 CtlLabel* CSettingsView::MakeHeading(int32_t nTextId, int32_t nMargin)

@@ -1,6 +1,7 @@
 #include "screens/TermsView.h"
 
 #include "layouts/LayoutNotation.h"
+#include "screens/BuildOrDelete.h"
 #include "service/Settings.h"
 #include "shell/AppServices.h"
 #include "shell/DeviceServices.h"
@@ -9,7 +10,6 @@
 #include "shell/ThemeColours.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -38,9 +38,7 @@ CTermsView::~CTermsView() { BeginDestroy(); }
 
 CTermsView* CTermsView::Create(CControl* pParent)
 {
-    std::unique_ptr<CTermsView> pView(new CTermsView);
-    pView->Build(pParent);
-    return pView.release();
+    return BuildOrDelete(new CTermsView, [&](CTermsView& view) { view.Build(pParent); });
 }
 
 void CTermsView::Build(CControl* pParent)

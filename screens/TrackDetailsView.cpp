@@ -1,5 +1,6 @@
 #include "screens/TrackDetailsView.h"
 
+#include "screens/BuildOrDelete.h"
 #include "screens/DetailsIcons.h"
 #include "screens/DetailsPage.h"
 #include "service/AppModel.h"
@@ -32,14 +33,7 @@ CTrackDetailsView::~CTrackDetailsView()
 
 CTrackDetailsView* CTrackDetailsView::Create(CControl* pParent)
 {
-    auto* pView = new CTrackDetailsView;
-    try {
-        pView->Build(pParent);
-    } catch (...) {
-        delete pView;
-        throw;
-    }
-    return pView;
+    return BuildOrDelete(new CTrackDetailsView, [&](CTrackDetailsView& view) { view.Build(pParent); });
 }
 
 void CTrackDetailsView::Build(CControl* pParent)

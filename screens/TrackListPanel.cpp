@@ -1,5 +1,6 @@
 #include "screens/TrackListPanel.h"
 
+#include "screens/BuildOrDelete.h"
 #include "screens/CaptionBinder.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
@@ -83,51 +84,50 @@ CTrackListPanel::~CTrackListPanel()
 
 CTrackListPanel* CTrackListPanel::Create(CControl* pParent, CReplyReader* pModel, int32_t nMode, CCaptionBinder* pOwner)
 {
-    auto* pPanel = new CTrackListPanel;
-    try {
-        pPanel->CControl::Create(pParent, nullptr, nullptr);
-        pPanel->SetBackgroundColor(GetBackgroundColour());
-        pPanel->m_nMode = nMode;
-        pPanel->m_pOwner = pOwner;
+    return BuildOrDelete(new CTrackListPanel,
+                         [&](CTrackListPanel& panel) { panel.Build(pParent, pModel, nMode, pOwner); });
+}
 
-        pPanel->m_layout = CreateLayoutRoot();
-        CLayoutNode* pRoot = pPanel->m_layout.Get();
-        LayoutListPanel(pRoot);
-        ResetLayoutConditions(pRoot);
-        SetLayoutCondition(pRoot, 3, 0);
+void CTrackListPanel::Build(CControl* pParent, CReplyReader* pModel, int32_t nMode, CCaptionBinder* pOwner)
+{
+    CControl::Create(pParent, nullptr, nullptr);
+    SetBackgroundColor(GetBackgroundColour());
+    m_nMode = nMode;
+    m_pOwner = pOwner;
 
-        CtlScrollPanel* pScroll = CtlScrollPanel::Create(pPanel);
-        pPanel->m_pScrollPanel = pScroll;
-        pScroll->SetBackgroundColor(GetBackgroundColour());
-        pScroll->BindLayout(FindLayoutElement(pRoot, LIST_ELEMENT, -1));
-        pScroll->SetScrollBarImages(37, 38, 39, -1, -1, -1);
-        pScroll->SetTransparent(1);
-        pScroll->GetContent()->SetTransparent(1);
+    m_layout = CreateLayoutRoot();
+    CLayoutNode* pRoot = m_layout.Get();
+    LayoutListPanel(pRoot);
+    ResetLayoutConditions(pRoot);
+    SetLayoutCondition(pRoot, 3, 0);
 
-        CtlLabel* pEmpty = CtlLabel::Create(pPanel);
-        pPanel->m_pEmptyLabel = pEmpty;
-        pEmpty->BindLayout(FindLayoutElement(pRoot, EMPTY_LABEL_ELEMENT, -1));
-        pEmpty->SetAlignment(TEXT_WRAP_CENTER);
-        pEmpty->SetAutoFontSize(true);
-        pEmpty->SetTextId(EMPTY_LIST_TEXT);
-        pEmpty->SetTransparent(1);
+    CtlScrollPanel* pScroll = CtlScrollPanel::Create(this);
+    m_pScrollPanel = pScroll;
+    pScroll->SetBackgroundColor(GetBackgroundColour());
+    pScroll->BindLayout(FindLayoutElement(pRoot, LIST_ELEMENT, -1));
+    pScroll->SetScrollBarImages(37, 38, 39, -1, -1, -1);
+    pScroll->SetTransparent(1);
+    pScroll->GetContent()->SetTransparent(1);
 
-        pPanel->m_pModel = pModel;
-        if (nMode != EModeResults) {
-            if (CUserModel* pUserModel = GetUserModel())
-                pUserModel->PushItem();
-        }
+    CtlLabel* pEmpty = CtlLabel::Create(this);
+    m_pEmptyLabel = pEmpty;
+    pEmpty->BindLayout(FindLayoutElement(pRoot, EMPTY_LABEL_ELEMENT, -1));
+    pEmpty->SetAlignment(TEXT_WRAP_CENTER);
+    pEmpty->SetAutoFontSize(true);
+    pEmpty->SetTextId(EMPTY_LIST_TEXT);
+    pEmpty->SetTransparent(1);
 
-        pPanel->SetTrackListTitle();
-        pPanel->FillTrackList();
-        pPanel->m_playerStateListener.Subscribe();
-        pPanel->m_tickListener.Subscribe();
-        pPanel->Refresh();
-    } catch (...) {
-        delete pPanel;
-        throw;
+    m_pModel = pModel;
+    if (nMode != EModeResults) {
+        if (CUserModel* pUserModel = GetUserModel())
+            pUserModel->PushItem();
     }
-    return pPanel;
+
+    SetTrackListTitle();
+    FillTrackList();
+    m_playerStateListener.Subscribe();
+    m_tickListener.Subscribe();
+    Refresh();
 }
 
 CTrackRowHolder* CTrackListPanel::GetRow(int32_t nRow) const

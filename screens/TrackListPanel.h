@@ -116,6 +116,7 @@ private:
     static void PreviewTappedThunk(CDelegate* pDelegate, void* pTarget);
     static void RowTappedThunk(CDelegate* pDelegate, void* pTarget);
 
+    void Build(CControl* pParent, CReplyReader* pModel, int32_t nMode, CCaptionBinder* pOwner);
     void SetTrackListTitle();
     void FillTrackList();
     void BuildRow(int32_t nRow);

@@ -1,6 +1,7 @@
 #include "screens/UserInfoView.h"
 
 #include "layouts/LayoutNotation.h"
+#include "screens/BuildOrDelete.h"
 #include "screens/DetailsPage.h"
 #include "screens/TrackBlock.h"
 #include "service/AppModel.h"
@@ -41,14 +42,7 @@ CUserInfoView::~CUserInfoView()
 
 CUserInfoView* CUserInfoView::Create(CControl* pParent)
 {
-    auto* pView = new CUserInfoView;
-    try {
-        pView->Build(pParent);
-    } catch (...) {
-        delete pView;
-        throw;
-    }
-    return pView;
+    return BuildOrDelete(new CUserInfoView, [&](CUserInfoView& view) { view.Build(pParent); });
 }
 
 void CUserInfoView::Build(CControl* pParent)

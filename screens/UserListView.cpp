@@ -1,5 +1,6 @@
 #include "screens/UserListView.h"
 
+#include "screens/BuildOrDelete.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
 #include "service/ServiceHost.h"
@@ -8,19 +9,6 @@
 namespace {
 
 constexpr int32_t SOFT_KEY_NONE = 0;
-
-template <void (CUserListView::*BUILD)(CControl*)>
-CUserListView* CreateUserList(CControl* pParent)
-{
-    auto* pView = new CUserListView;
-    try {
-        (pView->*BUILD)(pParent);
-    } catch (...) {
-        delete pView;
-        throw;
-    }
-    return pView;
-}
 
 } // namespace
 
@@ -36,17 +24,15 @@ CUserListView::~CUserListView()
 
 CUserListView* CUserListView::CreateRecordings(CControl* pParent)
 {
-    return CreateUserList<&CUserListView::BuildRecordings>(pParent);
+    return BuildOrDelete(new CUserListView,
+                         [&](CUserListView& view) { view.Build(pParent, CTrackListPanel::EModeRecordings); });
 }
 
 CUserListView* CUserListView::CreatePlaylist(CControl* pParent)
 {
-    return CreateUserList<&CUserListView::BuildPlaylist>(pParent);
+    return BuildOrDelete(new CUserListView,
+                         [&](CUserListView& view) { view.Build(pParent, CTrackListPanel::EModePlaylist); });
 }
-
-void CUserListView::BuildRecordings(CControl* pParent) { Build(pParent, CTrackListPanel::EModeRecordings); }
-
-void CUserListView::BuildPlaylist(CControl* pParent) { Build(pParent, CTrackListPanel::EModePlaylist); }
 
 void CUserListView::Build(CControl* pParent, int32_t nMode)
 {
@@ -90,11 +76,5 @@ CAppView* CUserListViewFactory::Create(CControl* pParent, CLayoutNode* pElement)
 {
     CUserListView* pView = GetViewId() == EViewUserPlaylist ? CUserListView::CreatePlaylist(pParent)
                                                             : CUserListView::CreateRecordings(pParent);
-    try {
-        BindViewLayout(pView, pElement);
-    } catch (...) {
-        delete pView;
-        throw;
-    }
-    return pView;
+    return BuildOrDelete(pView, [&](CUserListView& view) { BindViewLayout(&view, pElement); });
 }

@@ -27,8 +27,6 @@ public:
     CTrackListPanel* GetList() const { return m_pList; }
 
 private:
-    void BuildRecordings(CControl* pParent);
-    void BuildPlaylist(CControl* pParent);
     void Build(CControl* pParent, int32_t nMode);
 
     CRefPtr<CCaptionBinder> m_caption;
