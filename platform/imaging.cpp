@@ -49,12 +49,41 @@ private:
 
 bool SameGuid(const GUID& a, const GUID& b) { return a == b; }
 
+// The end of every query: the interface found, counted, or none.
+HRESULT Answer(IUnknown* pFound, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = pFound;
+    if (!pFound)
+        return E_NOINTERFACE;
+    pFound->AddRef();
+    return S_OK;
+}
+
 // Pixels as 0xAARRGGBB, rows top-down, width pixels a row.
 struct Pixels {
     UINT m_nWidth { 0 };
     UINT m_nHeight { 0 };
     std::vector<uint32_t> m_argb;
 };
+
+HRESULT PhysicalSize(const Pixels& pixels, SIZE* pSize)
+{
+    if (!pSize)
+        return E_POINTER;
+    *pSize = { static_cast<LONG>(pixels.m_nWidth) * UNITS_PER_PIXEL,
+        static_cast<LONG>(pixels.m_nHeight) * UNITS_PER_PIXEL };
+    return S_OK;
+}
+
+HRESULT Info(const Pixels& pixels, PixelFormatID format, ImageInfo* pInfo)
+{
+    if (!pInfo)
+        return E_POINTER;
+    *pInfo = { format, pixels.m_nWidth, pixels.m_nHeight, 254.0, 254.0 };
+    return S_OK;
+}
 
 // Premultiplied 0xAARRGGBB of a straight one.
 uint32_t Premultiply(uint32_t argb)
@@ -249,6 +278,30 @@ RECT SourcePixels(const RECT* src, UINT width, UINT height)
         clampTo(src->right / UNITS_PER_PIXEL, width), clampTo(src->bottom / UNITS_PER_PIXEL, height) };
 }
 
+// The source pixels a draw takes; false when either side is empty and nothing is drawn.
+bool DrawnPart(const Pixels& pixels, const RECT* dst, const RECT* src, RECT& part)
+{
+    part = SourcePixels(src, pixels.m_nWidth, pixels.m_nHeight);
+    return part.right > part.left && part.bottom > part.top && dst->right > dst->left && dst->bottom > dst->top;
+}
+
+// Runs blit(hMem) with the bitmap selected into a memory context like hdc's; false when
+// the context could not be made or the blit failed.
+template <class Blit>
+BOOL BlitFrom(HDC hdc, HBITMAP hBitmap, Blit blit)
+{
+    HDC hMem = CreateCompatibleDC(hdc);
+    HGDIOBJ hOld = hMem ? SelectObject(hMem, hBitmap) : nullptr;
+    BOOL ok = FALSE;
+    if (hOld) {
+        ok = blit(hMem);
+        SelectObject(hMem, hOld);
+    }
+    if (hMem)
+        DeleteDC(hMem);
+    return ok;
+}
+
 // A top-down DIB section of the format; null when it cannot be made.
 HBITMAP MakeDib(int width, int height, int bits, void** ppBits)
 {
@@ -273,10 +326,10 @@ HRESULT DrawArgb(const Pixels& pixels, HDC hdc, const RECT* dst, const RECT* src
 {
     if (!hdc || !dst)
         return E_INVALIDARG;
-    RECT part = SourcePixels(src, pixels.m_nWidth, pixels.m_nHeight);
-    int w = part.right - part.left, h = part.bottom - part.top;
-    if (w <= 0 || h <= 0 || dst->right <= dst->left || dst->bottom <= dst->top)
+    RECT part {};
+    if (!DrawnPart(pixels, dst, src, part))
         return S_OK;
+    int w = part.right - part.left, h = part.bottom - part.top;
     void* pBits = nullptr;
     HBITMAP hDib = MakeDib(w, h, 32, &pBits);
     if (!hDib)
@@ -285,17 +338,11 @@ HRESULT DrawArgb(const Pixels& pixels, HDC hdc, const RECT* dst, const RECT* src
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             out[size_t(y) * w + x] = Premultiply(pixels.m_argb[size_t(part.top + y) * pixels.m_nWidth + part.left + x]);
-    HDC hMem = CreateCompatibleDC(hdc);
-    HGDIOBJ hOld = hMem ? SelectObject(hMem, hDib) : nullptr;
-    BOOL ok = FALSE;
-    if (hOld) {
+    BOOL ok = BlitFrom(hdc, hDib, [&](HDC hMem) {
         BLENDFUNCTION blend { AC_SRC_OVER, 0, 255, AC_SRC_ALPHA };
-        ok = AlphaBlend(hdc, dst->left, dst->top, dst->right - dst->left, dst->bottom - dst->top, hMem, 0, 0, w, h,
+        return AlphaBlend(hdc, dst->left, dst->top, dst->right - dst->left, dst->bottom - dst->top, hMem, 0, 0, w, h,
             blend);
-        SelectObject(hMem, hOld);
-    }
-    if (hMem)
-        DeleteDC(hMem);
+    });
     DeleteObject(hDib);
     return ok ? S_OK : E_FAIL;
 }
@@ -306,31 +353,10 @@ public:
 
     HRESULT QueryInterface(const GUID& iid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (SameGuid(iid, IID_IImage) || SameGuid(iid, IID_IUnknown)) {
-            AddRef();
-            *ppv = static_cast<IImage*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return Answer(SameGuid(iid, IID_IImage) || SameGuid(iid, IID_IUnknown) ? this : nullptr, ppv);
     }
-    HRESULT GetPhysicalDimension(SIZE* pSize) override
-    {
-        if (!pSize)
-            return E_POINTER;
-        *pSize = { static_cast<LONG>(m_pixels.m_nWidth) * UNITS_PER_PIXEL,
-            static_cast<LONG>(m_pixels.m_nHeight) * UNITS_PER_PIXEL };
-        return S_OK;
-    }
-    HRESULT GetImageInfo(ImageInfo* pInfo) override
-    {
-        if (!pInfo)
-            return E_POINTER;
-        *pInfo = { PixelFormat32bppARGB, m_pixels.m_nWidth, m_pixels.m_nHeight, 254.0, 254.0 };
-        return S_OK;
-    }
+    HRESULT GetPhysicalDimension(SIZE* pSize) override { return PhysicalSize(m_pixels, pSize); }
+    HRESULT GetImageInfo(ImageInfo* pInfo) override { return Info(m_pixels, PixelFormat32bppARGB, pInfo); }
     HRESULT Draw(HDC hdc, const RECT* dst, const RECT* src) override { return DrawArgb(m_pixels, hdc, dst, src); }
 };
 
@@ -352,20 +378,9 @@ public:
 
     HRESULT QueryInterface(const GUID& iid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (SameGuid(iid, IID_IImage)) {
-            AddRef();
-            *ppv = static_cast<IImage*>(this);
-            return S_OK;
-        }
-        if (SameGuid(iid, IID_IUnknown)) {
-            AddRef();
-            *ppv = static_cast<IBitmapImage*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        if (SameGuid(iid, IID_IImage))
+            return Answer(static_cast<IImage*>(this), ppv);
+        return Answer(SameGuid(iid, IID_IUnknown) ? static_cast<IBitmapImage*>(this) : nullptr, ppv);
     }
     ULONG AddRef() override { return CCounted<IBitmapImage>::AddRef(); }
     ULONG Release() override { return CCounted<IBitmapImage>::Release(); }
@@ -416,43 +431,24 @@ public:
         return S_OK;
     }
 
-    HRESULT GetPhysicalDimension(SIZE* pSize) override
-    {
-        if (!pSize)
-            return E_POINTER;
-        *pSize = { static_cast<LONG>(m_pixels.m_nWidth) * UNITS_PER_PIXEL,
-            static_cast<LONG>(m_pixels.m_nHeight) * UNITS_PER_PIXEL };
-        return S_OK;
-    }
-    HRESULT GetImageInfo(ImageInfo* pInfo) override
-    {
-        if (!pInfo)
-            return E_POINTER;
-        *pInfo = { m_format, m_pixels.m_nWidth, m_pixels.m_nHeight, 254.0, 254.0 };
-        return S_OK;
-    }
+    HRESULT GetPhysicalDimension(SIZE* pSize) override { return PhysicalSize(m_pixels, pSize); }
+    HRESULT GetImageInfo(ImageInfo* pInfo) override { return Info(m_pixels, m_format, pInfo); }
     HRESULT Draw(HDC hdc, const RECT* dst, const RECT* src) override
     {
         if (m_format == PixelFormat32bppARGB)
             return DrawArgb(m_pixels, hdc, dst, src);
         if (!hdc || !dst)
             return E_INVALIDARG;
-        RECT part = SourcePixels(src, m_pixels.m_nWidth, m_pixels.m_nHeight);
-        int w = part.right - part.left, h = part.bottom - part.top;
-        if (w <= 0 || h <= 0 || dst->right <= dst->left || dst->bottom <= dst->top)
+        RECT part {};
+        if (!DrawnPart(m_pixels, dst, src, part))
             return S_OK;
-        HDC hMem = CreateCompatibleDC(hdc);
-        HGDIOBJ hOld = hMem ? SelectObject(hMem, m_hDib) : nullptr;
-        BOOL ok = FALSE;
-        if (hOld) {
+        int w = part.right - part.left, h = part.bottom - part.top;
+        BOOL ok = BlitFrom(hdc, m_hDib, [&](HDC hMem) {
             int dw = dst->right - dst->left, dh = dst->bottom - dst->top;
-            ok = dw == w && dh == h ? BitBlt(hdc, dst->left, dst->top, w, h, hMem, part.left, part.top, SRCCOPY)
-                                    : StretchBlt(hdc, dst->left, dst->top, dw, dh, hMem, part.left, part.top, w, h,
-                                          SRCCOPY);
-            SelectObject(hMem, hOld);
-        }
-        if (hMem)
-            DeleteDC(hMem);
+            return dw == w && dh == h
+                ? BitBlt(hdc, dst->left, dst->top, w, h, hMem, part.left, part.top, SRCCOPY)
+                : StretchBlt(hdc, dst->left, dst->top, dw, dh, hMem, part.left, part.top, w, h, SRCCOPY);
+        });
         return ok ? S_OK : E_FAIL;
     }
 };
@@ -471,15 +467,7 @@ public:
 
     HRESULT QueryInterface(const GUID& iid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (SameGuid(iid, IID_IUnknown)) {
-            AddRef();
-            *ppv = static_cast<IStream*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return Answer(SameGuid(iid, IID_IUnknown) ? this : nullptr, ppv);
     }
     HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override
     {
@@ -532,15 +520,7 @@ class CImagingFactory final : public CCounted<IImagingFactory> {
 public:
     HRESULT QueryInterface(const GUID& iid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (SameGuid(iid, IID_IImagingFactory) || SameGuid(iid, IID_IUnknown)) {
-            AddRef();
-            *ppv = static_cast<IImagingFactory*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return Answer(SameGuid(iid, IID_IImagingFactory) || SameGuid(iid, IID_IUnknown) ? this : nullptr, ppv);
     }
 
     HRESULT CreateImageFromStream(IStream* pStream, IImage** ppImage) override
