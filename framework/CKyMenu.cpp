@@ -615,15 +615,31 @@ bool CKyMenu::HandleArrow(int nKey, int nBack)
     return true;
 }
 
-int CKyMenu::OnKeyDown(int nKey, int nData)
+std::optional<int> CKyMenu::KeyElsewhere(const CKyTrace& trace, int (CKyMenu::*pfnKey)(int, int), int nKey, int nData,
+    std::source_location where)
 {
-    const CKyTrace trace(KY_UNIT_MENU, u"CKyMenu::OnKeyDown");
     if (!FindPanel()) {
-        trace.CPR(u"pPanel");
+        trace.CPR(u"pPanel", where);
         return 0;
     }
     if (m_pCurrentMenu)
-        return m_pCurrentMenu->OnKeyDown(nKey, nData);
+        return (m_pCurrentMenu->*pfnKey)(nKey, nData);
+    return std::nullopt;
+}
+
+CKyControl* CKyMenu::FocusedChild(const CKyTrace& trace, const WCHAR* pszName, std::source_location where)
+{
+    CKyControl* pFocused = GetChildControl(m_nFocusedChild);
+    if (!pFocused)
+        trace.ChildControl(pszName, u"this", m_nFocusedChild, where);
+    return pFocused;
+}
+
+int CKyMenu::OnKeyDown(int nKey, int nData)
+{
+    const CKyTrace trace(KY_UNIT_MENU, u"CKyMenu::OnKeyDown");
+    if (auto nElsewhere = KeyElsewhere(trace, &CKyMenu::OnKeyDown, nKey, nData))
+        return *nElsewhere;
     int nBack = -1;
     int const n = GetChildCount();
     for (int i = 0; i < n; ++i) {
@@ -640,11 +656,9 @@ int CKyMenu::OnKeyDown(int nKey, int nData)
     switch (nKey) {
     case VK_ENTER_KEY:
         if (m_nFocusedChild != -1) {
-            CKyControl* pFocused = GetChildControl(m_nFocusedChild);
-            if (!pFocused) {
-                trace.ChildControl(u"pControlFocus", u"this", m_nFocusedChild);
+            CKyControl* pFocused = FocusedChild(trace, u"pControlFocus");
+            if (!pFocused)
                 return 0;
-            }
             pFocused->SetPress(true, true);
         }
         return 0;
@@ -694,19 +708,13 @@ int CKyMenu::OnKeyDown(int nKey, int nData)
 int CKyMenu::OnKeyUp(int nKey, int nData)
 {
     const CKyTrace trace(KY_UNIT_MENU, u"CKyMenu::OnKeyUp");
-    if (!FindPanel()) {
-        trace.CPR(u"pPanel");
-        return 0;
-    }
-    if (m_pCurrentMenu)
-        return m_pCurrentMenu->OnKeyUp(nKey, nData);
+    if (auto nElsewhere = KeyElsewhere(trace, &CKyMenu::OnKeyUp, nKey, nData))
+        return *nElsewhere;
     if (nKey != VK_ENTER_KEY || m_nFocusedChild == -1)
         return 0;
-    CKyControl* pFocused = GetChildControl(m_nFocusedChild);
-    if (!pFocused) {
-        trace.ChildControl(u"pControl", u"this", m_nFocusedChild);
+    CKyControl* pFocused = FocusedChild(trace, u"pControl");
+    if (!pFocused)
         return 0;
-    }
     if (m_nFocusedChild >= m_nItemCount && pFocused->GetReservedValue() == SLOT_TITLE_BUTTON)
         pFocused->SetFocus(false, true);
     if (auto* pItem = dynamic_cast<CKyMenuItem*>(pFocused); pItem && pItem->GetSubMenu()) {
@@ -733,11 +741,9 @@ int CKyMenu::OnLButtonDown(int x, int y)
         return 1;
     }
     if (m_nFocusedChild != -1) {
-        CKyControl* pFocused = GetChildControl(m_nFocusedChild);
-        if (!pFocused) {
-            CKyTrace(KY_UNIT_MENU, u"CKyMenu::OnLButtonDown").ChildControl(u"pControl", u"this", m_nFocusedChild);
+        CKyControl* pFocused = FocusedChild(CKyTrace(KY_UNIT_MENU, u"CKyMenu::OnLButtonDown"), u"pControl");
+        if (!pFocused)
             return 0;
-        }
         pFocused->SetFocus(false, true);
         m_nFocusedChild = -1;
     }

@@ -19,6 +19,8 @@
 #include "framework/SlideMotion.h"
 
 #include <memory>
+#include <optional>
+#include <source_location>
 
 class CKyPanel;
 
@@ -124,6 +126,13 @@ protected:
     bool IsInView(int nIndex) const;
     int LastVisible() const;
     void OpenSubmenu(CKyMenu* pSubmenu);
+    // A key goes to this level's rows only when the panel is found (else it is dropped,
+    // traced) and no submenu is open (that takes it): the answer when it went elsewhere.
+    std::optional<int> KeyElsewhere(const CKyTrace& trace, int (CKyMenu::*pfnKey)(int, int), int nKey, int nData,
+        std::source_location where = std::source_location::current());
+    // The focused child; null, traced under the name, when the index yields none.
+    CKyControl* FocusedChild(const CKyTrace& trace, const WCHAR* pszName,
+        std::source_location where = std::source_location::current());
 
     int m_nWidth { 0 };
     int m_nMaxWidth { 0 };

@@ -275,6 +275,20 @@ int CKyPanel::Draw(HDC hdc)
 
 // Pen input.
 
+template <class Stop>
+bool CKyPanel::WalkInView(Stop stop)
+{
+    auto const [first, end] = VisibleRange();
+    for (int i = first; i < end; ++i) {
+        CKyControl* pChild = GetChildControl(i);
+        if (!pChild)
+            break;
+        if (stop(pChild))
+            return true;
+    }
+    return false;
+}
+
 int CKyPanel::OnLButtonDown(int x, int y)
 {
     if (!IsEnabled())
@@ -290,14 +304,11 @@ int CKyPanel::OnLButtonDown(int x, int y)
     }
     m_gesture.Press(m_rcDraw.left, m_rcDraw.top, m_rcDraw.right, m_rcDraw.bottom, m_rcExtent.left, m_rcExtent.top,
         m_rcExtent.right, m_rcExtent.bottom, x, y);
-    auto const [first, end] = VisibleRange();
-    for (int i = first; i < end; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild)
-            break;
+    WalkInView([&](CKyControl* pChild) {
         if (IsLive(pChild))
             pChild->OnLButtonDown(x, y);
-    }
+        return false;
+    });
     return 0;
 }
 
@@ -315,14 +326,11 @@ int CKyPanel::OnMouseMove(int x, int y)
         return 1;
     }
     m_gesture.Move(x, y);
-    auto const [first, end] = VisibleRange();
-    for (int i = first; i < end; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild)
-            break;
+    WalkInView([&](CKyControl* pChild) {
         if (IsLive(pChild))
             pChild->OnMouseMove(x, y);
-    }
+        return false;
+    });
     return 0;
 }
 
@@ -368,14 +376,8 @@ int CKyPanel::OnLongPress(int x, int y, bool bCancel)
             m_pActiveChild->OnLongPress(x, y, bCancel);
         return 1;
     }
-    auto const [first, end] = VisibleRange();
-    for (int i = first; i < end; ++i) {
-        CKyControl* pChild = GetChildControl(i);
-        if (!pChild)
-            break;
-        if (pChild->OnLongPress(x, y, bCancel) == 0)
-            return 0;
-    }
+    if (WalkInView([&](CKyControl* pChild) { return pChild->OnLongPress(x, y, bCancel) == 0; }))
+        return 0;
     if (CheckPoint(x, y)) {
         POINT pt { x, y };
         FireLongPress(BoundValue(&KyEventRecord::nLongPressValue), &pt);

@@ -98,6 +98,10 @@ private:
     int ChooseInLine(Line line, const WCHAR* pszOperation);
     bool IsInLine(Line line, int nIndex, const WCHAR* pszOperation);
     bool InRange(int nIndex, int nFirst, int nEnd) const { return nIndex >= nFirst && nIndex < nEnd; }
+    // Calls stop(child) on the children in view in order, up to a missing one; true when
+    // stop answered true and ended the walk there.
+    template <class Stop>
+    bool WalkInView(Stop stop);
     // The children in view at the current scroll offset: [first, end).
     std::pair<int, int> VisibleRange()
     {
