@@ -100,11 +100,7 @@ TEST_F(DeviceUtilities, HighResolutionMeansAShorterSideOfAtLeast241Pixels)
         pt::ResetWindowManager();
         EXPECT_EQ(IsHighResolution(), std::string(size) != "240x320") << size;
     }
-    DEVMODEW mode {};
-    mode.dmSize = sizeof mode;
-    mode.dmFields = DM_DISPLAYORIENTATION;
-    mode.dmDisplayOrientation = DMDO_90;
-    ASSERT_EQ(ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_EQ(TurnDisplay(DMDO_90), DISP_CHANGE_SUCCESSFUL);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
     EXPECT_TRUE(IsHighResolution());
 }

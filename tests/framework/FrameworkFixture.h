@@ -1,9 +1,11 @@
 #pragma once
 // What the framework's tests share: a handset of their own (fresh registry, headless
 // screen, the fixed-metrics test font, the test clock, the feedback journal, the program's
-// own pictures as the image instance), a window to draw in, one frame's back buffer with
-// its pixels, and a control that records what reaches it.
+// own pictures as the image instance), a window to draw in or one that shows the current
+// screen, a turn of the display, one frame's back buffer with its pixels, and a control
+// that records what reaches it.
 
+#include "framework/CBaseGUI.h"
 #include "framework/CIImage.h"
 #include "framework/CKyControl.h"
 #include "framework/FrameworkTesting.h"
@@ -44,6 +46,35 @@ inline HWND MakeWindow(WNDPROC pfnProc = PlainWindowProc)
     HWND hWnd = CreateWindowW(u"FrameworkTestWindow", u"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
         CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
     return hWnd;
+}
+
+// A window whose paints and timers go to the current screen.
+inline LRESULT CurrentScreenProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    CBaseGUI* pGui = CBaseGUI::GetCurrentGUI();
+    if (uMsg == WM_PAINT) {
+        PAINTSTRUCT ps {};
+        HDC hdc = BeginPaint(hWnd, &ps);
+        if (pGui)
+            pGui->Paint(hWnd, hdc);
+        EndPaint(hWnd, &ps);
+        return 0;
+    }
+    if (uMsg == WM_TIMER && pGui) {
+        pGui->OnTimer(wParam);
+        return 0;
+    }
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+// Turns the display (DMDO_DEFAULT upright, DMDO_90 a half turn); the change's answer.
+inline LONG TurnDisplay(DWORD dwOrientation)
+{
+    DEVMODEW mode {};
+    mode.dmSize = sizeof mode;
+    mode.dmFields = DM_DISPLAYORIENTATION;
+    mode.dmDisplayOrientation = dwOrientation;
+    return ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr);
 }
 
 // RGB565 of 8-bit channels, cut as the image layer packs them.

@@ -89,11 +89,7 @@ TEST_F(Looks, TheSampleUprightAndTurned)
     EXPECT_EQ(m_background, Pack565(0x29, 0x29, 0x29));
     EXPECT_NE(m_focusCorner, Pack565(0x29, 0x29, 0x29));
 
-    DEVMODEW mode {};
-    mode.dmSize = sizeof mode;
-    mode.dmFields = DM_DISPLAYORIENTATION;
-    mode.dmDisplayOrientation = DMDO_90;
-    ASSERT_EQ(ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_EQ(TurnDisplay(DMDO_90), DISP_CHANGE_SUCCESSFUL);
     pt::PumpUntilIdle();
     RECT client {};
     GetClientRect(hWnd, &client);
@@ -101,23 +97,6 @@ TEST_F(Looks, TheSampleUprightAndTurned)
     ASSERT_EQ(client.bottom, 480);
     DrawSample(hWnd, 800, 480, "landscape.png");
     EXPECT_EQ(m_background, Pack565(0x29, 0x29, 0x29));
-}
-
-LRESULT ScreenProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    CBaseGUI* pGui = CBaseGUI::GetCurrentGUI();
-    if (uMsg == WM_PAINT && pGui) {
-        PAINTSTRUCT ps {};
-        HDC hdc = BeginPaint(hWnd, &ps);
-        pGui->Paint(hWnd, hdc);
-        EndPaint(hWnd, &ps);
-        return 0;
-    }
-    if (uMsg == WM_TIMER && pGui) {
-        pGui->OnTimer(wParam);
-        return 0;
-    }
-    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
 // A list of rows, each a skinned strip with a caption, as a scrolling screen shows them.
@@ -141,16 +120,12 @@ TEST_F(Looks, AScreenSlidesInOverTheOldAndItsListScrolls)
 {
     pt::SetTestFont(false);
     pt::SetSleepAdvancesClock(true);
-    HWND hWnd = MakeWindow(ScreenProc);
+    HWND hWnd = MakeWindow(CurrentScreenProc);
     std::string dir = testsupport::ScratchDir();
     CKyFont font(500, 40, RGB(255, 255, 255), u"Tahoma", FALSE, FALSE);
     for (bool bTurned : { false, true }) {
         if (bTurned) {
-            DEVMODEW mode {};
-            mode.dmSize = sizeof mode;
-            mode.dmFields = DM_DISPLAYORIENTATION;
-            mode.dmDisplayOrientation = DMDO_90;
-            ASSERT_EQ(ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+            ASSERT_EQ(TurnDisplay(DMDO_90), DISP_CHANGE_SUCCESSFUL);
             pt::PumpUntilIdle();
         }
         RECT client {};

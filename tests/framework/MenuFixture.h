@@ -25,56 +25,32 @@ enum class MenuLook { Theme0, Theme1, Qvga, Unset };
 // The tables as the application sets them for each look.
 inline void SetMenuLook(MenuLook look)
 {
-    framework::testing::ForgetMenuSkin();
-    switch (look) {
-    case MenuLook::Theme0: {
-        SetMenuMetrics(553, 554, 555, 556, 557, 558, 571, 572, 571, 572);
-        int const skin[] = { 545, 546, 547, 548, 549, 550, 551, 552, 559, 561, 560, 573, 574, 575, 576, 577, 578, 562,
-            563, 564, 565, 566, 567, 568, 569, 570 };
-        SetMenuSkinImages(skin);
-        break;
-    }
-    case MenuLook::Theme1: {
-        SetMenuMetrics(692, 693, 694, 695, 557, 558, 571, 572, 571, 572);
-        int const skin[] = { 684, 685, 686, 687, 688, 689, 690, 691, 559, 561, 560, 573, 574, 575, 576, 577, 578, 562,
-            563, 564, 565, 566, 567, 568, 569, 570 };
-        SetMenuSkinImages(skin);
-        break;
-    }
-    case MenuLook::Qvga: {
-        SetMenuMetrics(553, 589, 590, 591, 592, 593, 606, 607, 606, 607);
-        int const skin[] = { 580, 581, 582, 583, 584, 585, 586, 587, 594, 596, 595, 608, 609, 610, 611, 612, 613, 597,
-            598, 599, 600, 601, 602, 603, 604, 605 };
-        SetMenuSkinImages(skin);
-        break;
-    }
-    case MenuLook::Unset: {
-        SetMenuMetrics(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    struct SLookTables {
+        int metrics[10];
         int skin[MENU_SKIN_IMAGE_COUNT];
-        for (int& id : skin)
-            id = -1;
-        SetMenuSkinImages(skin);
-        break;
-    }
-    }
-}
-
-inline LRESULT MenuScreenProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    CBaseGUI* pGui = CBaseGUI::GetCurrentGUI();
-    if (uMsg == WM_PAINT) {
-        PAINTSTRUCT ps {};
-        HDC hdc = BeginPaint(hWnd, &ps);
-        if (pGui)
-            pGui->Paint(hWnd, hdc);
-        EndPaint(hWnd, &ps);
-        return 0;
-    }
-    if (uMsg == WM_TIMER && pGui) {
-        pGui->OnTimer(wParam);
-        return 0;
-    }
-    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+    };
+    // In the order of MenuLook.
+    static constexpr SLookTables kLooks[] = {
+        { { 553, 554, 555, 556, 557, 558, 571, 572, 571, 572 },
+            { 545, 546, 547, 548, 549, 550, 551, 552, 559, 561, 560, 573, 574, 575, 576, 577, 578, 562, 563, 564, 565,
+                566, 567, 568, 569, 570 } },
+        { { 692, 693, 694, 695, 557, 558, 571, 572, 571, 572 },
+            { 684, 685, 686, 687, 688, 689, 690, 691, 559, 561, 560, 573, 574, 575, 576, 577, 578, 562, 563, 564, 565,
+                566, 567, 568, 569, 570 } },
+        { { 553, 589, 590, 591, 592, 593, 606, 607, 606, 607 },
+            { 580, 581, 582, 583, 584, 585, 586, 587, 594, 596, 595, 608, 609, 610, 611, 612, 613, 597, 598, 599, 600,
+                601, 602, 603, 604, 605 } },
+    };
+    framework::testing::ForgetMenuSkin();
+    SLookTables unset {};
+    for (int& id : unset.metrics)
+        id = -1;
+    for (int& id : unset.skin)
+        id = -1;
+    const SLookTables& t = look == MenuLook::Unset ? unset : kLooks[static_cast<int>(look)];
+    const int* m = t.metrics;
+    SetMenuMetrics(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9]);
+    SetMenuSkinImages(t.skin);
 }
 
 // A menu the test owns; it may still be a child of the panel when the test ends.
@@ -126,7 +102,7 @@ protected:
     {
         m_pScreen.reset();
         CBaseGUI::s_vectorGui.clear();
-        m_hWnd = MakeWindow(MenuScreenProc);
+        m_hWnd = MakeWindow(CurrentScreenProc);
         m_pScreen = MakeScreen();
         m_pScreen->Load(m_hWnd);
         m_pScreen->GetPanel()->SetBackgroundColor(RGB(255, 255, 255));
@@ -138,11 +114,7 @@ protected:
         // No screen while the display changes, or the pump would render it until idle.
         m_pScreen.reset();
         CBaseGUI::s_vectorGui.clear();
-        DEVMODEW mode {};
-        mode.dmSize = sizeof mode;
-        mode.dmFields = DM_DISPLAYORIENTATION;
-        mode.dmDisplayOrientation = bLandscape ? DMDO_90 : DMDO_DEFAULT;
-        ASSERT_EQ(ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+        ASSERT_EQ(TurnDisplay(bLandscape ? DMDO_90 : DMDO_DEFAULT), DISP_CHANGE_SUCCESSFUL);
         pt::PumpUntilIdle();
         OpenScreen();
     }

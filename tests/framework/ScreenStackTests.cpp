@@ -76,6 +76,14 @@ protected:
         screen.Paint(m_hWnd, hdc);
         ReleaseDC(m_hWnd, hdc);
     }
+    // A white screen opened and drawn, for the next one to come in over.
+    void OpenWhite(CBaseGUI& old)
+    {
+        old.Load(m_hWnd);
+        old.GetPanel()->SetBackgroundColor(RGB(255, 255, 255));
+        old.Open(0);
+        Paint(old);
+    }
     void Tick(DWORD ms)
     {
         pt::AdvanceClock(ms);
@@ -99,10 +107,7 @@ protected:
 TEST_F(ScreenStack, AFadeShowsTheOldScreenOverTheNewInFourFramesAndTheNewAloneFromTheFifth)
 {
     CBaseGUI old;
-    old.Load(m_hWnd);
-    old.GetPanel()->SetBackgroundColor(RGB(255, 255, 255));
-    old.Open(0);
-    Paint(old);
+    OpenWhite(old);
     ASSERT_EQ(pt::ScreenPixel(10, 10), 0xFFFF);
     CBaseGUI fresh;
     fresh.Load(m_hWnd);
@@ -124,10 +129,7 @@ TEST_F(ScreenStack, AFadeShowsTheOldScreenOverTheNewInFourFramesAndTheNewAloneFr
 TEST_F(ScreenStack, ASlideInFromTheLeftShiftsTheOldScreenAndLeavesItsUncoveredStripBlack)
 {
     CBaseGUI old;
-    old.Load(m_hWnd);
-    old.GetPanel()->SetBackgroundColor(RGB(255, 255, 255));
-    old.Open(0);
-    Paint(old);
+    OpenWhite(old);
     CBaseGUI fresh;
     fresh.Load(m_hWnd);
     fresh.Open(1);
@@ -155,10 +157,7 @@ TEST_F(ScreenStack, ASlideInFromTheLeftShiftsTheOldScreenAndLeavesItsUncoveredSt
 TEST_F(ScreenStack, ASlideInFromTheRightPushesTheOldScreenLeftAndASlidingCloseEndsOffTheRight)
 {
     CBaseGUI old;
-    old.Load(m_hWnd);
-    old.GetPanel()->SetBackgroundColor(RGB(255, 255, 255));
-    old.Open(0);
-    Paint(old);
+    OpenWhite(old);
     CBaseGUI fresh;
     fresh.Load(m_hWnd);
     fresh.Open(2);
