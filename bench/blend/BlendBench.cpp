@@ -4,6 +4,7 @@
 // into an RGB565 DIB section, in the same run. Reports frames per second and the ratio of
 // the frame times; the goal is 120 frames a second on one core.
 
+#include "bench/support/FrameTiming.h"
 #include "framework/CIImage.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
@@ -12,7 +13,6 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kWidth = 480;
-constexpr int kHeight = 800;
+constexpr int kWidth = bench::kScreenWidth;
+constexpr int kHeight = bench::kScreenHeight;
 
 uint8_t AlphaAt(int x, int y)
 {
@@ -57,61 +57,11 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba)
     return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
 }
 
-struct BitmapInfo3 {
-    BITMAPINFOHEADER header;
-    DWORD masks[3];
-};
-
-struct Dib {
-    HDC dc { nullptr };
-    HBITMAP bitmap { nullptr };
-    HGDIOBJ previous { nullptr };
-    void* bits { nullptr };
-
-    explicit Dib(int bitCount)
-    {
-        BitmapInfo3 info {};
-        info.header.biSize = sizeof(BITMAPINFOHEADER);
-        info.header.biWidth = kWidth;
-        info.header.biHeight = kHeight;
-        info.header.biPlanes = 1;
-        info.header.biBitCount = static_cast<WORD>(bitCount);
-        info.header.biCompression = bitCount == 16 ? BI_BITFIELDS : BI_RGB;
-        info.masks[0] = 0xF800;
-        info.masks[1] = 0x07E0;
-        info.masks[2] = 0x001F;
-        bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
-        dc = CreateCompatibleDC(nullptr);
-        previous = SelectObject(dc, bitmap);
-    }
-    ~Dib()
-    {
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-};
-
 double g_nPlatformFrame = 0;
-
-template <typename Draw>
-double Frames(benchmark::State& state, Draw draw)
-{
-    draw();
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        draw();
-        benchmark::ClobberMemory();
-    }
-    double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-        / static_cast<double>(state.iterations());
-    state.counters["fps"] = 1.0 / frame;
-    return frame;
-}
 
 void BM_PlatformAlphaBlend(benchmark::State& state)
 {
-    Dib back(16), picture(32);
+    bench::CDibTarget back(16), picture(32);
     std::vector<uint8_t> rgba = PictureRgba();
     auto* p = static_cast<uint8_t*>(picture.bits);
     // Bottom-up rows of premultiplied blue, green, red, alpha.
@@ -124,7 +74,7 @@ void BM_PlatformAlphaBlend(benchmark::State& state)
             d[2] = static_cast<uint8_t>(s[0] * s[3] / 255);
             d[3] = s[3];
         }
-    g_nPlatformFrame = Frames(state, [&] {
+    g_nPlatformFrame = bench::MeasureFrames(state, 1, [&] {
         AlphaBlend(back.dc, 0, 0, kWidth, kHeight, picture.dc, 0, 0, kWidth, kHeight,
             BLENDFUNCTION { AC_SRC_OVER, 0, 255, AC_SRC_ALPHA });
     });
@@ -139,12 +89,7 @@ void BM_DrawAlpha(benchmark::State& state)
         state.SkipWithError("cannot write the picture");
         return;
     }
-    WNDCLASSW wc {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"BlendBench";
-    RegisterClassW(&wc);
-    HWND hWnd = CreateWindowW(u"BlendBench", u"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-        CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    HWND hWnd = bench::MakeScreenWindow(u"BlendBench");
     HDC hdc = GetDC(hWnd);
     HDC hMem = CIImage::CreateMemDC(hWnd, hdc);
     {
@@ -154,7 +99,7 @@ void BM_DrawAlpha(benchmark::State& state)
         } else {
             RECT dst { 0, 0, kWidth, kHeight };
             // The first draw makes the locked ARGB bitmap that every frame then blends.
-            double frame = Frames(state, [&] { image.Draw(hMem, &dst, nullptr, TRUE); });
+            double frame = bench::MeasureFrames(state, 1, [&] { image.Draw(hMem, &dst, nullptr, TRUE); });
             if (g_nPlatformFrame > 0)
                 state.counters["x_platform"] = frame / g_nPlatformFrame;
         }
@@ -170,12 +115,4 @@ void BM_DrawAlpha(benchmark::State& state)
 BENCHMARK(BM_PlatformAlphaBlend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawAlpha)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    setenv("VIREKO_DISPLAY", "headless", 0);
-    setenv("VIREKO_LOG", "off", 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunHeadless(argc, argv); }

@@ -3,6 +3,7 @@
 // of a frame of the same size. Reports frames per second and the ratio to memcpy; the
 // goal is 120 frames a second on one core.
 
+#include "bench/support/FrameTiming.h"
 #include "platform/gdi.h"
 
 #include <benchmark/benchmark.h>
@@ -14,43 +15,10 @@
 
 namespace {
 
-constexpr int kWidth = 480;
-constexpr int kHeight = 800;
+constexpr int kWidth = bench::kScreenWidth;
+constexpr int kHeight = bench::kScreenHeight;
 
-struct BitmapInfo3 {
-    BITMAPINFOHEADER header;
-    DWORD masks[3];
-};
-
-struct Target {
-    HDC dc { nullptr };
-    HBITMAP bitmap { nullptr };
-    HGDIOBJ previous { nullptr };
-    void* bits { nullptr };
-
-    Target(int bitCount, DWORD compression)
-    {
-        BitmapInfo3 info {};
-        info.header.biSize = sizeof(BITMAPINFOHEADER);
-        info.header.biWidth = kWidth;
-        info.header.biHeight = kHeight; // bottom-up, as the back buffer and decoded pictures are
-        info.header.biPlanes = 1;
-        info.header.biBitCount = static_cast<WORD>(bitCount);
-        info.header.biCompression = compression;
-        info.masks[0] = 0xF800;
-        info.masks[1] = 0x07E0;
-        info.masks[2] = 0x001F;
-        bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
-        dc = CreateCompatibleDC(nullptr);
-        previous = SelectObject(dc, bitmap);
-    }
-    ~Target()
-    {
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-};
+using Target = bench::CDibTarget;
 
 // A picture like the skins: opaque areas, transparent areas and soft edges, premultiplied.
 void PaintPicture(Target& picture)
@@ -81,8 +49,8 @@ const char16_t* const kLines[] = {
 };
 
 struct Screen {
-    Target back { 16, BI_BITFIELDS };
-    Target picture { 32, BI_RGB };
+    Target back { 16 };
+    Target picture { 32 };
     HFONT font { nullptr };
 
     Screen()
@@ -138,15 +106,8 @@ template <typename Draw>
 void RunFrames(benchmark::State& state, Draw draw)
 {
     Screen screen;
-    draw(screen); // shapes the texts once, as the first frame of a screen does
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        draw(screen);
-        benchmark::ClobberMemory();
-    }
-    double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-        / static_cast<double>(state.iterations());
-    state.counters["fps"] = 1.0 / frame;
+    // The one unmeasured frame shapes the texts, as the first frame of a screen does.
+    double frame = bench::MeasureFrames(state, 1, [&] { draw(screen); });
     state.counters["x_memcpy"] = frame / MemcpyFrameSeconds();
 }
 

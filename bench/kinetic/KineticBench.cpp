@@ -4,6 +4,7 @@
 // 30 ms pacing is taken out of the measure: the test clock runs and each sleep only moves
 // it on. Reports frames per second; the goal is 120 frames a second on one core.
 
+#include "bench/support/FrameTiming.h"
 #include "framework/CBaseGUI.h"
 #include "framework/CKyFont.h"
 #include "framework/CKyLabel.h"
@@ -17,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -28,15 +28,9 @@ constexpr int kRowHeight = 80;
 
 void BM_KineticFrame(benchmark::State& state)
 {
-    platform::testing::EnableFakeClock(1000);
-    platform::testing::SetSleepAdvancesClock(true);
+    bench::CPacedClock pacing;
     SetImageInstance(GetModuleHandleW(nullptr));
-    WNDCLASSW wc {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"KineticBench";
-    RegisterClassW(&wc);
-    HWND hWnd = CreateWindowW(u"KineticBench", u"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-        CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    HWND hWnd = bench::MakeScreenWindow(u"KineticBench");
     {
         CBaseGUI screen;
         screen.Load(hWnd);
@@ -66,22 +60,11 @@ void BM_KineticFrame(benchmark::State& state)
                 gesture.ScrollGestureTo(gesture.GetOffset(nullptr).y == 0 ? limit : 0, true, false);
             screen.Paint(hWnd, hdc);
         };
-        for (int i = 0; i < 5; ++i)
-            frame();
-        auto start = std::chrono::steady_clock::now();
-        for (auto _ : state) {
-            frame();
-            benchmark::ClobberMemory();
-        }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-            / static_cast<double>(state.iterations());
-        state.counters["fps"] = 1.0 / seconds;
+        bench::MeasureFrames(state, 5, frame);
         ReleaseDC(hWnd, hdc);
         screen.Close(false);
     }
     DestroyWindow(hWnd);
-    platform::testing::SetSleepAdvancesClock(false);
-    platform::testing::DisableFakeClock();
 }
 
 } // namespace
@@ -90,11 +73,6 @@ BENCHMARK(BM_KineticFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("VIREKO_DISPLAY", "headless", 0);
-    setenv("VIREKO_LOG", "off", 0);
     setenv("VIREKO_PROGRAM_DIR", VIREKO_PROGRAM_OUTPUT_DIR, 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunHeadless(argc, argv);
 }

@@ -4,6 +4,7 @@
 // out of the measure: the test clock runs and each sleep only moves it on. Reports frames
 // per second; the goal is 120 frames a second on one core.
 
+#include "bench/support/FrameTiming.h"
 #include "framework/BasicMenu.h"
 #include "framework/CBasicMenuEx.h"
 #include "framework/CImageBorder.h"
@@ -18,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -58,20 +58,14 @@ private:
 
 void BM_OptionsPopupFrame(benchmark::State& state)
 {
-    platform::testing::EnableFakeClock(1000);
-    platform::testing::SetSleepAdvancesClock(true);
+    bench::CPacedClock pacing;
     SetImageInstance(GetModuleHandleW(nullptr));
     SetMenuMetrics(553, 554, 555, 556, 557, 558, 571, 572, 571, 572);
     int const skin[] = { 545, 546, 547, 548, 549, 550, 551, 552, 559, 561, 560, 573, 574, 575, 576, 577, 578, 562, 563,
         564, 565, 566, 567, 568, 569, 570 };
     SetMenuSkinImages(skin);
     GetHighlightBorder().Load(643, 644, 645, 646, 647, 648);
-    WNDCLASSW wc {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"MenuBench";
-    RegisterClassW(&wc);
-    HWND hWnd = CreateWindowW(u"MenuBench", u"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-        CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    HWND hWnd = bench::MakeScreenWindow(u"MenuBench");
     {
         // The screen behind: a colour and a frame of text on the window.
         HDC hWindowDC = GetDC(hWnd);
@@ -93,25 +87,14 @@ void BM_OptionsPopupFrame(benchmark::State& state)
             popup.AddItem(text, true, CDelegate());
         popup.Show(true);
         HDC hdc = GetDC(hWnd);
-        // Opened, frozen, risen and fully darkened.
-        for (int i = 0; i < 20; ++i)
-            popup.Paint(hWnd, hdc);
-        auto start = std::chrono::steady_clock::now();
-        for (auto _ : state) {
-            popup.Paint(hWnd, hdc);
-            benchmark::ClobberMemory();
-        }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-            / static_cast<double>(state.iterations());
-        state.counters["fps"] = 1.0 / seconds;
+        // Measured once opened, frozen, risen and fully darkened.
+        bench::MeasureFrames(state, 20, [&] { popup.Paint(hWnd, hdc); });
         ReleaseDC(hWnd, hdc);
         popup.Show(false);
         popup.Close(false);
         ReleaseAllCapturedDC();
     }
     DestroyWindow(hWnd);
-    platform::testing::SetSleepAdvancesClock(false);
-    platform::testing::DisableFakeClock();
 }
 
 } // namespace
@@ -120,11 +103,6 @@ BENCHMARK(BM_OptionsPopupFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("VIREKO_DISPLAY", "headless", 0);
-    setenv("VIREKO_LOG", "off", 0);
     setenv("VIREKO_PROGRAM_DIR", VIREKO_PROGRAM_OUTPUT_DIR, 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunHeadless(argc, argv);
 }

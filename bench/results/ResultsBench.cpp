@@ -5,6 +5,7 @@
 // own pictures, strings and fonts, headless, on a device of its own. Reports frames per
 // second; the goal is 120 frames a second on one core.
 
+#include "bench/support/FrameTiming.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
 #include "screens/ResultsView.h"
@@ -15,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -70,27 +70,12 @@ private:
     CResultsView* m_pView { nullptr };
 };
 
-template <class Frame>
-void Measure(benchmark::State& state, Frame frame)
-{
-    for (int i = 0; i < 5; ++i)
-        frame();
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        frame();
-        benchmark::ClobberMemory();
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-        / static_cast<double>(state.iterations());
-    state.counters["fps"] = 1.0 / seconds;
-}
-
 void BM_ResultsRepaint(benchmark::State& state)
 {
     CResultsScene scene;
     CResultsView* pView = scene.View();
     SNoPayload tick;
-    Measure(state, [&] {
+    bench::MeasureFrames(state, 5, [&] {
         GetTickChannel()->Fire(&tick);
         pView->Invalidate();
         pView->Paint();
@@ -104,7 +89,7 @@ void BM_ResultsScrollBy10(benchmark::State& state)
     CResultsView* pView = scene.View();
     CtlScrollPanel* pScroll = pView->GetList()->GetScrollPanel();
     int32_t nStep = 10;
-    Measure(state, [&] {
+    bench::MeasureFrames(state, 5, [&] {
         // Back and forth between the ends of the list.
         int32_t const nBefore = pScroll->GetScrollOffset();
         pScroll->ScrollBy(nStep);
@@ -126,17 +111,13 @@ int main(int argc, char** argv)
     std::string const root = (std::filesystem::temp_directory_path() / ("bench-results-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(root + "/device");
     std::filesystem::create_directories(root + "/config");
-    setenv("VIREKO_DISPLAY", "headless", 0);
-    setenv("VIREKO_LOG", "off", 0);
     setenv("VIREKO_PROGRAM_DIR", VIREKO_PROGRAM_OUTPUT_DIR, 0);
     setenv("VIREKO_INSTANCE_SCOPE", "process", 1);
     setenv("VIREKO_DEVICE_ROOT", (root + "/device").c_str(), 1);
     setenv("VIREKO_CONFIG_ROOT", (root + "/config").c_str(), 1);
     setenv("VIREKO_MIC", "none", 0);
     setenv("VIREKO_SPEAKER", "null", 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    int const nResult = bench::RunHeadless(argc, argv);
     std::filesystem::remove_all(root);
-    return 0;
+    return nResult;
 }
