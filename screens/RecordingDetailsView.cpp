@@ -13,12 +13,7 @@
 #include "shell/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
-#include <algorithm>
-
 namespace {
-
-constexpr int32_t SOFT_KEY_NONE = 0;
-constexpr int32_t SOFT_KEY_MENU = 14;
 
 constexpr int32_t MATCHED_CAPTION_WITH_USER = 64;
 constexpr int32_t MATCHED_CAPTION = 63;
@@ -90,10 +85,7 @@ CRecordingDetailsView::~CRecordingDetailsView()
     for (CRefPtr<CPreviewRowHolder>& row : m_previewRows)
         row = nullptr;
     m_extendedRow = nullptr;
-    m_links.Release();
-    delete m_pScrollPanel;
-    m_pScrollPanel = nullptr;
-    m_caption = nullptr;
+    ReleaseFrame();
     UnsubscribeAll();
     m_userPictureMessage.Cancel();
 }
@@ -172,22 +164,8 @@ void CRecordingDetailsView::BuildPreviewRows(CControl* pContent)
 
 void CRecordingDetailsView::Build(CControl* pParent)
 {
-    CControl::Create(pParent, nullptr, nullptr);
-    ClearBackground();
-    CAppServices* pServices = GetAppServices();
-    if (pServices) {
-        pServices->SetLeftSoftKey(SOFT_KEY_NONE);
-        pServices->SetRightSoftKey(SOFT_KEY_MENU);
-    }
-
-    m_caption = new CCaptionBinder;
-    BuildTitleBar(m_caption.Get(), this, 0);
     CUserModel* pUsers = Users();
-    m_caption->GetTitle()->SetText(pUsers ? pUsers->GetTrackName() : std::u16string());
-
-    m_pScrollPanel = CreateDetailsScrollPanel(this);
-    CtlPanel* pContent = m_pScrollPanel->GetContent();
-    m_track.Build(pContent, false);
+    CtlPanel* pContent = BuildFrame(pParent, pUsers ? pUsers->GetTrackName() : std::u16string(), false);
     m_pUserPicture = CtlLabel::Create(pContent);
     m_pUserPicture->SetTransparent(1);
     m_pUserPicture->SetImageId(UserPlaceholderImage(), true);
@@ -247,10 +225,7 @@ void CRecordingDetailsView::SetInitialFocus()
 void CRecordingDetailsView::SubscribeAll()
 {
     m_userPictureListener.Subscribe();
-    m_albumPictureListener.Subscribe();
-    m_videosListener.Subscribe();
-    m_buyLinksListener.Subscribe();
-    m_lyricsLinkListener.Subscribe();
+    SubscribeParts();
     m_userInformationListener.Subscribe();
     m_userRecordingsListener.Subscribe();
     m_userPlaylistListener.Subscribe();
@@ -261,10 +236,7 @@ void CRecordingDetailsView::SubscribeAll()
 void CRecordingDetailsView::UnsubscribeAll()
 {
     m_userPictureListener.Unsubscribe();
-    m_albumPictureListener.Unsubscribe();
-    m_videosListener.Unsubscribe();
-    m_buyLinksListener.Unsubscribe();
-    m_lyricsLinkListener.Unsubscribe();
+    UnsubscribeParts();
     m_userInformationListener.Unsubscribe();
     m_userRecordingsListener.Unsubscribe();
     m_userPlaylistListener.Unsubscribe();
@@ -274,15 +246,9 @@ void CRecordingDetailsView::UnsubscribeAll()
 
 void CRecordingDetailsView::StartRequests()
 {
-    CUserModel* pUsers = Users();
+    CUserModel* pUsers = StartLinkRequests();
     if (!pUsers)
         return;
-    pUsers->CancelAll();
-    if (GetIsVideo())
-        pUsers->RequestVideos();
-    pUsers->RequestBuyLinks();
-    if (GetIsLyrics())
-        pUsers->RequestLyricsLink();
     pUsers->RequestUserInformation();
     pUsers->RequestUserRecordings();
     pUsers->RequestUserPlaylist();
@@ -301,11 +267,7 @@ int32_t CRecordingDetailsView::ExtendedCondition() const
 
 void CRecordingDetailsView::BindLayout(CLayoutNode* pElement)
 {
-    LayoutViewFrame(pElement);
-    m_caption->GetBar()->BindLayout(FindLayoutElement(pElement, 114, -1));
-    m_pScrollPanel->BindLayout(FindLayoutElement(pElement, 69, -1));
-
-    CLayoutNode* pContent = m_pScrollPanel->GetContentLayout();
+    CLayoutNode* pContent = BindDetailsFrame(pElement, m_caption.Get(), m_pScrollPanel);
     LayoutResultScreen(pContent, 1, 0);
     SetLayoutCondition(pContent, 6, GetIsPreview() ? 1 : 0);
     SetLayoutCondition(pContent, 5, CurrentUserName().empty() ? 0 : 1);
@@ -328,8 +290,7 @@ void CRecordingDetailsView::BindLayout(CLayoutNode* pElement)
     m_footer.Bind(pContent);
     // The content was declared afresh without the footer's measured heights; a display
     // change that keeps the size (a half turn) brings no resize to measure them again.
-    m_pScrollPanel->SetLayoutHandler(
-        CDelegate::MakeSimple<CRecordingDetailsView, &CRecordingDetailsView::LayoutFooter>(this));
+    InstallLayoutFooter();
     m_pScrollPanel->RequestRelayout();
 }
 
@@ -340,8 +301,7 @@ void CRecordingDetailsView::OnResize(const RECT& rcNew, const RECT& rcOld)
         return;
     m_bUserPicturePending = 1;
     PostUserPictureRequest();
-    m_pScrollPanel->SetLayoutHandler(
-        CDelegate::MakeSimple<CRecordingDetailsView, &CRecordingDetailsView::LayoutFooter>(this));
+    InstallLayoutFooter();
 }
 
 void CRecordingDetailsView::PostUserPictureRequest()
@@ -366,14 +326,7 @@ void CRecordingDetailsView::RequestUserPicture()
 
 void CRecordingDetailsView::LayoutFooter()
 {
-    CLayoutNode* pContent = m_pScrollPanel->GetContentLayout();
-    CLayoutNode* pFooterText = FindLayoutElement(pContent, 149, -1);
-    if (pFooterText && IsLayoutSolved(pFooterText)) {
-        m_track.RequestAlbumPicture();
-        m_footer.DeclareTextHeights(pContent);
-    }
-    m_pScrollPanel->SetLayoutHandler(CDelegate());
-    m_pScrollPanel->RequestRelayout();
+    CDetailsView::LayoutFooter();
     if (m_bUserPicturePending)
         PostUserPictureRequest();
 }
@@ -427,14 +380,8 @@ void CRecordingDetailsView::OnPlayerState(void*)
 
 void CRecordingDetailsView::OnTick(void*)
 {
-    if (m_nDisplayedRow == ERowNone)
-        return;
-    CAppServices* pServices = GetAppServices();
-    int32_t nDuration = pServices ? pServices->GetPreviewDuration() : 0;
-    if (nDuration <= 0)
-        nDuration = 1000;
-    int32_t const nPosition = std::min(pServices ? pServices->GetPreviewPosition() : 0, nDuration);
-    m_previewRows[m_nDisplayedRow]->GetProgressBar()->SetContentSize(nDuration, nPosition);
+    if (m_nDisplayedRow != ERowNone)
+        ShowPreviewProgress(m_previewRows[m_nDisplayedRow]->GetProgressBar());
 }
 
 void CRecordingDetailsView::ToggleExtendedPart()
@@ -467,26 +414,6 @@ void CRecordingDetailsView::ToggleExtendedPart()
 void CRecordingDetailsView::OnUserPicture(void* pPayload)
 {
     ShowPictureResult(m_pUserPicture, *static_cast<SPictureResult*>(pPayload), NO_USER_PICTURE);
-}
-
-void CRecordingDetailsView::OnAlbumPicture(void* pPayload)
-{
-    m_track.OnAlbumPicture(*static_cast<SPictureResult*>(pPayload));
-}
-
-void CRecordingDetailsView::OnVideos(void* pPayload) { m_links.OnVideos(*static_cast<STextResult*>(pPayload)); }
-
-void CRecordingDetailsView::OnBuyLinks(void* pPayload)
-{
-    if (!m_links.OnBuyLinks(*static_cast<SBuyLinkResult*>(pPayload)))
-        return;
-    SetLayoutCondition(m_pScrollPanel->GetContentLayout(), 14, 1);
-    m_pScrollPanel->RequestRelayout();
-}
-
-void CRecordingDetailsView::OnLyricsLink(void* pPayload)
-{
-    m_links.OnLyricsLink(*static_cast<STextResult*>(pPayload));
 }
 
 void CRecordingDetailsView::OnUserInformation(void* pPayload)
@@ -568,13 +495,8 @@ void CRecordingDetailsView::ReturnToRecordingDetails(CDelegate*, void*)
 void CRecordingDetailsView::OnHidden()
 {
     UnsubscribeAll();
-    // A picture request still waiting, or a layout still queued with its handler, would
-    // ask for pictures for a page that is gone.
+    // A picture request still waiting would ask for the user picture for a page that is gone.
     m_bUserPicturePending = 0;
     m_userPictureMessage.Cancel();
-    m_pScrollPanel->SetLayoutHandler(CDelegate());
-    if (CUserModel* pUsers = Users())
-        pUsers->CancelAll();
-    if (CAppServices* pServices = GetAppServices())
-        pServices->ShowPreviewMenuItem(0);
+    LeaveDetailsPage(m_pScrollPanel);
 }

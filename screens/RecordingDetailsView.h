@@ -15,18 +15,12 @@
 // a deferred message. The preview rows follow the preview player's state and the tick.
 // UI thread only.
 
-#include "screens/CaptionBinder.h"
-#include "screens/DetailsFooter.h"
 #include "screens/DetailsIcons.h"
-#include "screens/DetailsLinks.h"
+#include "screens/DetailsView.h"
 #include "screens/PreviewRowHolder.h"
-#include "screens/TrackBlock.h"
 #include "shell/CtlButton.h"
-#include "shell/CtlScrollPanel.h"
-#include "shell/Events.h"
-#include "shell/View.h"
 
-class CRecordingDetailsView : public CAppView {
+class CRecordingDetailsView : public CDetailsView {
 public:
     // The preview rows by the row index the view keeps as the displayed row.
     enum TRow : int32_t {
@@ -52,25 +46,19 @@ public:
     void RequestUserPicture();
     // The extended-part row: the model's flag flipped, the user part opened or closed.
     void ToggleExtendedPart();
-    // The scroll panel's layout handler after a size change: the album picture at its size,
-    // the footer texts' heights; then it removes itself and asks for another layout.
-    void LayoutFooter();
+    // As every details page's, then the user picture's request posted again while it waits.
+    void LayoutFooter() override;
     // The back action of the entries the recordings and playlist buttons push: the preview
     // stops, the item those views saved comes back and the matched part is the kind again.
     static void ReturnToRecordingDetails(CDelegate* pDelegate, void* pTarget);
 
     // --- What the view shows, for the tests.
-    CCaptionBinder* GetCaption() const { return m_caption.Get(); }
-    CtlScrollPanel* GetScrollPanel() const { return m_pScrollPanel; }
-    const CTrackBlock& GetTrackBlock() const { return m_track; }
     CtlLabel* GetUserPicture() const { return m_pUserPicture; }
     CPreviewRowHolder* GetPreviewRow(TRow nRow) const { return m_previewRows[nRow].Get(); }
     CPreviewRowHolder* GetExtendedRow() const { return m_extendedRow.Get(); }
     CtlButton* GetRecordingsButton() const { return m_pRecordingsButton; }
     CtlButton* GetPlaylistButton() const { return m_pPlaylistButton; }
     CtlButton* GetProfileButton() const { return m_pProfileButton; }
-    const CDetailsLinks& GetLinks() const { return m_links; }
-    const CDetailsFooter& GetFooter() const { return m_footer; }
     int32_t GetDisplayedRow() const { return m_nDisplayedRow; }
     bool HasRecordings() const { return m_bHasRecordings != 0; }
     bool HasPlaylist() const { return m_bHasPlaylist != 0; }
@@ -107,10 +95,6 @@ private:
 
     // Listeners.
     void OnUserPicture(void* pPayload);
-    void OnAlbumPicture(void* pPayload);
-    void OnVideos(void* pPayload);
-    void OnBuyLinks(void* pPayload);
-    void OnLyricsLink(void* pPayload);
     void OnUserInformation(void* pPayload);
     void OnUserRecordings(void* pPayload);
     void OnUserPlaylist(void* pPayload);
@@ -127,14 +111,6 @@ private:
 
     TChannelListener<CRecordingDetailsView> m_userPictureListener { this, GetUserImageChannel,
                                                                     &CRecordingDetailsView::OnUserPicture };
-    TChannelListener<CRecordingDetailsView> m_albumPictureListener { this, GetAlbumImageChannel,
-                                                                     &CRecordingDetailsView::OnAlbumPicture };
-    TChannelListener<CRecordingDetailsView> m_videosListener { this, GetVideosChannel,
-                                                               &CRecordingDetailsView::OnVideos };
-    TChannelListener<CRecordingDetailsView> m_buyLinksListener { this, GetBuyLinksChannel,
-                                                                 &CRecordingDetailsView::OnBuyLinks };
-    TChannelListener<CRecordingDetailsView> m_lyricsLinkListener { this, GetLyricsLinkChannel,
-                                                                   &CRecordingDetailsView::OnLyricsLink };
     TChannelListener<CRecordingDetailsView> m_userInformationListener {
         this, GetUserInformationChannel, &CRecordingDetailsView::OnUserInformation
     };
@@ -148,17 +124,12 @@ private:
                                                                     &CRecordingDetailsView::OnPlayerState };
     TChannelListener<CRecordingDetailsView> m_tickListener { this, GetTickChannel, &CRecordingDetailsView::OnTick };
 
-    CRefPtr<CCaptionBinder> m_caption;
-    CtlScrollPanel* m_pScrollPanel { nullptr };
-    CTrackBlock m_track;
     CtlLabel* m_pUserPicture { nullptr };
     CRefPtr<CPreviewRowHolder> m_previewRows[ROW_COUNT];
     CRefPtr<CPreviewRowHolder> m_extendedRow;
     CtlButton* m_pRecordingsButton { nullptr };
     CtlButton* m_pPlaylistButton { nullptr };
     CtlButton* m_pProfileButton { nullptr };
-    CDetailsLinks m_links;
-    CDetailsFooter m_footer;
     uint8_t m_bHasRecordings { 0 };
     uint8_t m_bHasPlaylist { 0 };
     int32_t m_nDisplayedRow { ERowNone };

@@ -7,16 +7,10 @@
 // the links; the album picture is asked for after each layout that follows a size change.
 // Going back is the list's history entry. UI thread only.
 
-#include "screens/CaptionBinder.h"
-#include "screens/DetailsFooter.h"
-#include "screens/DetailsLinks.h"
+#include "screens/DetailsView.h"
 #include "screens/PreviewRowHolder.h"
-#include "screens/TrackBlock.h"
-#include "shell/CtlScrollPanel.h"
-#include "shell/Events.h"
-#include "shell/View.h"
 
-class CTrackDetailsView : public CAppView {
+class CTrackDetailsView : public CDetailsView {
 public:
     CTrackDetailsView();
     ~CTrackDetailsView() override;
@@ -32,44 +26,19 @@ public:
     void OnPlayerState(void* pPayload);
     // The row's bar, whatever the state: the preview's position against its duration.
     void OnTick(void* pPayload);
-    // The scroll panel's layout handler after a size change: the album picture at its size,
-    // the footer texts' heights; then it removes itself and asks for another layout.
-    void LayoutFooter();
 
     // --- What the view shows, for the tests.
-    CCaptionBinder* GetCaption() const { return m_caption.Get(); }
-    CtlScrollPanel* GetScrollPanel() const { return m_pScrollPanel; }
-    const CTrackBlock& GetTrackBlock() const { return m_track; }
     CPreviewRowHolder* GetPreviewRow() const { return m_previewRow.Get(); }
-    const CDetailsLinks& GetLinks() const { return m_links; }
-    const CDetailsFooter& GetFooter() const { return m_footer; }
 
 private:
     void Build(CControl* pParent);
     void SubscribeAll();
     void UnsubscribeAll();
-    void StartRequests();
     void OnPreviewClicked();
 
-    void OnAlbumPicture(void* pPayload);
-    void OnVideos(void* pPayload);
-    void OnBuyLinks(void* pPayload);
-    void OnLyricsLink(void* pPayload);
-
-    TChannelListener<CTrackDetailsView> m_albumPictureListener { this, GetAlbumImageChannel,
-                                                                 &CTrackDetailsView::OnAlbumPicture };
-    TChannelListener<CTrackDetailsView> m_videosListener { this, GetVideosChannel, &CTrackDetailsView::OnVideos };
-    TChannelListener<CTrackDetailsView> m_buyLinksListener { this, GetBuyLinksChannel, &CTrackDetailsView::OnBuyLinks };
-    TChannelListener<CTrackDetailsView> m_lyricsLinkListener { this, GetLyricsLinkChannel,
-                                                               &CTrackDetailsView::OnLyricsLink };
     TChannelListener<CTrackDetailsView> m_playerStateListener { this, GetPlayerStateChannel,
                                                                 &CTrackDetailsView::OnPlayerState };
     TChannelListener<CTrackDetailsView> m_tickListener { this, GetTickChannel, &CTrackDetailsView::OnTick };
 
-    CRefPtr<CCaptionBinder> m_caption;
-    CtlScrollPanel* m_pScrollPanel { nullptr };
-    CTrackBlock m_track;
     CRefPtr<CPreviewRowHolder> m_previewRow;
-    CDetailsLinks m_links;
-    CDetailsFooter m_footer;
 };

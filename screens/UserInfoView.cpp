@@ -87,11 +87,7 @@ void CUserInfoView::InstallLayoutTexts()
 
 void CUserInfoView::BindLayout(CLayoutNode* pElement)
 {
-    LayoutViewFrame(pElement);
-    m_caption->GetBar()->BindLayout(FindLayoutElement(pElement, 114, -1));
-    m_pScrollPanel->BindLayout(FindLayoutElement(pElement, 69, -1));
-
-    CLayoutNode* pContent = m_pScrollPanel->GetContentLayout();
+    CLayoutNode* pContent = BindDetailsFrame(pElement, m_caption.Get(), m_pScrollPanel);
     bool const bDeclaredBefore = FindLayoutElement(pContent, 194, -1) != nullptr;
     LayoutUserScreen(pContent);
     for (int32_t i = EPicture; i <= EExtraText2; ++i)
@@ -219,11 +215,7 @@ void CUserInfoView::OnHidden()
 {
     m_userPictureListener.Unsubscribe();
     m_userInformationListener.Unsubscribe();
-    // A layout still queued with its handler would ask for the picture for a page that is
-    // gone, and the next page hearing the picture channel would show it.
-    m_pScrollPanel->SetLayoutHandler(CDelegate());
-    if (CUserModel* pUsers = GetUserModel())
-        pUsers->CancelAll();
-    if (CAppServices* pServices = GetAppServices())
-        pServices->ShowPreviewMenuItem(0);
+    // A picture asked for by a layout still queued would reach the next page hearing the
+    // picture channel.
+    LeaveDetailsPage(m_pScrollPanel);
 }
