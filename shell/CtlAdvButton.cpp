@@ -137,46 +137,15 @@ void CtlAdvButton::OnFocus(bool bGained, CControl*, CControl*)
 // ---------------------------------------------------------------------------------------
 // Input
 
-bool CtlAdvButton::OnInput(const InputEvent* pEvent)
+void CtlAdvButton::ShowPenLook(bool bInside)
 {
-    if (!IsEnabled() && !IsClickableWhenDisabled())
-        return false;
-    switch (TrackPen(GetPenTracking(), pEvent, GetClientRect())) {
-    case 1:
-        if (IsEnabled())
-            SetFocus();
-        if (IsInside(GetPenTracking(), GetClientRect())) {
-            if (SetLook(Look::Pressed))
-                PlayFeedback(GetPressFeedback());
-            EndScroll();
-        } else {
-            SetLook(RestingLook());
-        }
-        return true;
-    case 2:
-        if (HasVisibleArea() && IsTap())
-            InvokeClickHandler();
-        SetLook(RestingLook());
-        Invalidate();
-        PlayFeedback(GetReleaseFeedback());
-        EndScroll();
-        return true;
-    default:
-        break;
-    }
-    if (pEvent->m_nCode != VK_RETURN || !HasFocus())
-        return false;
-    if (pEvent->m_bDown) {
-        if (!IsPressedLook()) {
+    if (bInside) {
+        if (SetLook(Look::Pressed))
             PlayFeedback(GetPressFeedback());
-            SetLook(Look::Pressed);
-        }
-        return true;
+        EndScroll();
+    } else {
+        SetLook(RestingLook());
     }
-    SetLook(Look::Focused);
-    if (HasVisibleArea())
-        InvokeClickHandler();
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------

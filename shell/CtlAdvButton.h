@@ -25,6 +25,7 @@ public:
     static constexpr const WCHAR* SKIN_SOURCE = u"CtlAdvButton";
     static constexpr int32_t SKIN_PART_LINE = 123;
     static constexpr int32_t CORNER_LINE = 204;
+    static constexpr bool ENTER_UP_REPAINTS = false;
 
     CtlAdvButton();
     ~CtlAdvButton() override;
@@ -58,13 +59,17 @@ public:
     void SetFocusGainedHandler(const CDelegate& handler);
     void SetFocusLostHandler(const CDelegate& handler);
 
-    bool OnInput(const InputEvent* pEvent) override;
     void OnFocus(bool bGained, CControl* pPrevious, CControl* pNew) override;
     // A registered child that leaves the button also leaves the map.
     void OnChildRemoved(CControl* pChild) override;
 
 private:
+    friend class TSkinnedButton<CtlAdvButton>;
+
     static void FinishSkinLayout(CDelegate* pDelegate, void* pTarget);
+    // The pressed look under the pen, with the press feedback when it begins; the resting
+    // look elsewhere.
+    void ShowPenLook(bool bInside);
 
     CRefPtr<CLayoutNode> m_skinLayout;
     CRefPtr<CLayoutNode> m_contentLayout;

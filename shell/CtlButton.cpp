@@ -154,54 +154,21 @@ void CtlButton::OnFocus(bool bGained, CControl*, CControl*)
 // ---------------------------------------------------------------------------------------
 // Input
 
-bool CtlButton::OnInput(const InputEvent* pEvent)
+void CtlButton::ShowPenLook(bool bInside)
 {
-    if (!IsEnabled() && !IsClickableWhenDisabled())
-        return false;
-    switch (TrackPen(GetPenTracking(), pEvent, GetClientRect())) {
-    case 1: {
-        if (IsEnabled())
-            SetFocus();
-        Look look = RestingLook();
-        if (IsInside(GetPenTracking(), GetClientRect())) {
-            look = Look::Pressed;
-            EndScroll();
-        }
-        if (SetLook(look)) {
-            if (look == Look::Pressed) {
-                PlayFeedback(GetPressFeedback());
-                m_pressHandler.Invoke();
-            } else {
-                m_stateHandler.Invoke();
-            }
-        }
-        return true;
-    }
-    case 2:
-        if (HasVisibleArea() && IsTap())
-            InvokeClickHandler();
-        SetLook(RestingLook());
-        Invalidate();
-        PlayFeedback(GetReleaseFeedback());
+    Look look = RestingLook();
+    if (bInside) {
+        look = Look::Pressed;
         EndScroll();
-        return true;
-    default:
-        break;
     }
-    if (pEvent->m_nCode != VK_RETURN || !HasFocus())
-        return false;
-    if (pEvent->m_bDown) {
-        if (!IsPressedLook()) {
+    if (SetLook(look)) {
+        if (look == Look::Pressed) {
             PlayFeedback(GetPressFeedback());
-            SetLook(Look::Pressed);
+            m_pressHandler.Invoke();
+        } else {
+            m_stateHandler.Invoke();
         }
-        return true;
     }
-    SetLook(Look::Focused);
-    Invalidate();
-    if (HasVisibleArea())
-        InvokeClickHandler();
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@ public:
     static constexpr const WCHAR* SKIN_SOURCE = u"CtlButton";
     static constexpr int32_t SKIN_PART_LINE = 155;
     static constexpr int32_t CORNER_LINE = 236;
+    static constexpr bool ENTER_UP_REPAINTS = true;
 
     CtlButton();
     ~CtlButton() override;
@@ -66,7 +67,6 @@ public:
     CLayoutNode* GetInnerLayout() const { return m_innerLayout.Get(); }
     bool IsMarqueeAlways() const { return m_bMarqueeAlways != 0; }
 
-    bool OnInput(const InputEvent* pEvent) override;
     void OnFocus(bool bGained, CControl* pPrevious, CControl* pNew) override;
 
 private:
@@ -78,6 +78,9 @@ private:
     void LayOut();
     void ApplyMarquees(bool bFocused);
     void ShowIcon();
+    // The pressed look under the pen (the press callback) or the resting one elsewhere (the
+    // state callback), each when the look changes.
+    void ShowPenLook(bool bInside);
 
     CtlLabel* m_pFirstText { nullptr };
     CtlLabel* m_pSecondText { nullptr };

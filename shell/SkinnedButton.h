@@ -7,10 +7,13 @@
 // pictures when the size changed and lays the button out again (TButton::LayOut).
 //
 // TButton names the button for its assertions: SKIN_SOURCE, SKIN_PART_LINE (the line of
-// part 0; each further part 9 lines on) and CORNER_LINE. UI thread only.
+// part 0; each further part 9 lines on) and CORNER_LINE. It shows the look of a pen moved
+// on it in ShowPenLook(bInside) and says with ENTER_UP_REPAINTS whether the release of
+// Enter repaints it also when the look stays. UI thread only.
 
 #include "shell/CtlLabel.h"
 #include "shell/CtlPanel.h"
+#include "shell/DeviceServices.h"
 #include "shell/SkinSet.h"
 
 template <class TButton>
@@ -101,6 +104,47 @@ public:
         if (RectSizeDiffers(rcNew, rcOld))
             DropAllImages();
         Self()->LayOut();
+    }
+    // A disabled button ignores the pen and the keys unless it is clickable while disabled,
+    // and then clicks without taking the focus. A pen event other than the release takes
+    // the focus and shows the look under the pen; the pen released inside after a tap
+    // clicks; Enter pressed while focused shows the pressed look, released clicks.
+    bool OnInput(const InputEvent* pEvent) override
+    {
+        if (!IsEnabled() && !m_bClickableWhenDisabled)
+            return false;
+        switch (TrackPen(m_pen, pEvent, GetClientRect())) {
+        case 1:
+            if (IsEnabled())
+                SetFocus();
+            Self()->ShowPenLook(IsInside(m_pen, GetClientRect()));
+            return true;
+        case 2:
+            if (HasVisibleArea() && IsTap())
+                InvokeClickHandler();
+            SetLook(RestingLook());
+            Invalidate();
+            PlayFeedback(m_nReleaseFeedback);
+            EndScroll();
+            return true;
+        default:
+            break;
+        }
+        if (pEvent->m_nCode != VK_RETURN || !HasFocus())
+            return false;
+        if (pEvent->m_bDown) {
+            if (!IsPressedLook()) {
+                PlayFeedback(m_nPressFeedback);
+                SetLook(Look::Pressed);
+            }
+            return true;
+        }
+        SetLook(Look::Focused);
+        if constexpr (TButton::ENTER_UP_REPAINTS)
+            Invalidate();
+        if (HasVisibleArea())
+            InvokeClickHandler();
+        return true;
     }
     // A disabled button shows its normal skin.
     void OnEnable(bool bEnabled, bool) override
