@@ -18,12 +18,11 @@ namespace {
 
 std::pair<std::u16string, int> AdvButtonPanic(int nLine) { return { u"CtlAdvButton", nLine }; }
 
-class AdvButton : public ToolkitTest {
+class AdvButton : public ToolkitViewTest {
 protected:
-    void SetUp() override
+    AdvButton()
+        : ToolkitViewTest(false)
     {
-        ToolkitTest::SetUp();
-        m_pView = MakeView({ 0, 0, 480, 800 }, false);
     }
     // Content: #60 the left half, #61 the right half; #62 the left half under condition
     // 10 = 0 and the right half under 10 = 1.
@@ -39,8 +38,6 @@ protected:
         ResetLayoutConditions(pButton->GetContentLayout());
         SetLayoutCondition(pButton->GetContentLayout(), 10, 0);
     }
-
-    CtlPanel* m_pView { nullptr };
 };
 
 TEST_F(AdvButton, AChildIsRegisteredUnderOneIdAndBoundAtTheNextResize)
@@ -204,36 +201,19 @@ TEST_F(AdvButton, TheHolderMakesANineImageButton)
 
 TEST_F(AdvButton, RowPresetsFillTheSetsByTheme)
 {
-    struct Case {
-        int32_t nTheme;
-        void (*pfnApply)(CtlAdvButton*);
-        std::vector<int32_t> focused;
-        std::vector<int32_t> normal;
-        std::vector<int32_t> pressed;
-    };
-    const Case cases[] = {
-        { 0, ApplyRowButtonSkin, { 10, 11, 12, 13, 14, 15, 16, 17, 18 }, { 19, 20, 21, 22, 23, 24, 25, 26, 27 },
+    ExpectSkinPresets<CtlAdvButton>(m_pView, {
+        { "row", ApplyRowButtonSkin, 0, { 10, 11, 12, 13, 14, 15, 16, 17, 18 }, { 19, 20, 21, 22, 23, 24, 25, 26, 27 },
             { 28, 29, 30, 31, 32, 33, 34, 35, 36 } },
-        { 1, ApplyRowButtonSkin, { 10, 11, 12, 13, 14, 15, 16, 17, 18 }, { 19, 20, 21, 22, 23, 24, 25, 26, 27 },
+        { "row", ApplyRowButtonSkin, 1, { 10, 11, 12, 13, 14, 15, 16, 17, 18 }, { 19, 20, 21, 22, 23, 24, 25, 26, 27 },
             { 28, 29, 30, 31, 32, 33, 34, 35, 36 } },
-        { 0, ApplyListRowSkin, { 0, 0, 0, 0, 237, 0, 0, 274, 0 }, { 0, 0, 0, 0, 0, 0, 0, 274, 0 },
+        { "list row", ApplyListRowSkin, 0, { 0, 0, 0, 0, 237, 0, 0, 274, 0 }, { 0, 0, 0, 0, 0, 0, 0, 274, 0 },
             { 0, 0, 0, 0, 238, 0, 0, 274, 0 } },
-        { 1, ApplyListRowSkin, { 0, 0, 0, 0, 240, 0, 0, 274, 0 }, { 0, 0, 0, 0, 0, 0, 0, 274, 0 },
+        { "list row", ApplyListRowSkin, 1, { 0, 0, 0, 0, 240, 0, 0, 274, 0 }, { 0, 0, 0, 0, 0, 0, 0, 274, 0 },
             { 0, 0, 0, 0, 241, 0, 0, 274, 0 } },
         // Another theme: the focused centre stays 0, the pressed one as it was.
-        { 2, ApplyListRowSkin, { 0, 0, 0, 0, 0, 0, 0, 274, 0 }, { 0, 0, 0, 0, 0, 0, 0, 274, 0 },
+        { "list row", ApplyListRowSkin, 2, { 0, 0, 0, 0, 0, 0, 0, 274, 0 }, { 0, 0, 0, 0, 0, 0, 0, 274, 0 },
             { 0, 0, 0, 0, -1, 0, 0, 274, 0 } },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.nTheme);
-        Shell().m_nSkinVariant = c.nTheme;
-        CtlAdvButton* pButton = CtlAdvButton::Create(m_pView);
-        c.pfnApply(pButton);
-        EXPECT_EQ(Ids(pButton->GetFocusedSet()), c.focused);
-        EXPECT_EQ(Ids(pButton->GetNormalSet()), c.normal);
-        EXPECT_EQ(Ids(pButton->GetPressedSet()), c.pressed);
-        delete pButton;
-    }
+    });
 }
 
 } // namespace

@@ -21,12 +21,11 @@ constexpr uint32_t kRed = 0xffff0000;
 constexpr uint32_t kGreen = 0xff00ff00;
 constexpr uint32_t kBlue = 0xff0000ff;
 
-class Button : public ToolkitTest {
+class Button : public ToolkitViewTest {
 protected:
     void SetUp() override
     {
-        ToolkitTest::SetUp();
-        m_pView = MakeView({ 0, 0, 480, 800 });
+        ToolkitViewTest::SetUp();
         for (int32_t nPart = 0; nPart < SKIN_PART_COUNT; ++nPart) {
             bool const bCorner = nPart == 0 || nPart == 2 || nPart == 6 || nPart == 8;
             m_sources[nPart] = bCorner ? RegisterSolidImage(100 + nPart, 16, 16, kRed, kGreen)
@@ -54,7 +53,6 @@ protected:
         edit.Finish();
     }
 
-    CtlPanel* m_pView { nullptr };
     CSolidImageSource* m_sources[SKIN_PART_COUNT] {};
 };
 
@@ -279,15 +277,7 @@ const std::vector<int32_t> kNone(9, -1);
 
 TEST_F(Button, SkinPresetsFillTheSetsByTheme)
 {
-    struct Case {
-        const char* pszName;
-        void (*pfnApply)(CtlButton*);
-        int32_t nTheme;
-        std::vector<int32_t> focused;
-        std::vector<int32_t> normal;
-        std::vector<int32_t> pressed;
-    };
-    const Case cases[] = {
+    ExpectSkinPresets<CtlButton>(m_pView, {
         { "active tab", ApplyActiveTabSkin, 0, Range(171), Range(171), Range(171) },
         { "active tab", ApplyActiveTabSkin, 1, Range(171), Range(171), Range(171) },
         { "inactive tab", ApplyInactiveTabSkin, 0, Range(162), Range(180), Range(162) },
@@ -299,17 +289,7 @@ TEST_F(Button, SkinPresetsFillTheSetsByTheme)
         { "title", ApplyTitleButtonSkin, 1, Range(301), Range(310), Range(292) },
         // Another theme leaves the focused and pressed sets empty: no skin while focused.
         { "title", ApplyTitleButtonSkin, 2, kNone, Range(310), kNone },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.pszName) + " theme " + std::to_string(c.nTheme));
-        Shell().m_nSkinVariant = c.nTheme;
-        CtlButton* pButton = CtlButton::Create(m_pView);
-        c.pfnApply(pButton);
-        EXPECT_EQ(Ids(pButton->GetFocusedSet()), c.focused);
-        EXPECT_EQ(Ids(pButton->GetNormalSet()), c.normal);
-        EXPECT_EQ(Ids(pButton->GetPressedSet()), c.pressed);
-        delete pButton;
-    }
+    });
 }
 
 } // namespace

@@ -16,21 +16,14 @@ namespace {
 constexpr uint32_t kBlack = 0xff000000;
 constexpr uint32_t kWhite = 0xffffffff;
 
-class Label : public ToolkitTest {
+class Label : public ToolkitViewTest {
 protected:
-    void SetUp() override
-    {
-        ToolkitTest::SetUp();
-        m_pView = MakeView({ 0, 0, 480, 800 });
-    }
     CtlLabel* Make(const RECT& rc)
     {
         CtlLabel* pLabel = CtlLabel::Create(m_pView);
         pLabel->SetWindowRect(rc);
         return pLabel;
     }
-
-    CtlPanel* m_pView { nullptr };
 };
 
 TEST_F(Label, StartsAsTheToolkitsDefaults)

@@ -23,18 +23,17 @@ constexpr uint32_t kBlack = 0xff000000;
 constexpr uint32_t kThumb = 0xffffff00;
 constexpr uint32_t kTrack = 0xff404040;
 
-class ScrollPanel : public ToolkitTest {
+class ScrollPanel : public ToolkitViewTest {
 protected:
     void SetUp() override
     {
-        ToolkitTest::SetUp();
+        ToolkitViewTest::SetUp();
         RegisterSolidImage(37, 15, 8, kThumb);
         RegisterSolidImage(38, 15, 4, kThumb);
         RegisterSolidImage(39, 15, 8, kThumb);
         RegisterSolidImage(40, 15, 10, kTrack);
         RegisterSolidImage(41, 15, 4, kTrack);
         RegisterSolidImage(42, 15, 10, kTrack);
-        m_pView = MakeView({ 0, 0, 480, 800 });
         m_pPanel = CtlScrollPanel::Create(m_pView);
         m_pPanel->SetScrollBarImages(37, 38, 39, 40, 41, 42);
     }
@@ -58,7 +57,6 @@ protected:
     }
     void Place() { m_pPanel->SetWindowRect({ 0, 100, 480, 300 }); }
 
-    CtlPanel* m_pView { nullptr };
     CtlScrollPanel* m_pPanel { nullptr };
     std::vector<CTestControl*> m_rows;
 };

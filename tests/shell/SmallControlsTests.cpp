@@ -26,17 +26,10 @@ public:
     std::vector<InputEvent> m_inputs;
 };
 
-class SmallControls : public ToolkitTest {
+class SmallControls : public ToolkitViewTest {
 protected:
-    void SetUp() override
-    {
-        ToolkitTest::SetUp();
-        m_pView = MakeView({ 0, 0, 480, 800 });
-    }
     CWindowShell* MakeShell() override { return new CInputShell; }
     CInputShell& InputShell() { return static_cast<CInputShell&>(Shell()); }
-
-    CtlPanel* m_pView { nullptr };
 };
 
 TEST_F(SmallControls, AnAnimationShowsEachFrameIntervalPlusOneTicks)

@@ -105,6 +105,18 @@ inline std::vector<int32_t> Range(int32_t nFirst)
 }
 inline std::vector<int32_t> CentreOnly(int32_t nCentre) { return { 0, 0, 0, 0, nCentre, 0, 0, 0, 0 }; }
 
+// A skin preset of a button and the ids it fills in the focused, normal and pressed sets
+// at a theme.
+template <class TButton>
+struct SkinPreset {
+    const char* pszName;
+    void (*pfnApply)(TButton*);
+    int32_t nTheme;
+    std::vector<int32_t> focused;
+    std::vector<int32_t> normal;
+    std::vector<int32_t> pressed;
+};
+
 // A callback that counts its calls in the int it targets.
 inline void Increment(CDelegate*, void* p) { ++*static_cast<int*>(p); }
 
@@ -179,6 +191,21 @@ protected:
             pView->SetBackgroundColor(0xff000000);
         return pView;
     }
+    // Each preset applied at its theme to a new button under the parent fills the sets so.
+    template <class TButton>
+    void ExpectSkinPresets(CControl* pParent, const std::vector<SkinPreset<TButton>>& presets)
+    {
+        for (const SkinPreset<TButton>& c : presets) {
+            SCOPED_TRACE(std::string(c.pszName) + " theme " + std::to_string(c.nTheme));
+            Shell().m_nSkinVariant = c.nTheme;
+            TButton* pButton = TButton::Create(pParent);
+            c.pfnApply(pButton);
+            EXPECT_EQ(Ids(pButton->GetFocusedSet()), c.focused);
+            EXPECT_EQ(Ids(pButton->GetNormalSet()), c.normal);
+            EXPECT_EQ(Ids(pButton->GetPressedSet()), c.pressed);
+            delete pButton;
+        }
+    }
     static void Pump() { pt::PumpUntilIdle(); }
     // The screen as a PNG under VIREKO_SCREENSHOT_DIR, when that is set, for a person to
     // look at; nothing otherwise.
@@ -193,6 +220,26 @@ protected:
     const char* m_pszScreenSize;
     std::unique_ptr<CTempDevice> m_device;
     std::unique_ptr<CWindowShell> m_shell;
+};
+
+// A toolkit test whose controls go under a panel over the whole portrait screen, black
+// unless told not.
+class ToolkitViewTest : public ToolkitTest {
+protected:
+    explicit ToolkitViewTest(bool bBlack = true)
+        : m_bBlackView(bBlack)
+    {
+    }
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        m_pView = MakeView({ 0, 0, 480, 800 }, m_bBlackView);
+    }
+
+    CtlPanel* m_pView { nullptr };
+
+private:
+    bool m_bBlackView;
 };
 
 } // namespace toolkittest
