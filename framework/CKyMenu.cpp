@@ -114,9 +114,8 @@ CKyPanel* CKyMenu::FindPanel() const
 
 // Opening.
 
-int CKyMenu::Open(CKyControl* pPanelControl, int nType, const RECT* pAnchor, const RECT* pRect)
+void CKyMenu::StartOpening(int nType)
 {
-    const CKyTrace trace(KY_UNIT_MENU, u"CKyMenu::Open");
     Feedback();
     if (CKyEdit::KillFocus(this) == 0)
         ShowInputPanel(false);
@@ -125,6 +124,12 @@ int CKyMenu::Open(CKyControl* pPanelControl, int nType, const RECT* pAnchor, con
     s_shared.m_nPhase = PHASE_OPENED;
     m_nType = nType;
     m_bClosePending = 0;
+}
+
+int CKyMenu::Open(CKyControl* pPanelControl, int nType, const RECT* pAnchor, const RECT* pRect)
+{
+    const CKyTrace trace(KY_UNIT_MENU, u"CKyMenu::Open");
+    StartOpening(nType);
     if (pAnchor)
         s_shared.m_rcAnchor = *pAnchor;
     if (!pPanelControl) {
@@ -147,14 +152,7 @@ int CKyMenu::Open(CKyControl* pPanelControl, int nType, const RECT* pAnchor, con
 
 CKyControl* CKyMenu::Open(int nType)
 {
-    Feedback();
-    if (CKyEdit::KillFocus(this) == 0)
-        ShowInputPanel(false);
-    CBaseGUI::StartRenderCurrentGUI(0);
-    m_nState = STATE_OPENING;
-    s_shared.m_nPhase = PHASE_OPENED;
-    m_nType = nType;
-    m_bClosePending = 0;
+    StartOpening(nType);
     CBaseGUI* pGui = CBaseGUI::GetCurrentGUI();
     if (!pGui) {
         CKyTrace(KY_UNIT_MENU, u"CKyMenu::Open").CPR(u"pGui");

@@ -126,6 +126,9 @@ protected:
     bool IsInView(int nIndex) const;
     int LastVisible() const;
     void OpenSubmenu(CKyMenu* pSubmenu);
+    // What both openings do first: the feedback, the input panel down, the screen drawn
+    // anew, the state and phase opened with the type, no close pending.
+    void StartOpening(int nType);
     // A key goes to this level's rows only when the panel is found (else it is dropped,
     // traced) and no submenu is open (that takes it): the answer when it went elsewhere.
     std::optional<int> KeyElsewhere(const CKyTrace& trace, int (CKyMenu::*pfnKey)(int, int), int nKey, int nData,

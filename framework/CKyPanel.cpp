@@ -647,25 +647,18 @@ int CKyPanel::OnKeyDown(int nKey, int nData)
         nTarget = GetLeftFocusIndex();
     } else if (nKey == VK_RIGHT_KEY) {
         nTarget = GetRightFocusIndex();
-    } else if (nKey == VK_UP_KEY) {
-        if (IsStartLine(m_nFocusIndex)) {
-            if (GetParent()) {
-                m_nFocusIndex = -1;
-                return 1;
-            }
-            nTarget = GetEndFocusIndex();
-        } else {
-            nTarget = GetUpFocusIndex();
-        }
     } else {
-        if (IsEndLine(m_nFocusIndex)) {
+        // Up or down: past the first or last line the focus leaves an inner panel and
+        // wraps round in the outermost.
+        bool const bUp = nKey == VK_UP_KEY;
+        if (bUp ? IsStartLine(m_nFocusIndex) : IsEndLine(m_nFocusIndex)) {
             if (GetParent()) {
                 m_nFocusIndex = -1;
                 return 1;
             }
-            nTarget = GetStartFocusIndex();
+            nTarget = bUp ? GetEndFocusIndex() : GetStartFocusIndex();
         } else {
-            nTarget = GetDownFocusIndex();
+            nTarget = bUp ? GetUpFocusIndex() : GetDownFocusIndex();
         }
     }
     if (nTarget != -1)

@@ -20,6 +20,20 @@ SIZE Extent(HDC hdc, const std::u16string& text, size_t nFrom, size_t nCount)
     return size;
 }
 
+// Runs measure(hdc) on the screen's context with the font selected; nothing when there
+// is no context.
+template <class Measure>
+void MeasureWithFont(HFONT hFont, Measure measure)
+{
+    HDC hdc = GetDC(nullptr);
+    if (!hdc)
+        return;
+    HGDIOBJ hOld = SelectObject(hdc, hFont);
+    measure(hdc);
+    SelectObject(hdc, hOld);
+    ReleaseDC(nullptr, hdc);
+}
+
 LONG Width(HDC hdc, const std::u16string& text)
 {
     SIZE size {};
@@ -87,13 +101,8 @@ SIZE* CLabelUnit::GetTextExtent(SIZE* pSize) const
     *pSize = {};
     if (!HasText())
         return pSize;
-    HDC hdc = GetDC(nullptr);
-    if (!hdc)
-        return pSize;
-    HGDIOBJ hOld = SelectObject(hdc, m_font.GetHandle());
-    GetTextExtentPoint32W(hdc, m_text.c_str(), static_cast<int>(m_text.size()), pSize);
-    SelectObject(hdc, hOld);
-    ReleaseDC(nullptr, hdc);
+    MeasureWithFont(m_font.GetHandle(),
+        [&](HDC hdc) { GetTextExtentPoint32W(hdc, m_text.c_str(), static_cast<int>(m_text.size()), pSize); });
     return pSize;
 }
 
@@ -200,36 +209,33 @@ int CLabelUnit::GetLineCount(const RECT* pRect) const
 {
     if (!HasText() || !pRect)
         return 0;
-    HDC hdc = GetDC(nullptr);
-    if (!hdc)
-        return 0;
-    HGDIOBJ hOld = SelectObject(hdc, m_font.GetHandle());
-    // Growing strings where the handset keeps 260 characters each: nothing overruns.
-    std::u16string line, word;
-    int count = 1;
-    LONG const width = pRect->right - pRect->left;
-    for (WCHAR ch : m_text) {
-        if (ch == 10) {
-            line.clear();
-            word.clear();
-            ++count;
-        } else if (ch == 32) {
-            line += word;
-            line += u' ';
-            word.clear();
-        } else {
-            word += ch;
+    int count = 0;
+    MeasureWithFont(m_font.GetHandle(), [&](HDC hdc) {
+        // Growing strings where the handset keeps 260 characters each: nothing overruns.
+        std::u16string line, word;
+        count = 1;
+        LONG const width = pRect->right - pRect->left;
+        for (WCHAR ch : m_text) {
+            if (ch == 10) {
+                line.clear();
+                word.clear();
+                ++count;
+            } else if (ch == 32) {
+                line += word;
+                line += u' ';
+                word.clear();
+            } else {
+                word += ch;
+            }
+            LONG const ww = Width(hdc, word), lw = Width(hdc, line);
+            if (ww + lw >= width) {
+                if (ww >= width && lw == 0)
+                    word.assign(1, ch);
+                line.clear();
+                ++count;
+            }
         }
-        LONG const ww = Width(hdc, word), lw = Width(hdc, line);
-        if (ww + lw >= width) {
-            if (ww >= width && lw == 0)
-                word.assign(1, ch);
-            line.clear();
-            ++count;
-        }
-    }
-    SelectObject(hdc, hOld);
-    ReleaseDC(nullptr, hdc);
+    });
     return count;
 }
 
@@ -239,12 +245,8 @@ int CLabelUnit::CalcRect(RECT* pRect) const
         CKyTrace(KY_UNIT_LABEL, u"CLabelUnit::CalcRect").CPR(u"pRect");
         return 0;
     }
-    HDC hdc = GetDC(nullptr);
-    if (!hdc)
-        return 0;
-    HGDIOBJ hOld = SelectObject(hdc, m_font.GetHandle());
-    int nHeight = DrawTextW(hdc, m_bHasText ? m_text.c_str() : u"", -1, pRect, m_nFormat | DT_CALCRECT);
-    SelectObject(hdc, hOld);
-    ReleaseDC(nullptr, hdc);
+    int nHeight = 0;
+    MeasureWithFont(m_font.GetHandle(),
+        [&](HDC hdc) { nHeight = DrawTextW(hdc, m_bHasText ? m_text.c_str() : u"", -1, pRect, m_nFormat | DT_CALCRECT); });
     return nHeight;
 }

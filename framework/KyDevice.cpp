@@ -23,6 +23,14 @@ DWORD ReadSetting(const WCHAR* pszKey, const WCHAR* pszValue)
     return dwValue;
 }
 
+// Touch feedback of a kind (its switch under the settings) plays only while touch
+// events are on and that switch is not off.
+bool TouchFeedbackOn(const WCHAR* pszSwitch)
+{
+    return ReadSetting(u"ControlPanel\\VibeTonz", u"TouchEvent") == 1
+        && ReadSetting(u"ControlPanel\\VibeTonz", pszSwitch) != 0;
+}
+
 } // namespace
 
 DWORD GetSlideState() { return ReadSetting(u"ControlPanel\\MotionSensor", u"SlideState"); }
@@ -46,8 +54,7 @@ int ShowInputPanel(bool bShow)
 
 int PlayTouchVibration(const WCHAR* pszFile)
 {
-    if (ReadSetting(u"ControlPanel\\VibeTonz", u"TouchEvent") != 1
-        || ReadSetting(u"ControlPanel\\VibeTonz", u"TouchVibeOn") == 0)
+    if (!TouchFeedbackOn(u"TouchVibeOn"))
         return 0;
     WCHAR szFile[NLED_EFFECT_PATH_CHARS] {};
     CopyWide(szFile, std::size(szFile), pszFile ? pszFile : u"");
@@ -62,8 +69,7 @@ int PlayTouchVibration(const WCHAR* pszFile)
 
 int PlayTaporaSound(const WCHAR* pszFile)
 {
-    if (ReadSetting(u"ControlPanel\\VibeTonz", u"TouchEvent") != 1
-        || ReadSetting(u"ControlPanel\\VibeTonz", u"TouchSoundOn") == 0)
+    if (!TouchFeedbackOn(u"TouchSoundOn"))
         return 0;
     if (!PlaySoundW(pszFile, nullptr, SND_ASYNC))
         CKyTrace(KY_UNIT_UTIL, u"PlayTaporaSound").CBR(u"bRet");
