@@ -7,6 +7,7 @@
 #include "framework/KyDevice.h"
 #include "platform/shell.h"
 #include "tests/framework/FrameworkFixture.h"
+#include "tests/support/VibrationRecord.h"
 
 namespace {
 
@@ -51,13 +52,7 @@ TEST_F(DeviceUtilities, TheVibrationRecordNamesTheEffectWithinItsBuffer)
     PlayTouchVibration(longName.c_str());
     auto journal = pt::FeedbackJournal();
     ASSERT_EQ(journal.size(), 2u);
-    EXPECT_EQ(journal[0].name, u"windows\\listEnd.ivt");
-    EXPECT_EQ(journal[0].nLed, 10u);
-    EXPECT_EQ(journal[0].nOffOnBlink, 1);
-    EXPECT_EQ(journal[0].nTotalCycleTime, 0);
-    EXPECT_EQ(journal[0].nOnTime, 0);
-    EXPECT_EQ(journal[0].nOffTime, 0);
-    EXPECT_EQ(journal[0].nMetaCycleOff, 999);
+    testsupport::ExpectTouchVibration(journal[0], u"windows\\listEnd.ivt");
     EXPECT_EQ(journal[1].name, std::u16string(511, u'v'));
 }
 

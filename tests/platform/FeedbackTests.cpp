@@ -6,6 +6,7 @@
 #include "platform/kernel.h"
 #include "platform/testing.h"
 #include "tests/support/TempDevice.h"
+#include "tests/support/VibrationRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +30,7 @@ TEST_F(Feedback, VibrationKeepsTheWholeSettingsRecordAndReadsThePathThroughItsAd
     auto journal = FeedbackJournal();
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(journal[0].kind, FeedbackRecord::Kind::Vibration);
-    EXPECT_EQ(journal[0].name, u"\\Windows\\press.ivt");
-    EXPECT_EQ(journal[0].nLed, 10u);
-    EXPECT_EQ(journal[0].nOffOnBlink, 1);
-    EXPECT_EQ(journal[0].nTotalCycleTime, 0);
-    EXPECT_EQ(journal[0].nOnTime, 0);
-    EXPECT_EQ(journal[0].nOffTime, 0);
-    EXPECT_EQ(journal[0].nMetaCycleOff, 999);
+    testsupport::ExpectTouchVibration(journal[0], u"\\Windows\\press.ivt");
     EXPECT_TRUE(log.Contains("[platform] Vibration on LED 10: \\Windows\\press.ivt\n"));
 }
 
