@@ -51,13 +51,6 @@ protected:
         }
         return out;
     }
-    static std::vector<int> Range(int first, int last)
-    {
-        std::vector<int> out;
-        for (int i = first; i <= last; ++i)
-            out.push_back(i);
-        return out;
-    }
     static RECT Rect(CKyControl* pControl) { return pControl ? pControl->GetRect() : RECT { -1, -1, -1, -1 }; }
     static UINT ImageId(CKyControl* pPicture)
     {

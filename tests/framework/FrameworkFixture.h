@@ -67,6 +67,14 @@ inline LRESULT CurrentScreenProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
+// One frame of the screen, drawn on the window as its paint would.
+inline void PaintScreen(HWND hWnd, CBaseGUI& screen)
+{
+    HDC hdc = GetDC(hWnd);
+    screen.Paint(hWnd, hdc);
+    ReleaseDC(hWnd, hdc);
+}
+
 // Turns the display (DMDO_DEFAULT upright, DMDO_90 a half turn); the change's answer.
 inline LONG TurnDisplay(DWORD dwOrientation)
 {

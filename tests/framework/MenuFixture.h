@@ -142,12 +142,7 @@ protected:
     }
     void Open(CKyMenu& menu) { menu.Open(m_pScreen->GetPanel(), 0, nullptr, nullptr); }
 
-    void Frame()
-    {
-        HDC hdc = GetDC(m_hWnd);
-        m_pScreen->Paint(m_hWnd, hdc);
-        ReleaseDC(m_hWnd, hdc);
-    }
+    void Frame() { PaintScreen(m_hWnd, *m_pScreen); }
     void Frames(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -183,6 +178,14 @@ protected:
     {
         m_pScreen->OnKeyDown(nKey, 0);
         m_pScreen->OnKeyUp(nKey, 0);
+    }
+    // The indices first to last, both included.
+    static std::vector<int> Range(int first, int last)
+    {
+        std::vector<int> out;
+        for (int i = first; i <= last; ++i)
+            out.push_back(i);
+        return out;
     }
 
     HWND m_hWnd { nullptr };

@@ -30,13 +30,6 @@ protected:
                 shown.push_back(i);
         return shown;
     }
-    static std::vector<int> Range(int first, int last)
-    {
-        std::vector<int> out;
-        for (int i = first; i <= last; ++i)
-            out.push_back(i);
-        return out;
-    }
     static CKyControl* Decoration(CKyMenu& menu, int nSlot)
     {
         CKyControl* pFound = nullptr;

@@ -319,9 +319,7 @@ TEST_F(Panel, AChildThatTookTheTouchAndIsDeletedGetsNoMoreOfIt)
     screen.OnLButtonDown(0, MAKELPARAM(100, 50));
     ASSERT_EQ(panel.GetActiveChild(), pInner);
     panel.ScheduleDeferredDelete(&panel, pInner);
-    HDC hdc = GetDC(m_hWnd);
-    screen.Paint(m_hWnd, hdc);
-    ReleaseDC(m_hWnd, hdc);
+    PaintScreen(m_hWnd, screen);
     ASSERT_EQ(panel.GetChildCount(), 0);
     EXPECT_EQ(panel.GetActiveChild(), nullptr);
     m_log.clear();

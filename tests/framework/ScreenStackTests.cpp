@@ -70,12 +70,7 @@ protected:
         CBaseGUI::ReleaseCapturedDC();
         FrameworkTest::TearDown();
     }
-    void Paint(CBaseGUI& screen)
-    {
-        HDC hdc = GetDC(m_hWnd);
-        screen.Paint(m_hWnd, hdc);
-        ReleaseDC(m_hWnd, hdc);
-    }
+    void Paint(CBaseGUI& screen) { PaintScreen(m_hWnd, screen); }
     // A white screen opened and drawn, for the next one to come in over.
     void OpenWhite(CBaseGUI& old)
     {
