@@ -289,6 +289,21 @@ bool CKyPanel::WalkInView(Stop stop)
     return false;
 }
 
+template <class Pass>
+std::optional<int> CKyPanel::PassedOn(Pass pass)
+{
+    if (m_pPopup) {
+        pass(m_pPopup);
+        return 0;
+    }
+    if (!IsActive()) {
+        if (m_pActiveChild)
+            pass(m_pActiveChild);
+        return 1;
+    }
+    return std::nullopt;
+}
+
 int CKyPanel::OnLButtonDown(int x, int y)
 {
     if (!IsEnabled())
@@ -316,15 +331,8 @@ int CKyPanel::OnMouseMove(int x, int y)
 {
     if (!IsEnabled())
         return 1;
-    if (m_pPopup) {
-        m_pPopup->OnMouseMove(x, y);
-        return 0;
-    }
-    if (!IsActive()) {
-        if (m_pActiveChild)
-            m_pActiveChild->OnMouseMove(x, y);
-        return 1;
-    }
+    if (auto nPassed = PassedOn([&](CKyControl* pTo) { pTo->OnMouseMove(x, y); }))
+        return *nPassed;
     m_gesture.Move(x, y);
     WalkInView([&](CKyControl* pChild) {
         if (IsLive(pChild))
@@ -338,16 +346,10 @@ int CKyPanel::OnLButtonUp(int x, int y, bool)
 {
     if (!IsEnabled())
         return 1;
-    if (m_pPopup) {
+    if (m_pPopup)
         m_gesture.Release(x, y);
-        m_pPopup->OnLButtonUp(x, y, false);
-        return 0;
-    }
-    if (!IsActive()) {
-        if (m_pActiveChild)
-            m_pActiveChild->OnLButtonUp(x, y, false);
-        return 1;
-    }
+    if (auto nPassed = PassedOn([&](CKyControl* pTo) { pTo->OnLButtonUp(x, y, false); }))
+        return *nPassed;
     SetActiveChild(nullptr);
     int const nTap = m_gesture.Release(x, y);
     auto const [first, end] = VisibleRange();
@@ -367,15 +369,8 @@ int CKyPanel::OnLongPress(int x, int y, bool bCancel)
     if (!IsEnabled())
         return 1;
     m_gesture.ResetExtremes();
-    if (m_pPopup) {
-        m_pPopup->OnLongPress(x, y, bCancel);
-        return 0;
-    }
-    if (!IsActive()) {
-        if (m_pActiveChild)
-            m_pActiveChild->OnLongPress(x, y, bCancel);
-        return 1;
-    }
+    if (auto nPassed = PassedOn([&](CKyControl* pTo) { pTo->OnLongPress(x, y, bCancel); }))
+        return *nPassed;
     if (WalkInView([&](CKyControl* pChild) { return pChild->OnLongPress(x, y, bCancel) == 0; }))
         return 0;
     if (CheckPoint(x, y)) {

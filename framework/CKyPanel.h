@@ -12,6 +12,7 @@
 #include "framework/CKyGesture.h"
 #include "framework/SlideMotion.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,10 @@ private:
     // stop answered true and ended the walk there.
     template <class Stop>
     bool WalkInView(Stop stop);
+    // Where a pen event goes before this panel's children: to the popup (answer 0) or, when
+    // the touch did not start here, to the child it started on (answer 1); none otherwise.
+    template <class Pass>
+    std::optional<int> PassedOn(Pass pass);
     // The children in view at the current scroll offset: [first, end).
     std::pair<int, int> VisibleRange()
     {
