@@ -7,6 +7,7 @@
 #include "platform/kernel.h"
 #include "platform/resources.h"
 #include "platform/window.h"
+#include "shell/Graphics.h"
 
 #include <algorithm>
 #include <cstring>
@@ -647,20 +648,7 @@ HRESULT CIImage::AlphaBlend(uint16_t* pDst, const RECT* prcDraw, const uint16_t*
 
 HBITMAP CreateRgb565Section(HDC hdc, int nWidth, int nHeight, void** ppBits)
 {
-    struct {
-        BITMAPINFOHEADER header;
-        DWORD masks[3];
-    } info {};
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = nWidth;
-    info.header.biHeight = nHeight;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 16;
-    info.header.biCompression = BI_BITFIELDS;
-    info.masks[0] = 0xF800;
-    info.masks[1] = 0x07E0;
-    info.masks[2] = 0x001F;
-    return CreateDIBSection(hdc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, ppBits, nullptr, 0);
+    return CreatePixelSection(hdc, nWidth, nHeight, 16, BI_BITFIELDS, ppBits);
 }
 
 void DeleteMemoryBitmap(HDC hMemDC, HBITMAP hBitmap, HGDIOBJ hPrevious)

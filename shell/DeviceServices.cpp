@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "shell/AppUi.h"
+#include "shell/Graphics.h"
 #include "shell/Resources.h"
 #include "shell/ScreenLayouts.h"
 
@@ -271,25 +272,9 @@ HBITMAP GetBackBuffer(HDC hdc)
         DeleteObject(pShell->m_hBackBuffer);
         pShell->m_hBackBuffer = nullptr;
     }
-    struct {
-        BITMAPINFOHEADER m_header;
-        DWORD m_masks[3];
-    } info {};
-    info.m_header.biSize = sizeof(BITMAPINFOHEADER);
-    info.m_header.biWidth = nWidth;
-    info.m_header.biHeight = nHeight;
-    info.m_header.biPlanes = 1;
-    info.m_header.biBitCount = 16;
-    info.m_header.biCompression = BI_BITFIELDS;
-    // Rows of a DIB are padded to four bytes.
-    info.m_header.biSizeImage = static_cast<DWORD>(((nWidth * 2 + 3) & ~3) * nHeight);
-    info.m_masks[0] = 0xF800;
-    info.m_masks[1] = 0x07E0;
-    info.m_masks[2] = 0x001F;
     void* pBits = nullptr;
-    HBITMAP hBitmap = nWidth > 0 && nHeight > 0
-        ? CreateDIBSection(hdc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pBits, nullptr, 0)
-        : nullptr;
+    HBITMAP hBitmap
+        = nWidth > 0 && nHeight > 0 ? CreatePixelSection(hdc, nWidth, nHeight, 16, BI_BITFIELDS, &pBits) : nullptr;
     if (!hBitmap)
         RaiseError(Env::ESysFailure);
     pShell->m_hBackBuffer = hBitmap;

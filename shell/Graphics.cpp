@@ -4,6 +4,7 @@
 #include "platform/window.h"
 #include "shell/layout.h"
 
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -168,7 +169,7 @@ CRefPtr<CGraphics> CreateBitmapGraphics(HDC hdc, HBITMAP hBitmap)
     return graphics;
 }
 
-HBITMAP Create32BitDib(int32_t nWidth, int32_t nHeight, DWORD nCompression, uint8_t*& pBits)
+HBITMAP CreatePixelSection(HDC hdc, int32_t nWidth, int32_t nHeight, WORD nBitCount, DWORD nCompression, void** ppBits)
 {
     // The three colour entries after the header spell the masks of red, green and blue;
     // BI_RGB ignores them.
@@ -180,15 +181,22 @@ HBITMAP Create32BitDib(int32_t nWidth, int32_t nHeight, DWORD nCompression, uint
     info.m_header.biWidth = nWidth;
     info.m_header.biHeight = nHeight;
     info.m_header.biPlanes = 1;
-    info.m_header.biBitCount = 32;
+    info.m_header.biBitCount = nBitCount;
     info.m_header.biCompression = nCompression;
-    info.m_header.biSizeImage = static_cast<DWORD>(nWidth) * static_cast<DWORD>(nHeight) * 4;
-    info.m_masks[0] = 0x000000FF;
-    info.m_masks[1] = 0x0000FF00;
-    info.m_masks[2] = 0x00FF0000;
+    // Rows of a DIB are padded to four bytes.
+    DWORD const nRowBytes = (static_cast<DWORD>(std::abs(nWidth)) * nBitCount / 8 + 3) & ~3u;
+    info.m_header.biSizeImage = nRowBytes * static_cast<DWORD>(std::abs(nHeight));
+    bool const b565 = nBitCount == 16;
+    info.m_masks[0] = b565 ? 0xF800 : 0x000000FF;
+    info.m_masks[1] = b565 ? 0x07E0 : 0x0000FF00;
+    info.m_masks[2] = b565 ? 0x001F : 0x00FF0000;
+    return CreateDIBSection(hdc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, ppBits, nullptr, 0);
+}
+
+HBITMAP Create32BitDib(int32_t nWidth, int32_t nHeight, DWORD nCompression, uint8_t*& pBits)
+{
     void* pvBits = nullptr;
-    HBITMAP hBitmap
-        = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pvBits, nullptr, 0);
+    HBITMAP hBitmap = CreatePixelSection(nullptr, nWidth, nHeight, 32, nCompression, &pvBits);
     if (hBitmap && !pvBits) {
         DeleteObject(hBitmap);
         return nullptr;

@@ -149,6 +149,11 @@ CRefPtr<CGraphics> CreateMemoryGraphics(HBITMAP hBitmap);
 // cannot be made or the bitmap cannot be selected (it is selected into another context).
 CRefPtr<CGraphics> CreateBitmapGraphics(HDC hdc, HBITMAP hBitmap);
 
+// A new DIB section of 16-bit RGB565 pixels (BI_BITFIELDS) or of 32-bit ones (with
+// BI_BITFIELDS red in the low byte, with BI_RGB blue), bottom-up or with a negative height
+// top-down, and where its pixels lie; null when it cannot be made.
+HBITMAP CreatePixelSection(HDC hdc, int32_t nWidth, int32_t nHeight, WORD nBitCount, DWORD nCompression, void** ppBits);
+
 // A new 32 bits a pixel, bottom-up DIB section of nWidth by nHeight, and its pixels; null
 // when it cannot be made. With BI_BITFIELDS the masks put red in the low byte, with BI_RGB
 // blue is there.
