@@ -4,41 +4,24 @@
 
 CAppServices* GetAppServices() { return dynamic_cast<CAppServices*>(GetAppUi()); }
 
-CHTTPCore* GetHttpCore()
+namespace {
+
+// The object the application's services hand out, or none without them.
+template <auto pfnGet>
+auto FromServices()
 {
     CAppServices* pServices = GetAppServices();
-    return pServices ? pServices->GetHttpCore() : nullptr;
+    return pServices ? (pServices->*pfnGet)() : nullptr;
 }
 
-CHTTPWrapper* GetHttpWrapper()
-{
-    CAppServices* pServices = GetAppServices();
-    return pServices ? pServices->GetHttpWrapper() : nullptr;
-}
+} // namespace
 
-CAudioBuffer* GetAudioBuffer()
-{
-    CAppServices* pServices = GetAppServices();
-    return pServices ? pServices->GetAudioBuffer() : nullptr;
-}
-
-CSettings* GetSettings()
-{
-    CAppServices* pServices = GetAppServices();
-    return pServices ? pServices->GetSettings() : nullptr;
-}
-
-CStorageFolder* GetStorageFolder()
-{
-    CAppServices* pServices = GetAppServices();
-    return pServices ? pServices->GetStorageFolder() : nullptr;
-}
-
-CRecorder* GetRecorder()
-{
-    CAppServices* pServices = GetAppServices();
-    return pServices ? pServices->GetRecorder() : nullptr;
-}
+CHTTPCore* GetHttpCore() { return FromServices<&CAppServices::GetHttpCore>(); }
+CHTTPWrapper* GetHttpWrapper() { return FromServices<&CAppServices::GetHttpWrapper>(); }
+CAudioBuffer* GetAudioBuffer() { return FromServices<&CAppServices::GetAudioBuffer>(); }
+CSettings* GetSettings() { return FromServices<&CAppServices::GetSettings>(); }
+CStorageFolder* GetStorageFolder() { return FromServices<&CAppServices::GetStorageFolder>(); }
+CRecorder* GetRecorder() { return FromServices<&CAppServices::GetRecorder>(); }
 
 COptionMenuDialog* GetMainMenu()
 {
