@@ -24,6 +24,21 @@ CRefPtr<CLayoutNode> SolveDialog(const LayoutScreen& screen, const LayoutBuilder
     return SolveInnerTree(screen.pass, SlotOf(screen, ROOT_LAYOUT_MODAL_DIALOG), build, { { 15, nCondition15 } });
 }
 
+// A dialog on a screen with condition 15 (1 without a first button), and what it places.
+struct DialogCase {
+    const LayoutScreen* screen;
+    int32_t condition15;
+    std::vector<ExpectedElement> expected;
+};
+
+// The dialog solved for the case and its elements checked; the tree for further checks.
+CRefPtr<CLayoutNode> SolveAndExpectDialog(const LayoutBuilder& build, const DialogCase& c)
+{
+    CRefPtr<CLayoutNode> dialog = SolveDialog(*c.screen, build, c.condition15);
+    ExpectElements(dialog.Get(), c.expected, std::string(c.screen->name) + " 15=" + std::to_string(c.condition15));
+    return dialog;
+}
+
 TEST(OptionMenuTree, ThreeRowsStackUpwardsCentredOnTheScreen)
 {
     struct Case {
@@ -99,11 +114,7 @@ TEST(OptionMenuTree, NoRowsLeavesTheMeasureAndTheArea)
 
 TEST(MessageDialogTree, OneOrTwoButtonsAndAHiddenIconColumn)
 {
-    struct Case {
-        const LayoutScreen* screen;
-        int32_t condition15;
-        std::vector<ExpectedElement> expected;
-    } cases[] = {
+    const DialogCase cases[] = {
         // The slot #43 is (15, 215, 465, 585): the button strip is the bottom 108 px
         // between the 24 px margins; the buttons 21 px inside it, 12 px apart.
         { &kPortraitScreen, 0, {
@@ -130,9 +141,8 @@ TEST(MessageDialogTree, OneOrTwoButtonsAndAHiddenIconColumn)
                 { 46, -1, { 223, 213, 601, 223 } },
             } },
     };
-    for (const Case& c : cases) {
-        CRefPtr<CLayoutNode> dialog = SolveDialog(*c.screen, LayoutMessageDialog, c.condition15);
-        ExpectElements(dialog.Get(), c.expected, std::string(c.screen->name) + " 15=" + std::to_string(c.condition15));
+    for (const DialogCase& c : cases) {
+        CRefPtr<CLayoutNode> dialog = SolveAndExpectDialog(LayoutMessageDialog, c);
         // The icon column has no width and the text area starts at the left margin.
         CLayoutNode* pIcons = ChildAt(dialog.Get(), 3);
         EXPECT_EQ(GetLayoutWidth(pIcons), 0);
@@ -143,11 +153,7 @@ TEST(MessageDialogTree, OneOrTwoButtonsAndAHiddenIconColumn)
 
 TEST(ProgressDialogTree, TheTextEndsAtTheProgressStripAboveTheButtons)
 {
-    struct Case {
-        const LayoutScreen* screen;
-        int32_t condition15;
-        std::vector<ExpectedElement> expected;
-    } cases[] = {
+    const DialogCase cases[] = {
         // The 32 px strip (1/25 L) directly above the buttons at 477; the bar 20 px high,
         // 24 px inside it on both sides.
         { &kPortraitScreen, 0, {
@@ -168,10 +174,8 @@ TEST(ProgressDialogTree, TheTextEndsAtTheProgressStripAboveTheButtons)
                 { 50, -1, { 199, 258, 394, 324 } },
             } },
     };
-    for (const Case& c : cases) {
-        CRefPtr<CLayoutNode> dialog = SolveDialog(*c.screen, LayoutProgressDialog, c.condition15);
-        ExpectElements(dialog.Get(), c.expected, std::string(c.screen->name) + " 15=" + std::to_string(c.condition15));
-    }
+    for (const DialogCase& c : cases)
+        SolveAndExpectDialog(LayoutProgressDialog, c);
     CRefPtr<CLayoutNode> dialog = SolveDialog(kPortraitScreen, LayoutProgressDialog, 0);
     CLayoutNode* pWhole = ChildAt(dialog.Get(), 0);
     EXPECT_EQ(BoxOf(GetLayoutRect(pWhole, LayoutFrameOuter)), (Box { 15, 215, 465, 585 }));
