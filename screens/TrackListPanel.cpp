@@ -427,19 +427,11 @@ void CTrackListPanel::OnRowFocusLost(int32_t nRow)
         ShowIdleLook(nRow, false);
 }
 
-void CTrackListPanel::OnResultPreviewTapped(int32_t nRow)
-{
-    if (CTrackRowHolder* pRow = GetRow(nRow))
-        pRow->GetButton()->SetFocus();
-    if (nRow == m_nPlayingRow) {
-        StopPreview();
-        EndPlayingLook();
-    } else {
-        PlayTrackPreview(nRow);
-    }
-}
+void CTrackListPanel::OnResultPreviewTapped(int32_t nRow) { OnPreviewTapped(nRow, EPreviewTrack); }
 
-void CTrackListPanel::OnRecordingPreviewTapped(int32_t nRow)
+void CTrackListPanel::OnRecordingPreviewTapped(int32_t nRow) { OnPreviewTapped(nRow, EPreviewFullRecording); }
+
+void CTrackListPanel::OnPreviewTapped(int32_t nRow, int32_t nKind)
 {
     if (CTrackRowHolder* pRow = GetRow(nRow))
         pRow->GetButton()->SetFocus();
@@ -447,7 +439,7 @@ void CTrackListPanel::OnRecordingPreviewTapped(int32_t nRow)
         StopPreview();
         EndPlayingLook();
     } else {
-        PlayFullRecording(nRow);
+        PlayRow(nRow, nKind);
     }
 }
 

@@ -120,6 +120,8 @@ private:
     void SetTrackListTitle();
     void FillTrackList();
     void BuildRow(int32_t nRow);
+    // The preview taps of both modes, which differ only in the kind they play.
+    void OnPreviewTapped(int32_t nRow, int32_t nKind);
     // The preview of a row of the kind (2 the track preview, 1 the full recording).
     void PlayRow(int32_t nRow, int32_t nKind);
     void OpenUserRow(int32_t nRow);
