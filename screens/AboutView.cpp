@@ -2,7 +2,7 @@
 
 #include "layouts/LayoutNotation.h"
 #include "screens/BuildOrDelete.h"
-#include "shell/AppServices.h"
+#include "screens/SoftKeyDefinitions.h"
 #include "shell/ScreenLayouts.h"
 
 namespace {
@@ -53,10 +53,7 @@ void CAboutView::Build(CControl* pParent)
 {
     CControl::Create(pParent, nullptr, nullptr);
     InitEnabled();
-    if (CAppServices* pApp = GetAppServices()) {
-        pApp->SetRightSoftKey(0);
-        pApp->SetLeftSoftKey(3);
-    }
+    SetSoftKeys(ESoftKeyBack, ESoftKeyNone);
     BuildTitleBar(&m_titleBar, this, 0);
 
     m_pPanel = CtlScrollPanel::Create(this);

@@ -1,6 +1,6 @@
 #include "screens/ChoiceListView.h"
 
-#include "shell/AppServices.h"
+#include "screens/SoftKeyDefinitions.h"
 #include "shell/ThemeColours.h"
 
 CChoiceListView::~CChoiceListView()
@@ -14,10 +14,7 @@ void CChoiceListView::BuildList(CControl* pParent, int32_t nTitleId, const Rows&
 {
     CControl::Create(pParent, nullptr, nullptr);
     InitEnabled();
-    if (CAppServices* pApp = GetAppServices()) {
-        pApp->SetLeftSoftKey(0);
-        pApp->SetRightSoftKey(0);
-    }
+    SetSoftKeys(ESoftKeyNone, ESoftKeyNone);
     BuildTitleBar(&m_titleBar, this, nTitleId);
     m_titleBar.GetBar()->SetTransparent(1);
 

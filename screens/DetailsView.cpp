@@ -1,27 +1,16 @@
 #include "screens/DetailsView.h"
 
 #include "screens/DetailsPage.h"
+#include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
-#include "shell/AppServices.h"
 #include "shell/ScreenLayouts.h"
-
-namespace {
-
-constexpr int32_t SOFT_KEY_NONE = 0;
-constexpr int32_t SOFT_KEY_MENU = 14;
-
-} // namespace
 
 CtlPanel* CDetailsView::BuildFrame(CControl* pParent, const std::u16string& title, bool bBoldTrackName)
 {
     CControl::Create(pParent, nullptr, nullptr);
     ClearBackground();
-    CAppServices* pServices = GetAppServices();
-    if (pServices) {
-        pServices->SetLeftSoftKey(SOFT_KEY_NONE);
-        pServices->SetRightSoftKey(SOFT_KEY_MENU);
-    }
+    SetSoftKeys(ESoftKeyNone, ESoftKeyMenu);
 
     m_caption = new CCaptionBinder;
     BuildTitleBar(m_caption.Get(), this, 0);

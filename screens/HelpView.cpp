@@ -2,7 +2,7 @@
 
 #include "layouts/LayoutNotation.h"
 #include "screens/BuildOrDelete.h"
-#include "shell/AppServices.h"
+#include "screens/SoftKeyDefinitions.h"
 #include "shell/DeviceServices.h"
 #include "shell/Resources.h"
 #include "shell/ScreenLayouts.h"
@@ -90,10 +90,7 @@ void CHelpView::Build(CControl* pParent)
     m_pPicture = MakePicture(224);
     m_pPicture->SetKeepAspect(false);
 
-    if (CAppServices* pApp = GetAppServices()) {
-        pApp->SetLeftSoftKey(0);
-        pApp->SetRightSoftKey(0);
-    }
+    SetSoftKeys(ESoftKeyNone, ESoftKeyNone);
     ClearBackground();
     CControl::SetScrollHandler(m_pPanel, m_pPanel->MakeScrollHandler(), true);
 }

@@ -3,6 +3,7 @@
 #include "audio/Recorder.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/ModeTabs.h"
+#include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
 #include "service/ServiceHost.h"
 #include "service/Settings.h"
@@ -25,12 +26,6 @@ constexpr int32_t SING_ICON = 245;
 constexpr int32_t GRAB_ICON = 246;
 constexpr int32_t SEARCH_FAILED_TEXT = 44;
 constexpr int32_t ERROR_ICON = 152;
-// The soft-key definitions of the two looks.
-constexpr int32_t SOFT_KEY_NONE = 0;
-constexpr int32_t SOFT_KEY_MENU = 14;
-constexpr int32_t SOFT_KEY_CANCEL_RECORDING = 15;
-constexpr int32_t SOFT_KEY_GRAB_MODE = 16;
-constexpr int32_t SOFT_KEY_SING_MODE = 17;
 
 constexpr int32_t GRAB_SECONDS_MIN = 5;
 constexpr int32_t GRAB_SECONDS_MAX = 30;
@@ -55,17 +50,6 @@ CRecorder* CurrentRecorder()
 {
     CAppServices* pServices = GetAppServices();
     return pServices ? pServices->GetRecorder() : nullptr;
-}
-
-void SetSoftKeys(int32_t nLeft, int32_t nRight)
-{
-    CAppServices* pServices = GetAppServices();
-    if (!pServices)
-        return;
-    if (nLeft >= 0)
-        pServices->SetLeftSoftKey(nLeft);
-    if (nRight >= 0)
-        pServices->SetRightSoftKey(nRight);
 }
 
 } // namespace
@@ -170,7 +154,7 @@ void CRecorderView::Build()
     m_pSidePicture->SetImageId(SIDE_IMAGE, true);
     m_pSidePicture->SetTransparent(1);
 
-    SetSoftKeys(-1, SOFT_KEY_MENU);
+    SetSoftKeys(-1, ESoftKeyMenu);
     ClearBackground();
     m_searchModeListener.Subscribe();
     m_activationListener.Subscribe();
@@ -289,7 +273,7 @@ void CRecorderView::ApplyMode(int32_t nMode)
 
     m_pModeLabel->SetTextId(bGrab ? 24 : 23);
     m_pHintLabel->SetTextId(bGrab ? 40 : 39);
-    SetSoftKeys(bGrab ? SOFT_KEY_SING_MODE : SOFT_KEY_GRAB_MODE, -1);
+    SetSoftKeys(bGrab ? ESoftKeySing : ESoftKeyGrab, -1);
 }
 
 void CRecorderView::UpdateTabIcon(int32_t nTab, bool bPressed)
@@ -346,7 +330,7 @@ void CRecorderView::ShowRecordingLook()
     m_recordButton->GetButton()->SetClickHandler(CDelegate(this, 0, &StopTappedThunk));
     m_pElapsedLabel->SetText(FormatTime(0));
     m_pMaximumLabel->SetText(FormatTime(nMaximum));
-    SetSoftKeys(SOFT_KEY_NONE, SOFT_KEY_CANCEL_RECORDING);
+    SetSoftKeys(ESoftKeyNone, ESoftKeyCancelRecording);
 }
 
 void CRecorderView::ShowIdleLook()
@@ -360,7 +344,7 @@ void CRecorderView::ShowIdleLook()
     m_pSingTab->SetClickableWhenDisabled(true);
     m_pGrabTab->SetClickableWhenDisabled(true);
     m_recordButton->GetButton()->SetClickHandler(CDelegate(this, 0, &RecordTappedThunk));
-    SetSoftKeys(-1, SOFT_KEY_MENU);
+    SetSoftKeys(-1, ESoftKeyMenu);
     ApplyMode(CurrentMode());
 }
 

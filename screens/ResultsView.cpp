@@ -1,6 +1,7 @@
 #include "screens/ResultsView.h"
 
 #include "screens/BuildOrDelete.h"
+#include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
 #include "service/ReplyReader.h"
 #include "shell/AppServices.h"
@@ -9,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t SOFT_KEY_NONE = 0;
-constexpr int32_t SOFT_KEY_MENU = 14;
 constexpr int32_t TITLE_BUTTON_FEEDBACK = 11;
 
 } // namespace
@@ -54,10 +53,7 @@ void CResultsView::Build(CControl* pParent)
     CReplyReader* pResults = GetResultsList();
     m_pList = CTrackListPanel::Create(this, pResults, CTrackListPanel::EModeResults, m_caption.Get());
 
-    if (pServices) {
-        pServices->SetLeftSoftKey(SOFT_KEY_NONE);
-        pServices->SetRightSoftKey(SOFT_KEY_MENU);
-    }
+    SetSoftKeys(ESoftKeyNone, ESoftKeyMenu);
     ClearBackground();
     if (pServices) {
         int32_t* pLanguage = GetSearchLanguageIndex();

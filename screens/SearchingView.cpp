@@ -2,8 +2,8 @@
 
 #include "screens/BuildOrDelete.h"
 #include "screens/ModeTabs.h"
+#include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
-#include "shell/AppServices.h"
 #include "shell/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
@@ -12,8 +12,6 @@ namespace {
 constexpr int32_t BACKGROUND_IMAGE = 149;
 constexpr int32_t RULE_IMAGE = 274;
 constexpr int32_t WAIT_TEXT = 59;
-constexpr int32_t SOFT_KEY_NONE = 0;
-constexpr int32_t SOFT_KEY_BACK = 8;
 
 } // namespace
 
@@ -74,10 +72,7 @@ void CSearchingView::Build()
     m_pWaitText->SetAutoFontSize(true);
     m_pWaitText->SetTransparent(1);
 
-    if (CAppServices* pServices = GetAppServices()) {
-        pServices->SetLeftSoftKey(SOFT_KEY_NONE);
-        pServices->SetRightSoftKey(SOFT_KEY_BACK);
-    }
+    SetSoftKeys(ESoftKeyNone, ESoftKeyCancel);
     ClearBackground();
 }
 

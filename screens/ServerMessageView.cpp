@@ -1,6 +1,7 @@
 #include "screens/ServerMessageView.h"
 
 #include "screens/BuildOrDelete.h"
+#include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
 #include "shell/AppServices.h"
 #include "shell/AppUi.h"
@@ -10,13 +11,6 @@
 #include "shell/ThemeColours.h"
 
 namespace {
-
-// Soft-key definitions of the page.
-constexpr int32_t SOFT_KEY_NONE = 0;
-constexpr int32_t SOFT_KEY_EXIT = 1;
-constexpr int32_t SOFT_KEY_BACK = 3;
-constexpr int32_t SOFT_KEY_ACKNOWLEDGE = 13;
-constexpr int32_t SOFT_KEY_MENU = 14;
 
 template <class T>
 T ValueOr(const T* p, T fallback)
@@ -63,15 +57,10 @@ void CServerMessageView::Build(CControl* pParent)
     m_pIcon = CtlLabel::Create(m_pPanel);
     m_pIcon->SetImageId(MESSAGE_ICON, true);
     m_link = ValueOr(GetMessageUrl(), std::u16string());
-    if (CAppServices* pApp = GetAppServices()) {
-        if (ValueOr(GetMessageForcedFlag(), uint8_t { 0 })) {
-            pApp->SetLeftSoftKey(m_link.empty() ? SOFT_KEY_NONE : SOFT_KEY_ACKNOWLEDGE);
-            pApp->SetRightSoftKey(SOFT_KEY_EXIT);
-        } else {
-            pApp->SetRightSoftKey(SOFT_KEY_MENU);
-            pApp->SetLeftSoftKey(SOFT_KEY_BACK);
-        }
-    }
+    if (ValueOr(GetMessageForcedFlag(), uint8_t { 0 }))
+        SetSoftKeys(m_link.empty() ? ESoftKeyNone : ESoftKeyOpen, ESoftKeyExit);
+    else
+        SetSoftKeys(ESoftKeyBack, ESoftKeyMenu);
     m_ackListener.Subscribe();
 
     m_busyGuard.BlockBusy();

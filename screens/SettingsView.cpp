@@ -2,6 +2,7 @@
 
 #include "catalogue/VirekoStrings.h"
 #include "screens/BuildOrDelete.h"
+#include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
 #include "service/ServiceHost.h"
 #include "shell/AppServices.h"
@@ -19,7 +20,6 @@ constexpr int32_t TITLE_SETTINGS = 45;
 constexpr int32_t TEXT_UPDATE_HEADING = 14;
 constexpr int32_t TEXT_UPDATE_BUTTON = 46;
 constexpr int32_t TEXT_LANGUAGE_HEADING = 210;
-constexpr int32_t SOFT_KEY_MENU = 14;
 
 } // namespace
 
@@ -74,10 +74,7 @@ void CSettingsView::Build(CControl* pParent)
     CControl::Create(pParent, nullptr, nullptr);
     InitEnabled();
     ClearBackground();
-    if (CAppServices* pApp = GetAppServices()) {
-        pApp->SetLeftSoftKey(0);
-        pApp->SetRightSoftKey(SOFT_KEY_MENU);
-    }
+    SetSoftKeys(ESoftKeyNone, ESoftKeyMenu);
 
     BuildTitleBar(&m_titleBar, this, TITLE_SETTINGS);
     m_titleBar.GetBar()->SetTransparent(1);

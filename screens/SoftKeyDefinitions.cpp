@@ -32,3 +32,14 @@ void RegisterSoftKeys(CAppServices& services)
     for (const Row& row : rows)
         services.RegisterSoftKey(row.m_nId, SoftKeyDefinition { row.m_nLabelId, row.m_action });
 }
+
+void SetSoftKeys(int32_t nLeft, int32_t nRight)
+{
+    CAppServices* pServices = GetAppServices();
+    if (!pServices)
+        return;
+    if (nLeft >= 0)
+        pServices->SetLeftSoftKey(nLeft);
+    if (nRight >= 0)
+        pServices->SetRightSoftKey(nRight);
+}

@@ -40,3 +40,6 @@ enum TSoftKeyId : int32_t {
 
 // Registers the definitions on the application, in id order; error 3 when one exists.
 void RegisterSoftKeys(CAppServices& services);
+// The view's pair on the application, when there is one: the left definition, then the
+// right; -1 leaves that key as it is.
+void SetSoftKeys(int32_t nLeft, int32_t nRight);

@@ -2,6 +2,7 @@
 
 #include "layouts/LayoutNotation.h"
 #include "screens/BuildOrDelete.h"
+#include "screens/SoftKeyDefinitions.h"
 #include "service/Settings.h"
 #include "shell/AppServices.h"
 #include "shell/DeviceServices.h"
@@ -49,10 +50,7 @@ void CTermsView::Build(CControl* pParent)
     CControl::Create(pParent, nullptr, nullptr);
     InitEnabled();
     ClearBackground();
-    if (pApp) {
-        pApp->SetLeftSoftKey(0);
-        pApp->SetRightSoftKey(0);
-    }
+    SetSoftKeys(ESoftKeyNone, ESoftKeyNone);
 
     m_pPanel = CtlScrollPanel::Create(this);
     m_pPanel->SetBackgroundColor(GetBackgroundColour());

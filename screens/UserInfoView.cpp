@@ -3,10 +3,10 @@
 #include "layouts/LayoutNotation.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/DetailsPage.h"
+#include "screens/SoftKeyDefinitions.h"
 #include "screens/TrackBlock.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
-#include "shell/AppServices.h"
 #include "shell/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t SOFT_KEY_NONE = 0;
 constexpr int32_t TITLE_TEXT = 220;
 constexpr int32_t NO_INFORMATION_TEXT = 74;
 constexpr int32_t EXTRA_TEXT_2_CAPTION = 77;
@@ -49,10 +48,7 @@ void CUserInfoView::Build(CControl* pParent)
 {
     CControl::Create(pParent, nullptr, nullptr);
     ClearBackground();
-    if (CAppServices* pServices = GetAppServices()) {
-        pServices->SetLeftSoftKey(SOFT_KEY_NONE);
-        pServices->SetRightSoftKey(SOFT_KEY_NONE);
-    }
+    SetSoftKeys(ESoftKeyNone, ESoftKeyNone);
     m_caption = new CCaptionBinder;
     BuildTitleBar(m_caption.Get(), this, TITLE_TEXT);
 

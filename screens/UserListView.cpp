@@ -1,16 +1,11 @@
 #include "screens/UserListView.h"
 
 #include "screens/BuildOrDelete.h"
+#include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
 #include "service/ServiceHost.h"
 #include "shell/AppServices.h"
-
-namespace {
-
-constexpr int32_t SOFT_KEY_NONE = 0;
-
-} // namespace
 
 CUserListView::CUserListView() { InitEnabled(); }
 
@@ -50,10 +45,7 @@ void CUserListView::Build(CControl* pParent, int32_t nMode)
         pReply = nMode == CTrackListPanel::EModeRecordings ? pUsers->GetRecordingsReply() : pUsers->GetPlaylistReply();
     m_pList = CTrackListPanel::Create(this, pReply, nMode, m_caption.Get());
 
-    if (pServices) {
-        pServices->SetLeftSoftKey(SOFT_KEY_NONE);
-        pServices->SetRightSoftKey(SOFT_KEY_NONE);
-    }
+    SetSoftKeys(ESoftKeyNone, ESoftKeyNone);
     ClearBackground();
     if (pServices) {
         CReplyReader* pResults = GetResultsList();
