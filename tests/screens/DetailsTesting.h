@@ -367,6 +367,32 @@ protected:
         SetIsPreview(dwPreview);
     }
     std::list<int32_t> HistoryViews() const { return m_app->GetHistory().ViewIds(); }
+    // An element of the page's scroll content.
+    template <class TView>
+    static CLayoutNode* Element(TView* pView, int32_t nId)
+    {
+        return FindLayoutElement(pView->GetScrollPanel()->GetContentLayout(), nId, -1);
+    }
+    // The icon set of theme 0.
+    static SIconSet Set(TDetailsIconSet nSet)
+    {
+        SIconSet set;
+        GetDetailsIconSet(nSet, 0, set);
+        return set;
+    }
+    // A half turn binds the shown page again and asks for the footer's layout; before that
+    // layout runs, another view comes (a server message, say). No result may reach the
+    // channels from then on.
+    void LeaveDuringAHalfTurn()
+    {
+        CResultLog results;
+        SetScreenAngle(180);
+        m_app->ShowView(2);
+        Pump();
+        EXPECT_TRUE(results.m_order.empty());
+        SetScreenAngle(0);
+        Pump();
+    }
 
     const char* m_pszScreenSize;
     bool m_bProgramResources;

@@ -28,12 +28,14 @@ class RecordingDetails : public DetailsTest {
 protected:
     View* Open() { return Show<View>(EViewRecordingDetails); }
     CLayoutNode* Content(View* pView) const { return pView->GetScrollPanel()->GetContentLayout(); }
-    CLayoutNode* Element(View* pView, int32_t nId) const { return FindLayoutElement(Content(pView), nId, -1); }
-    static SIconSet Set(TDetailsIconSet nSet)
+    // The licence text (209) twelve words of 12 letters, the footer text (215) one word.
+    void SetLongLicenceText()
     {
-        SIconSet set;
-        GetDetailsIconSet(nSet, 0, set);
-        return set;
+        std::u16string words;
+        for (int i = 0; i < 12; ++i)
+            words += std::u16string(i ? u" " : u"") + u"abcdefghijkl";
+        SetString(209, words);
+        SetString(215, u"short");
     }
     // Posts the user's recordings with the total, as the user model posts a read reply.
     void PostRecordings(int nTotal)
@@ -375,11 +377,7 @@ TEST_F(RecordingDetails, AHalfTurnOfTheScreenKeepsTheFooterTextsHeights)
     // Upside down the screen keeps its size: the display change binds the same page again
     // and declares its content afresh, and no change of size measures the footer again.
     // The licence text takes 6 lines of 15 px at #148's width, the footer text one.
-    std::u16string words;
-    for (int i = 0; i < 12; ++i)
-        words += std::u16string(i ? u" " : u"") + u"abcdefghijkl";
-    SetString(209, words);
-    SetString(215, u"short");
+    SetLongLicenceText();
     View* pView = Open();
     ASSERT_EQ(GetLayoutHeight(Element(pView, 148)), 90);
     SetScreenAngle(180);
@@ -636,15 +634,7 @@ TEST_F(RecordingDetails, AUserPictureWaitingForItsTargetDoesNotSpinTheQueue)
 TEST_F(RecordingDetails, ALayoutStillQueuedWhenThePageGoesAsksForNoPicture)
 {
     ASSERT_NE(Open(), nullptr);
-    // A half turn binds the page again and asks for the footer's layout; before that
-    // layout runs, another view comes (a server message, say).
-    CResultLog results;
-    SetScreenAngle(180);
-    App().ShowView(2);
-    Pump();
-    EXPECT_TRUE(results.m_order.empty());
-    SetScreenAngle(0);
-    Pump();
+    LeaveDuringAHalfTurn();
 }
 
 TEST_F(RecordingDetails, EachFooterTextIsMeasuredAtItsOwnWidth)
@@ -653,11 +643,7 @@ TEST_F(RecordingDetails, EachFooterTextIsMeasuredAtItsOwnWidth)
     // too tall, so 16 x 16 / 20): 6 px a letter, 15 px a line. Twelve words of 12 letters
     // and a blank take 78 px each. #148 is 15..225 (210 px): 2 words a line (3 need 228),
     // 6 lines, 90 px. #149 is 232..465 (233 px): 3 a line, which would give 60 px.
-    std::u16string words;
-    for (int i = 0; i < 12; ++i)
-        words += std::u16string(i ? u" " : u"") + u"abcdefghijkl";
-    SetString(209, words);
-    SetString(215, u"short");
+    SetLongLicenceText();
     View* pView = Open();
     EXPECT_EQ(GetLayoutWidth(Element(pView, 148)), 210);
     EXPECT_EQ(GetLayoutWidth(Element(pView, 149)), 233);

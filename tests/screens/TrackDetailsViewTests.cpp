@@ -13,16 +13,6 @@ using View = CTrackDetailsView;
 class TrackDetails : public DetailsTest {
 protected:
     View* Open() { return Show<View>(EViewTrackDetails); }
-    CLayoutNode* Element(View* pView, int32_t nId) const
-    {
-        return FindLayoutElement(pView->GetScrollPanel()->GetContentLayout(), nId, -1);
-    }
-    static SIconSet Set(TDetailsIconSet nSet)
-    {
-        SIconSet set;
-        GetDetailsIconSet(nSet, 0, set);
-        return set;
-    }
 };
 
 TEST_F(TrackDetails, TheTitleNamesTheUser)
@@ -205,15 +195,7 @@ TEST_F(TrackDetails, LeavingCancelsWhatIsUnderWayAndHidesThePreviewItem)
 TEST_F(TrackDetails, ALayoutStillQueuedWhenThePageGoesAsksForNoPicture)
 {
     ASSERT_NE(Open(), nullptr);
-    // A half turn binds the page again and asks for the footer's layout; before that
-    // layout runs, another view comes (a server message, say).
-    CResultLog results;
-    SetScreenAngle(180);
-    App().ShowView(2);
-    Pump();
-    EXPECT_TRUE(results.m_order.empty());
-    SetScreenAngle(0);
-    Pump();
+    LeaveDuringAHalfTurn();
 }
 
 } // namespace

@@ -14,10 +14,6 @@ using View = CUserInfoView;
 class UserInfo : public DetailsTest {
 protected:
     View* Open() { return Show<View>(EViewUserInfo); }
-    CLayoutNode* Element(View* pView, int32_t nId) const
-    {
-        return FindLayoutElement(pView->GetScrollPanel()->GetContentLayout(), nId, -1);
-    }
     RECT Place(View* pView, int32_t nId) const { return GetLayoutRect(Element(pView, nId), LayoutFrameScrolledRoot); }
     // What the information reply would copy from the user record.
     void PostInformation(const std::u16string& display, const std::u16string& extra3, const std::u16string& extra1,
