@@ -3,6 +3,7 @@
 #include "platform/resources.h"
 
 #include "shell/DeviceServices.h"
+#include "shell/LinkedList.h"
 #include "shell/FrameworkBridge.h"
 #include "shell/Resources.h"
 #include "shell/ScreenLayouts.h"
@@ -122,28 +123,13 @@ bool CAppUi::PostWakeUp()
 
 void CAppUi::InsertTail(CEventMessage* pMessage)
 {
-    pMessage->m_pNext = nullptr;
-    pMessage->m_pPrev = m_pQueueTail;
-    if (m_pQueueTail)
-        m_pQueueTail->m_pNext = pMessage;
-    else
-        m_pQueueHead = pMessage;
-    m_pQueueTail = pMessage;
+    LinkAtTail<&CEventMessage::m_pPrev, &CEventMessage::m_pNext>(m_pQueueHead, m_pQueueTail, pMessage);
     __atomic_store_n(&pMessage->m_bQueued, 1, __ATOMIC_RELEASE);
 }
 
 void CAppUi::Unlink(CEventMessage* pMessage)
 {
-    if (pMessage->m_pPrev)
-        pMessage->m_pPrev->m_pNext = pMessage->m_pNext;
-    else
-        m_pQueueHead = pMessage->m_pNext;
-    if (pMessage->m_pNext)
-        pMessage->m_pNext->m_pPrev = pMessage->m_pPrev;
-    else
-        m_pQueueTail = pMessage->m_pPrev;
-    pMessage->m_pPrev = nullptr;
-    pMessage->m_pNext = nullptr;
+    UnlinkItem<&CEventMessage::m_pPrev, &CEventMessage::m_pNext>(m_pQueueHead, m_pQueueTail, pMessage);
     __atomic_store_n(&pMessage->m_bQueued, 0, __ATOMIC_RELEASE);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/text.h"
 #include "shell/AppUi.h"
 #include "shell/DeviceServices.h"
+#include "shell/LinkedList.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -311,29 +312,15 @@ void CControl::AttachToParent(CControl* pParent)
 void CControl::LinkAfterLastChild(CControl* pChild)
 {
     pChild->m_pParent = this;
-    pChild->m_pNextSibling = nullptr;
-    pChild->m_pPreviousSibling = m_pLastChild;
-    if (m_pLastChild)
-        m_pLastChild->m_pNextSibling = pChild;
-    else
-        m_pFirstChild = pChild;
-    m_pLastChild = pChild;
+    LinkAtTail<&CControl::m_pPreviousSibling, &CControl::m_pNextSibling>(m_pFirstChild, m_pLastChild, pChild);
 }
 
 void CControl::Unlink()
 {
     if (!m_pParent)
         return;
-    if (m_pPreviousSibling)
-        m_pPreviousSibling->m_pNextSibling = m_pNextSibling;
-    else
-        m_pParent->m_pFirstChild = m_pNextSibling;
-    if (m_pNextSibling)
-        m_pNextSibling->m_pPreviousSibling = m_pPreviousSibling;
-    else
-        m_pParent->m_pLastChild = m_pPreviousSibling;
-    m_pPreviousSibling = nullptr;
-    m_pNextSibling = nullptr;
+    UnlinkItem<&CControl::m_pPreviousSibling, &CControl::m_pNextSibling>(m_pParent->m_pFirstChild,
+        m_pParent->m_pLastChild, this);
     m_pParent = nullptr;
 }
 

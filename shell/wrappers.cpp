@@ -1,5 +1,7 @@
 #include "shell/wrappers.h"
 
+#include "shell/LinkedList.h"
+
 CDelegate::~CDelegate()
 {
     if (m_pList)
@@ -10,13 +12,7 @@ void CDelegateList::Connect(CDelegate* pDelegate)
 {
     Assert(pDelegate->m_pList == nullptr, u"wrappers", 624);
     pDelegate->m_pList = this;
-    pDelegate->m_pNext = nullptr;
-    pDelegate->m_pPrev = m_pTail;
-    if (m_pTail)
-        m_pTail->m_pNext = pDelegate;
-    else
-        m_pHead = pDelegate;
-    m_pTail = pDelegate;
+    LinkAtTail<&CDelegate::m_pPrev, &CDelegate::m_pNext>(m_pHead, m_pTail, pDelegate);
 }
 
 void CDelegateList::Disconnect(CDelegate* pDelegate)
@@ -24,16 +20,7 @@ void CDelegateList::Disconnect(CDelegate* pDelegate)
     Assert(pDelegate->m_pList == this, u"wrappers", 639);
     if (m_pCursor == pDelegate)
         m_pCursor = pDelegate->m_pNext;
-    if (pDelegate->m_pPrev)
-        pDelegate->m_pPrev->m_pNext = pDelegate->m_pNext;
-    else
-        m_pHead = pDelegate->m_pNext;
-    if (pDelegate->m_pNext)
-        pDelegate->m_pNext->m_pPrev = pDelegate->m_pPrev;
-    else
-        m_pTail = pDelegate->m_pPrev;
-    pDelegate->m_pPrev = nullptr;
-    pDelegate->m_pNext = nullptr;
+    UnlinkItem<&CDelegate::m_pPrev, &CDelegate::m_pNext>(m_pHead, m_pTail, pDelegate);
     pDelegate->m_pList = nullptr;
 }
 
