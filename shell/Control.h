@@ -20,6 +20,8 @@
 #include "shell/layout.h"
 #include "shell/wrappers.h"
 
+#include <memory>
+
 class CAppUi;
 class CPaintMessage;
 
@@ -312,3 +314,13 @@ CControl* FindLastFocusable(CControl* pControl, int32_t nLayer);
 
 // The pen state: the control that holds the pen capture, or none.
 CControl* GetPenCaptureControl();
+
+// A toolkit control's create operation: a new T built by its Init under the parent; when
+// Init throws, the half-built control is deleted before the failure passes on.
+template <class T, class... TArgs>
+T* CreateControl(CControl* pParent, TArgs... args)
+{
+    auto pControl = std::make_unique<T>();
+    pControl->Init(pParent, args...);
+    return pControl.release();
+}

@@ -4,7 +4,6 @@
 #include "shell/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
-#include <memory>
 #include <vector>
 
 CtlAdvButton::CtlAdvButton() { InitEnabled(); }
@@ -24,12 +23,7 @@ CtlAdvButton::~CtlAdvButton()
     m_contentLayout = nullptr;
 }
 
-CtlAdvButton* CtlAdvButton::Create(CControl* pParent)
-{
-    auto pButton = std::make_unique<CtlAdvButton>();
-    pButton->Init(pParent);
-    return pButton.release();
-}
+CtlAdvButton* CtlAdvButton::Create(CControl* pParent) { return CreateControl<CtlAdvButton>(pParent); }
 
 void CtlAdvButton::Init(CControl* pParent)
 {

@@ -5,8 +5,6 @@
 #include "shell/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
-#include <memory>
-
 CtlButton::CtlButton() { InitEnabled(); }
 
 CtlButton::~CtlButton()
@@ -24,12 +22,7 @@ CtlButton::~CtlButton()
     m_focusedIconImage = nullptr;
 }
 
-CtlButton* CtlButton::Create(CControl* pParent)
-{
-    auto pButton = std::make_unique<CtlButton>();
-    pButton->Init(pParent);
-    return pButton.release();
-}
+CtlButton* CtlButton::Create(CControl* pParent) { return CreateControl<CtlButton>(pParent); }
 
 void CtlButton::Init(CControl* pParent)
 {

@@ -6,7 +6,6 @@
 #include "shell/ThemeColours.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -36,12 +35,7 @@ CtlLabel::~CtlLabel()
     DropPictures();
 }
 
-CtlLabel* CtlLabel::Create(CControl* pParent)
-{
-    auto pLabel = std::make_unique<CtlLabel>();
-    pLabel->Init(pParent);
-    return pLabel.release();
-}
+CtlLabel* CtlLabel::Create(CControl* pParent) { return CreateControl<CtlLabel>(pParent); }
 
 void CtlLabel::Init(CControl* pParent) { CControl::Create(pParent, nullptr, nullptr); }
 

@@ -2,16 +2,9 @@
 
 #include "shell/ThemeColours.h"
 
-#include <memory>
-
 CtlLinkLabel::CtlLinkLabel() { InitEnabled(); }
 
-CtlLinkLabel* CtlLinkLabel::Create(CControl* pParent)
-{
-    auto pLink = std::make_unique<CtlLinkLabel>();
-    pLink->Init(pParent);
-    return pLink.release();
-}
+CtlLinkLabel* CtlLinkLabel::Create(CControl* pParent) { return CreateControl<CtlLinkLabel>(pParent); }
 
 void CtlLinkLabel::Init(CControl* pParent)
 {

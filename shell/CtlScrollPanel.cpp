@@ -5,7 +5,6 @@
 #include "shell/ScreenLayouts.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -34,12 +33,7 @@ CtlScrollPanel::~CtlScrollPanel()
         pApp->RemoveMessage(&m_relayoutMessage);
 }
 
-CtlScrollPanel* CtlScrollPanel::Create(CControl* pParent)
-{
-    auto pPanel = std::make_unique<CtlScrollPanel>();
-    pPanel->Init(pParent);
-    return pPanel.release();
-}
+CtlScrollPanel* CtlScrollPanel::Create(CControl* pParent) { return CreateControl<CtlScrollPanel>(pParent); }
 
 void CtlScrollPanel::Init(CControl* pParent)
 {

@@ -5,8 +5,6 @@
 #include "shell/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
-#include <memory>
-
 CtlSoftKeyButton::~CtlSoftKeyButton()
 {
     BeginDestroy();
@@ -15,9 +13,7 @@ CtlSoftKeyButton::~CtlSoftKeyButton()
 
 CtlSoftKeyButton* CtlSoftKeyButton::Create(CControl* pParent, int32_t nIndex)
 {
-    auto pKey = std::make_unique<CtlSoftKeyButton>();
-    pKey->Init(pParent, nIndex);
-    return pKey.release();
+    return CreateControl<CtlSoftKeyButton>(pParent, nIndex);
 }
 
 void CtlSoftKeyButton::Init(CControl* pParent, int32_t nIndex)
