@@ -23,8 +23,9 @@ protected:
     void Save(const std::string& state)
     {
         Pump();
-        if (const char* pszDir = std::getenv("VIREKO_SCREENSHOT_DIR"))
+        if (const char* pszDir = std::getenv("VIREKO_SCREENSHOT_DIR")) {
             EXPECT_TRUE(pt::SaveScreenPng(std::string(pszDir) + "/search-" + GetParam() + "-" + state + ".png"));
+        }
     }
     // The screen's pixels inside the control's rectangle, row after row.
     static std::vector<uint16_t> Pixels(CControl* pControl)
