@@ -5,7 +5,7 @@ VIREKO_PACKAGES=(
   build-essential cmake ninja-build pkg-config python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libtinyxml-dev libmad0-dev libspeex-dev libogg-dev libsodium-dev
-  libsdl2-dev libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev
+  libsdl2-dev libx11-dev libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev
   fonts-wine fonts-dejavu-core fonts-wqy-microhei
   nginx tinyproxy curl gzip sox lame mpg123 speex imagemagick pngcheck librsvg2-bin python3-nacl
   xvfb x11-apps x11-utils xdotool

@@ -42,6 +42,33 @@ protected:
             "VIREKO_PROGRAM_DIR=" + std::string(VIREKO_PROGRAM_OUTPUT_DIR), std::string("VIREKO_LOG=") + (bLog ? "on" : "off"),
             "ASAN_OPTIONS=detect_leaks=0" };
     }
+    // An X server of its own; its first line is the display's number.
+    static PeerProcess StartXvfb()
+    {
+        return PeerProcess({ "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x900x24", "-nolisten", "tcp" }, {},
+                           3);
+    }
+    std::vector<std::string> RealWindowEnvironment(const std::string& display, bool bLog = true) const
+    {
+        std::vector<std::string> environment = Environment(bLog);
+        environment[0] = "VIREKO_DISPLAY=sdl";
+        environment.push_back("DISPLAY=" + display);
+        environment.push_back("SDL_VIDEODRIVER=x11");
+        environment.push_back("SDL_AUDIODRIVER=dummy");
+        return environment;
+    }
+    // The real window's id once the X server lists it at 480x800, else empty.
+    static std::string WaitForRealWindow(const std::string& display)
+    {
+        for (int nTry = 0; nTry < 150; ++nTry) {
+            auto tree = testsupport::RunCommand("xwininfo -display " + testsupport::Quote(display) + " -root -tree");
+            std::smatch match;
+            if (std::regex_search(tree.out, match, std::regex("(0x[0-9a-f]+) \"Vireko handset[^\n]*  480x800\\+")))
+                return match[1];
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return {};
+    }
     // True once the program's window can be found from here.
     static bool WaitForWindow(int nMilliseconds = 20000)
     {
@@ -143,16 +170,10 @@ TEST_F(Program, TwoStartsAtTheSameMomentNeverBothRun)
 
 TEST_F(Program, InARealWindowItShowsItsScreenAndMenuBar)
 {
-    PeerProcess server({ "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x900x24", "-nolisten", "tcp" }, {}, 3);
-    ASSERT_TRUE(server.Started());
+    PeerProcess server = StartXvfb();
     std::string const display = ":" + server.ReadLine(20000);
     ASSERT_NE(display, ":");
-    std::vector<std::string> environment = Environment();
-    environment[0] = "VIREKO_DISPLAY=sdl";
-    environment.push_back("DISPLAY=" + display);
-    environment.push_back("SDL_VIDEODRIVER=x11");
-    environment.push_back("SDL_AUDIODRIVER=dummy");
-    PeerProcess program({ VIREKO_PROGRAM }, environment, 2);
+    PeerProcess program({ VIREKO_PROGRAM }, RealWindowEnvironment(display), 2);
     ASSERT_TRUE(WaitForWindow());
 
     // The real window as the X server lists it, then its pixels through ImageMagick's import.
@@ -192,17 +213,11 @@ TEST_F(Program, InARealWindowItShowsItsScreenAndMenuBar)
 
 TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
 {
-    PeerProcess server({ "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x900x24", "-nolisten", "tcp" }, {}, 3);
-    ASSERT_TRUE(server.Started());
+    PeerProcess server = StartXvfb();
     std::string const display = ":" + server.ReadLine(20000);
     ASSERT_NE(display, ":");
-    std::vector<std::string> environment = Environment(false);
-    environment[0] = "VIREKO_DISPLAY=sdl";
-    environment.push_back("DISPLAY=" + display);
-    environment.push_back("SDL_VIDEODRIVER=x11");
-    environment.push_back("SDL_AUDIODRIVER=dummy");
     std::string const file = m_root + "/screen.raw";
-    PeerProcess program({ VIREKO_TWIN, "menu", file }, environment, 2);
+    PeerProcess program({ VIREKO_TWIN, "menu", file }, RealWindowEnvironment(display, false), 2);
     // The twin opens the main menu by its right soft key and says where it rests once it does.
     std::string const line = ReadUntil(program, "menu ", 30000);
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -255,6 +270,26 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
     EXPECT_EQ(at(10, 300), (std::vector<int> { 0, 0, 0 }));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(20000), 0);
+}
+
+// Xlib would end the program with exit() under its running threads, which aborted it.
+TEST_F(Program, InARealWindowItEndsWithOneWhenItsDisplayGoesAwayOrItsWindowIsDestroyed)
+{
+    for (bool bDestroy : { false, true }) {
+        SCOPED_TRACE(bDestroy ? "window destroyed" : "display gone");
+        PeerProcess server = StartXvfb();
+        std::string const display = ":" + server.ReadLine(20000);
+        ASSERT_NE(display, ":");
+        PeerProcess program({ VIREKO_PROGRAM }, RealWindowEnvironment(display, false), 2);
+        std::string const window = WaitForRealWindow(display);
+        ASSERT_NE(window, "");
+        if (bDestroy)
+            ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + display + " xdotool windowclose " + window).nStatus, 0);
+        else
+            server.Signal(SIGTERM);
+        EXPECT_NE(ReadUntil(program, "; the program ends"), "");
+        EXPECT_EQ(program.Wait(20000), 1);
+    }
 }
 
 } // namespace

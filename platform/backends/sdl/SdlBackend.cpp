@@ -14,12 +14,16 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 namespace platform::display {
 
@@ -91,6 +95,29 @@ bool Shortcut(SDL_Keycode key)
     default:
         return false;
     }
+}
+
+// Xlib's own handlers end the process with exit() on this thread when the display goes
+// away or a request fails (the window destroyed by another client). exit() would run the
+// static destructors while the program's threads still use them, and abort. End at once
+// with 1, as a failing start does; the settings on disk are always whole.
+[[noreturn]] void EndWithoutDisplay(const char* pszWhy)
+{
+    ssize_t const written = write(STDERR_FILENO, pszWhy, std::strlen(pszWhy));
+    (void)written;
+    _exit(1);
+}
+
+int OnDisplayLost(Display*) { EndWithoutDisplay("[platform] The X display went away; the program ends\n"); }
+
+int OnDisplayError(Display* pDisplay, XErrorEvent* pError)
+{
+    char text[128] = {};
+    XGetErrorText(pDisplay, pError->error_code, text, sizeof text);
+    char line[256];
+    std::snprintf(line, sizeof line, "[platform] X error %s (request %d.%d); the program ends\n", text,
+                  pError->request_code, pError->minor_code);
+    EndWithoutDisplay(line);
 }
 
 class SdlBackend final : public DisplayBackend {
@@ -194,8 +221,12 @@ private:
             return false;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(m_pWindow, &info) && info.subsystem == SDL_SYSWM_X11)
+        if (SDL_GetWindowWMInfo(m_pWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
             m_nWindowId = static_cast<unsigned long>(info.info.x11.window);
+            // After SDL's own, so that these stay.
+            XSetIOErrorHandler(&OnDisplayLost);
+            XSetErrorHandler(&OnDisplayError);
+        }
         m_nWakeEvent = SDL_RegisterEvents(1);
         return true;
     }
