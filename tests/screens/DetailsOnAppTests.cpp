@@ -130,9 +130,14 @@ TEST_F(DetailsOnApp, TheRecordingDetailsFillFromTheServicesRepliesWithPicturesAt
             && ShowsPicture(pView->GetUserPicture(), 93, 98)
             && ShowsPicture(pView->GetTrackBlock().GetAlbumPicture(), 125, 125);
     })) << s_pService->Output();
-    // Each method was asked once, with the item's keys.
-    for (const char* pszRoute : { "getTrackVideos", "getTrackBuyLinks", "getTrackLyricsLink", "getUserInformation",
-                                  "getUserRecordings", "getUserPlaylist" })
+    // Each method was asked once, with the item's keys. The user information is not waited
+    // for above: the service counts it once it has answered.
+    auto const routes = { "getTrackVideos", "getTrackBuyLinks", "getTrackLyricsLink", "getUserInformation",
+        "getUserRecordings", "getUserPlaylist" };
+    EXPECT_TRUE(PumpUntil([&] {
+        return std::all_of(routes.begin(), routes.end(), [&](const char* pszRoute) { return s_pService->RequestCount(pszRoute) > 0; });
+    }));
+    for (const char* pszRoute : routes)
         EXPECT_EQ(s_pService->RequestCount(pszRoute), 1) << pszRoute;
     EXPECT_EQ(s_pService->LastField("getUserRecordings", "params.username"), "melodia");
     EXPECT_EQ(s_pService->LastField("getTrackBuyLinks", "params.track_id"), "t1");
