@@ -15,8 +15,8 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <thread>
+#include <utility>
 
 using wmtest::PeerProcess;
 
@@ -61,10 +61,8 @@ protected:
     static std::string WaitForRealWindow(const std::string& display)
     {
         for (int nTry = 0; nTry < 150; ++nTry) {
-            auto tree = testsupport::RunCommand("xwininfo -display " + testsupport::Quote(display) + " -root -tree");
-            std::smatch match;
-            if (std::regex_search(tree.out, match, std::regex("(0x[0-9a-f]+) \"Vireko handset[^\n]*  480x800\\+")))
-                return match[1];
+            if (std::string id = testsupport::FindHandsetWindow(display); !id.empty())
+                return id;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return {};
@@ -177,22 +175,15 @@ TEST_F(Program, InARealWindowItShowsItsScreenAndMenuBar)
     ASSERT_TRUE(WaitForWindow());
 
     // The real window as the X server lists it, then its pixels through ImageMagick's import.
-    std::string id;
     std::string rgb;
     // Until the window is there and its menu bar painted (the bottom-left pixel is no
     // longer black).
     auto painted = [&] { return rgb.size() == 480u * 800 * 3 && rgb[(799 * 480 + 10) * 3 + 2] != 0; };
     for (int nTry = 0; nTry < 150 && !painted(); ++nTry) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        auto tree = testsupport::RunCommand("xwininfo -display " + testsupport::Quote(display) + " -root -tree");
-        std::smatch match;
-        if (!std::regex_search(tree.out, match, std::regex("(0x[0-9a-f]+) \"Vireko handset[^\n]*  480x800\\+")))
-            continue;
-        id = match[1];
-        auto capture = testsupport::RunCommand("import -display " + testsupport::Quote(display) + " -window " + id
-            + " -depth 8 rgb:- 2>/dev/null");
-        if (capture.nStatus == 0)
-            rgb = capture.out;
+        std::string const id = testsupport::FindHandsetWindow(display);
+        if (!id.empty())
+            rgb = testsupport::CaptureWindowRgb(display, id);
     }
     ASSERT_EQ(rgb.size(), 480u * 800 * 3) << "no 480x800 window was mapped";
     auto at = [&](int x, int y) {
@@ -251,15 +242,11 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
     int nDiffering = -1;
     for (int nTry = 0; nTry < 100 && nDiffering != 0; ++nTry) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        auto tree = testsupport::RunCommand("xwininfo -display " + testsupport::Quote(display) + " -root -tree");
-        std::smatch match;
-        if (!std::regex_search(tree.out, match, std::regex("(0x[0-9a-f]+) \"Vireko handset[^\n]*  480x800\\+")))
+        std::string const id = testsupport::FindHandsetWindow(display);
+        std::string capture = id.empty() ? std::string() : testsupport::CaptureWindowRgb(display, id);
+        if (capture.size() != 480u * 800 * 3)
             continue;
-        auto capture = testsupport::RunCommand("import -display " + testsupport::Quote(display) + " -window "
-            + std::string(match[1]) + " -depth 8 rgb:- 2>/dev/null");
-        if (capture.nStatus != 0 || capture.out.size() != 480u * 800 * 3)
-            continue;
-        rgb = capture.out;
+        rgb = std::move(capture);
         nDiffering = differing();
     }
     ASSERT_EQ(rgb.size(), 480u * 800 * 3) << "no 480x800 window was mapped";
@@ -281,12 +268,20 @@ TEST_F(Program, InARealWindowItEndsWithOneWhenItsDisplayGoesAwayOrItsWindowIsDes
         std::string const display = ":" + server.ReadLine(20000);
         ASSERT_NE(display, ":");
         PeerProcess program({ VIREKO_PROGRAM }, RealWindowEnvironment(display, false), 2);
-        std::string const window = WaitForRealWindow(display);
-        ASSERT_NE(window, "");
-        if (bDestroy)
-            ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + display + " xdotool windowclose " + window).nStatus, 0);
-        else
+        ASSERT_NE(WaitForRealWindow(display), "");
+        if (bDestroy) {
+            // SDL may replace its first window once the renderer is made: destroy the one
+            // the server lists then.
+            bool bDestroyed = false;
+            for (int nTry = 0; nTry < 20 && !bDestroyed; ++nTry) {
+                std::string const window = WaitForRealWindow(display);
+                bDestroyed = !window.empty()
+                    && testsupport::RunCommand("DISPLAY=" + display + " xdotool windowclose " + window + " 2>/dev/null").nStatus == 0;
+            }
+            ASSERT_TRUE(bDestroyed);
+        } else {
             server.Signal(SIGTERM);
+        }
         EXPECT_NE(ReadUntil(program, "; the program ends"), "");
         EXPECT_EQ(program.Wait(20000), 1);
     }

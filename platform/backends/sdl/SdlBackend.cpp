@@ -204,6 +204,11 @@ private:
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
+        // After SDL's own, and before the window can be seen.
+        if (const char* pszDriver = SDL_GetCurrentVideoDriver(); pszDriver && std::strcmp(pszDriver, "x11") == 0) {
+            XSetIOErrorHandler(&OnDisplayLost);
+            XSetErrorHandler(&OnDisplayError);
+        }
         int width = m_nWidth, height = m_nHeight;
         SDL_DisplayMode desktop;
         if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && height > desktop.h * 9 / 10 && desktop.h > 0) {
@@ -221,12 +226,8 @@ private:
             return false;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(m_pWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
+        if (SDL_GetWindowWMInfo(m_pWindow, &info) && info.subsystem == SDL_SYSWM_X11)
             m_nWindowId = static_cast<unsigned long>(info.info.x11.window);
-            // After SDL's own, so that these stay.
-            XSetIOErrorHandler(&OnDisplayLost);
-            XSetErrorHandler(&OnDisplayError);
-        }
         m_nWakeEvent = SDL_RegisterEvents(1);
         return true;
     }
