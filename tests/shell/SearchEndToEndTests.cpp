@@ -16,7 +16,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <thread>
 
 using namespace searchtest;
@@ -223,15 +222,13 @@ TEST_F(SearchEndToEnd, TheProgramInARealWindowShowsAtRestWhatTheHeadlessScreenSh
     ASSERT_TRUE(program.Started());
     std::string window;
     auto capture = [&]() -> std::string {
-        if (window.empty()) {
-            auto tree = testsupport::RunCommand("xwininfo -display " + testsupport::Quote(display) + " -root -tree");
-            std::smatch match;
-            if (!std::regex_search(tree.out, match, std::regex("(0x[0-9a-f]+) \"Vireko handset[^\n]*  480x800\\+")))
-                return {};
-            window = match[1];
-        }
-        auto shot = testsupport::RunCommand("import -display " + testsupport::Quote(display) + " -window " + window + " -depth 8 rgb:- 2>/dev/null");
-        return shot.nStatus == 0 ? shot.out : std::string();
+        if (window.empty())
+            window = testsupport::FindHandsetWindow(display);
+        std::string shot = window.empty() ? std::string() : testsupport::CaptureWindowRgb(display, window);
+        // SDL may have replaced the window it showed first.
+        if (shot.empty())
+            window.clear();
+        return shot;
     };
     // Until the window shows the frame (it may still be painting or moving), or the time runs out.
     auto showsAtRest = [&](const std::vector<uint16_t>& frame, int& nDiffering) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <sys/wait.h>
 
@@ -23,6 +24,24 @@ CommandResult RunCommand(const std::string& commandLine)
     int status = pclose(pipe);
     result.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+std::string FindHandsetWindow(const std::string& display)
+{
+    auto tree = RunCommand("xwininfo -display " + Quote(display) + " -root -tree");
+    std::smatch match;
+    if (!std::regex_search(tree.out, match, std::regex("(0x[0-9a-f]+) \"Vireko handset[^\n]*  480x800\\+")))
+        return {};
+    return match[1];
+}
+
+std::string CaptureWindowRgb(const std::string& display, const std::string& window)
+{
+    // import grabs the server while it reads: meeting a client that still sets up its
+    // window (SDL waiting for a GLX reply), both wait for ever. Given up, it is tried again.
+    auto shot = RunCommand("timeout 10 import -display " + Quote(display) + " -window " + Quote(window)
+                           + " -depth 8 rgb:- 2>/dev/null");
+    return shot.nStatus == 0 ? shot.out : std::string();
 }
 
 std::string Quote(const std::string& argument)
