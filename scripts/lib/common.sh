@@ -1,13 +1,18 @@
 # Shared by scripts/run, scripts/test and .ci/run.
 
-# Debian packages the build, the tests and the program need.
-VIREKO_PACKAGES=(
+# Debian packages that building and running the program need (the local search service
+# makes its previews with sox and lame and signs its update package with python3-nacl).
+VIREKO_RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config python3
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libtinyxml-dev libmad0-dev libspeex-dev libogg-dev libsodium-dev
   libsdl2-dev libx11-dev libfreetype-dev libharfbuzz-dev libfribidi-dev libfontconfig-dev
   fonts-wine fonts-dejavu-core fonts-wqy-microhei
-  nginx tinyproxy curl gzip sox lame mpg123 speex imagemagick pngcheck librsvg2-bin python3-nacl
+  librsvg2-bin sox lame python3-nacl
+)
+# What the tests, their peers and the benchmarks need on top.
+VIREKO_TEST_PACKAGES=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  nginx tinyproxy curl gzip mpg123 speex imagemagick pngcheck
   xvfb x11-apps x11-utils xdotool
   time
   clang libclang-rt-14-dev
@@ -15,10 +20,10 @@ VIREKO_PACKAGES=(
 
 vireko_root() { cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd; }
 
-# Installs whatever of VIREKO_PACKAGES is missing (apt-get; sudo when not root).
+# vireko_install_missing <package...>: installs whichever is missing (apt-get; sudo when not root).
 vireko_install_missing() {
   local missing=() pkg
-  for pkg in "${VIREKO_PACKAGES[@]}"; do
+  for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
