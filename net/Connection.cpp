@@ -112,7 +112,7 @@ void LogNetwork(const GUID& network)
 }
 
 // Asks for the connection and waits while it is waiting; the connected handle or null.
-HANDLE ConnectAndWait(const GUID& network, HANDLE hCancelEvent, bool* pbCancelled)
+HANDLE ConnectAndWait(const GUID& network, HANDLE hCancelEvent, bool* pbCancelled, CConnectionWaitHook* pHook)
 {
     CONNMGR_CONNECTIONINFO info {};
     info.cbSize = sizeof(info);
@@ -127,22 +127,37 @@ HANDLE ConnectAndWait(const GUID& network, HANDLE hCancelEvent, bool* pbCancelle
     if (FAILED(ConnMgrEstablishConnection(&info, &hConnection)))
         return nullptr;
 
-    // The cancel event first, then the connection; a release asked for by another thread last.
+    // The cancel event first, then the connection, a release asked for by another thread,
+    // and the hook's event last, so that a status change is never passed over for it.
     std::vector<HANDLE> handles;
     if (hCancelEvent)
         handles.push_back(hCancelEvent);
     size_t const connectionIndex = handles.size();
     handles.push_back(hConnection);
     handles.push_back(State().hReleaseEvent);
+    size_t const hookIndex = handles.size();
+    if (pHook)
+        handles.push_back(pHook->GetEvent());
     bool connected = false;
+    DWORD begun = GetTickCount();
     for (;;) {
-        DWORD result = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, CONNECTION_WAIT_MS);
+        // What the hook took is no status change: the wait goes on with the time it had left.
+        DWORD const elapsed = GetTickCount() - begun;
+        DWORD const timeout = elapsed < CONNECTION_WAIT_MS ? CONNECTION_WAIT_MS - elapsed : 0;
+        DWORD result = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
         if (hCancelEvent && result == WAIT_OBJECT_0) {
+            *pbCancelled = true;
+            break;
+        }
+        if (pHook && result == WAIT_OBJECT_0 + hookIndex) {
+            if (pHook->OnSignal())
+                continue;
             *pbCancelled = true;
             break;
         }
         if (result != WAIT_OBJECT_0 + connectionIndex)
             break; // time-out, a release, or a failed wait
+        begun = GetTickCount();
         DWORD status = 0;
         if (FAILED(ConnMgrConnectionStatus(hConnection, &status)))
             break;
@@ -198,7 +213,7 @@ bool ChooseDestinationNetwork(GUID* pNetwork)
     return MapServiceUrl(pNetwork);
 }
 
-bool EstablishConnection(HANDLE hCancelEvent, bool* pbCancelled)
+bool EstablishConnection(HANDLE hCancelEvent, bool* pbCancelled, CConnectionWaitHook* pHook)
 {
     auto& s = State();
     CScopedLock lock(&s.connectionLock);
@@ -233,7 +248,7 @@ bool EstablishConnection(HANDLE hCancelEvent, bool* pbCancelled)
     if (!ChooseDestinationNetwork(&network))
         return finish(nullptr);
     LogNetwork(network);
-    HANDLE hConnection = ConnectAndWait(network, hCancelEvent, pbCancelled);
+    HANDLE hConnection = ConnectAndWait(network, hCancelEvent, pbCancelled, pHook);
     if (!hConnection)
         return finish(nullptr);
     FindProxy(hConnection);

@@ -30,11 +30,22 @@ CConnectionSettings* GetConnectionSettings();
 // Internet, Work, WAP and Secure WAP, in the order of "virekoGUIDType" 1 to 4.
 extern const GUID s_guidDestNets[4];
 
+// What else the thread that waits for the connection answers meanwhile: the HTTP worker
+// keeps serving its mailbox, so that no caller is held for a slow dial.
+class CConnectionWaitHook {
+public:
+    virtual ~CConnectionWaitHook() = default;
+    virtual HANDLE GetEvent() = 0;
+    // Called when the event is signalled; false ends the wait as a cancel would.
+    virtual bool OnSignal() = 0;
+};
+
 bool ChooseDestinationNetwork(GUID* pNetwork);
 // On the HTTP worker: releases what there was, chooses, connects and finds the proxy,
 // waiting up to 60000 ms at a time while the connection manager says it is waiting.
-// The cancel event ends the wait at once with *pbCancelled set. True when connected.
-bool EstablishConnection(HANDLE hCancelEvent, bool* pbCancelled);
+// The cancel event ends the wait at once with *pbCancelled set. The hook's signals are
+// answered without giving up the connection being waited for. True when connected.
+bool EstablishConnection(HANDLE hCancelEvent, bool* pbCancelled, CConnectionWaitHook* pHook = nullptr);
 bool IsConnectionUp(bool bTakeLock);
 void ReleaseConnection();
 // True when no connection is up or a proxy is set: the upload then sends a counted body.

@@ -84,12 +84,6 @@ DWORD CHTTPCore::ThreadProc(LPVOID pParameter)
 
 void CHTTPCore::PostCommand()
 {
-    {
-        CScopedLock lock(&m_slotLock);
-        m_bCommandPending = 1;
-        if (m_pSettingUp)
-            SetEvent(m_pSettingUp->m_hConnectCancelEvent);
-    }
     SetEvent(m_hCommandEvent);
     WaitForSingleObject(m_hDoneEvent, INFINITE);
 }
@@ -166,21 +160,43 @@ int32_t CHTTPCore::Close(int32_t nId, CHTTPBodySink** ppSink)
     return nResult;
 }
 
-bool CHTTPCore::BeginNetworkSetUp(CHTTPEntry* pEntry)
+bool CHTTPCore::EstablishConnectionFor(CHTTPEntry* pEntry, bool* pbCancelled)
 {
-    CScopedLock lock(&m_slotLock);
-    if (m_bCommandPending)
-        return false;
-    // A cut-short signal left from an earlier set-up must not end this one.
-    ResetEvent(pEntry->m_hConnectCancelEvent);
+    {
+        // A cut-short signal left from an earlier set-up must not end this one; a close
+        // whose signal this drops is seen when its command is taken.
+        CScopedLock lock(&m_slotLock);
+        ResetEvent(pEntry->m_hConnectCancelEvent);
+    }
     m_pSettingUp = pEntry;
+    CSetUpCommands commands(*this);
+    bool const bUp = EstablishConnection(pEntry->m_hConnectCancelEvent, pbCancelled, &commands);
+    m_pSettingUp = nullptr;
+    return bUp;
+}
+
+bool CHTTPCore::RunCommandDuringSetUp()
+{
+    int32_t const nCommand = m_command.m_nCommand;
+    if (nCommand == ECmdStopThread ||
+        (nCommand == ECmdClose && FindSlot(static_cast<int32_t>(m_command.m_nArg1)) == m_pSettingUp)) {
+        // The loop takes it once the set-up has ended.
+        SetEvent(m_hCommandEvent);
+        return false;
+    }
+    RunCommand();
     return true;
 }
 
-void CHTTPCore::EndNetworkSetUp()
+void CHTTPCore::RunDeferredStarts()
 {
-    CScopedLock lock(&m_slotLock);
-    m_pSettingUp = nullptr;
+    while (!m_deferredStarts.empty() && !m_bStop) {
+        int32_t const nId = m_deferredStarts.front();
+        m_deferredStarts.erase(m_deferredStarts.begin());
+        // A slot closed meanwhile is not started.
+        if (CHTTPEntry* pEntry = FindSlot(nId))
+            pEntry->Start(*this);
+    }
 }
 
 CHTTPEntry* CHTTPCore::FindSlot(int32_t nId)
@@ -224,10 +240,6 @@ int32_t CHTTPCore::DoOpen(int32_t nMethod, const WCHAR* pszUrl)
 
 void CHTTPCore::RunCommand()
 {
-    {
-        CScopedLock lock(&m_slotLock);
-        m_bCommandPending = 0;
-    }
     TCommandBlock& command = m_command;
     int32_t nId = static_cast<int32_t>(command.m_nArg1);
     CHTTPEntry* pEntry = command.m_nCommand == ECmdOpen || command.m_nCommand == ECmdStopThread ? nullptr : FindSlot(nId);
@@ -253,8 +265,14 @@ void CHTTPCore::RunCommand()
         // The caller goes before the network set-up begins.
         command.m_nResult = nResult;
         SetEvent(m_hDoneEvent);
-        if (pEntry)
+        // One network set-up at a time: a start taken during one follows once it has ended
+        // (the slot of that set-up is starting already).
+        if (pEntry && m_pSettingUp) {
+            if (pEntry != m_pSettingUp)
+                m_deferredStarts.push_back(nId);
+        } else if (pEntry) {
             pEntry->Start(*this);
+        }
         return;
     case ECmdSetBodyLength:
         if (pEntry)
@@ -360,6 +378,7 @@ void CHTTPCore::WorkerLoop()
         m_hSlideNotify = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     m_dwTimeout = IDLE_TIMEOUT_MS;
+    m_deferredStarts.clear();
     HANDLE handles[3 + 2 * SLOT_COUNT];
     while (!m_bStop) {
         DWORD nHandles = BuildWaitList(handles);
@@ -384,6 +403,7 @@ void CHTTPCore::WorkerLoop()
             else
                 OnIdleTimeout();
         }
+        RunDeferredStarts();
         if (m_bReleasePending && !AnySlotInUse()) {
             ReleaseConnection();
             m_bReleasePending = false;

@@ -3,12 +3,14 @@
 // other threads hand it numbered commands through a blocking mailbox and hear the progress
 // of each request through the slot's listener.
 
+#include "net/Connection.h"
 #include "net/HTTPEntry.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "shell/wrappers.h"
 
 #include <string>
+#include <vector>
 
 class CHTTPCore {
 public:
@@ -59,13 +61,26 @@ public:
     // core owns is deleted and an owner's sink is left to its owner.
     int32_t Close(int32_t nId, CHTTPBodySink** ppSink);
 
-    // For the slots' start sequence: whether the network set-up may begin (no command is
-    // waiting for the worker), and its end. A command that arrives meanwhile cuts the set-up
-    // short so that its caller is not held for it.
-    bool BeginNetworkSetUp(CHTTPEntry* pEntry);
-    void EndNetworkSetUp();
+    // The network set-up of a slot's start sequence, on the worker. Commands that arrive
+    // meanwhile are run as they come and the wait goes on with the same connection; only a
+    // close of this slot, or the stop, ends it (*pbCancelled set), and runs after it.
+    bool EstablishConnectionFor(CHTTPEntry* pEntry, bool* pbCancelled);
 
 private:
+    // The mailbox as the network set-up serves it.
+    class CSetUpCommands : public CConnectionWaitHook {
+    public:
+        explicit CSetUpCommands(CHTTPCore& core)
+            : m_core(core)
+        {
+        }
+        HANDLE GetEvent() override { return m_core.m_hCommandEvent; }
+        bool OnSignal() override { return m_core.RunCommandDuringSetUp(); }
+
+    private:
+        CHTTPCore& m_core;
+    };
+
     struct TCommandBlock {
         int32_t m_nCommand { 0 };
         intptr_t m_nArg1 { 0 };
@@ -80,6 +95,11 @@ private:
     // Posts the command block and waits for the worker; the mailbox lock is held.
     void PostCommand();
     void RunCommand();
+    // A command taken while a slot's network set-up waits; false when it must wait for the
+    // set-up to end (left in the mailbox for the loop).
+    bool RunCommandDuringSetUp();
+    // The start sequences of slots started while a network set-up waited, in their order.
+    void RunDeferredStarts();
     int32_t DoOpen(int32_t nMethod, const WCHAR* pszUrl);
     // The slot in use with that id, under the slot lock; none for a closed or unknown id.
     CHTTPEntry* FindSlot(int32_t nId);
@@ -104,10 +124,10 @@ private:
     int32_t m_nIdleCount { 0 };
     bool m_bSocketsStarted { false };
 
-    // Guarded by the slot lock: a command waits for the worker, and the slot whose network
-    // set-up runs.
-    uint8_t m_bCommandPending { 0 };
+    // Worker state of the network set-up: the slot whose set-up waits, and the ids of the
+    // slots started meanwhile.
     CHTTPEntry* m_pSettingUp { nullptr };
+    std::vector<int32_t> m_deferredStarts;
 
     // Worker state of the registry watches.
     HKEY m_hWifiKey { nullptr };

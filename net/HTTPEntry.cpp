@@ -149,15 +149,8 @@ bool CHTTPEntry::Start(CHTTPCore& core, bool* pbCancelled)
 {
     bool bCancelled = false;
     bool bUp = IsConnectionUp(true);
-    if (!bUp) {
-        if (core.BeginNetworkSetUp(this)) {
-            bUp = EstablishConnection(m_hConnectCancelEvent, &bCancelled);
-            core.EndNetworkSetUp();
-        } else {
-            // A command waits for the worker: it goes first, and the set-up is retried.
-            bCancelled = true;
-        }
-    }
+    if (!bUp)
+        bUp = core.EstablishConnectionFor(this, &bCancelled);
     if (pbCancelled)
         *pbCancelled = bCancelled && !bUp;
     if (!bUp) {

@@ -40,7 +40,7 @@ public:
 
     // The start sequence: true once the network is up and the name resolution runs; false
     // with the waiting flag set when there is no network yet. *pbCancelled tells whether
-    // the set-up was cut short (by a close or a waiting command) rather than failed.
+    // the set-up was cut short (by a close of the slot or the stop) rather than failed.
     bool Start(CHTTPCore& core, bool* pbCancelled = nullptr);
     // The handlers of the slot's two events.
     void OnNetworkEvent();

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "tests/net/HTTPCoreFixture.h"
 #include "tests/support/TempDevice.h"
+#include "tests/support/WorkerWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +48,11 @@ protected:
         platform::registry::SetValue(HKEY_CURRENT_USER, INTERNET_SETTINGS, u"ConnMgrExternalPath", type, { bytes, size });
     }
     // Runs EstablishConnection on a worker of its own.
-    void StartEstablishing()
+    void StartEstablishing(CConnectionWaitHook* pHook = nullptr)
     {
-        m_worker = std::thread([this] {
+        m_worker = std::thread([this, pHook] {
             bool cancelled = false;
-            m_bResult = EstablishConnection(m_hCancel, &cancelled);
+            m_bResult = EstablishConnection(m_hCancel, &cancelled, pHook);
             m_bCancelled = cancelled;
             m_bDone = true;
         });
@@ -250,6 +251,68 @@ TEST_F(Connection, WaitEndsByCancelTimeOutOrRelease)
     EXPECT_FALSE(m_bCancelled);
     EXPECT_EQ(GetConnectionManagerRecord().nLive, 0);
     EXPECT_FALSE(IsConnectionUp(true));
+}
+
+// Answers its event as the HTTP worker answers its mailbox: the wait goes on, or it ends.
+class CTestWaitHook : public CConnectionWaitHook {
+public:
+    ~CTestWaitHook() override { CloseHandle(m_hEvent); }
+    HANDLE GetEvent() override { return m_hEvent; }
+    bool OnSignal() override
+    {
+        ++m_nSignals;
+        return m_bGoOn;
+    }
+
+    HANDLE m_hEvent { CreateEventW(nullptr, FALSE, FALSE, nullptr) };
+    std::atomic<int> m_nSignals { 0 };
+    std::atomic<bool> m_bGoOn { true };
+};
+
+TEST_F(Connection, TheHookIsAnsweredWithinTheSameWait)
+{
+    EnableFakeClock();
+    SetNetworkMode(NetworkMode::Waiting);
+    CTestWaitHook hook;
+
+    // What the hook takes keeps the connection and does not lengthen the 60-second wait.
+    StartEstablishing(&hook);
+    WaitUntilWaiting();
+    AdvanceClock(30000);
+    testsupport::WhenWorkerWaits([&] { SetEvent(hook.m_hEvent); });
+    EXPECT_EQ(hook.m_nSignals, 1);
+    AdvanceClock(29999);
+    testsupport::WhenWorkerWaits([&] { SetEvent(hook.m_hEvent); });
+    EXPECT_EQ(hook.m_nSignals, 2);
+    EXPECT_FALSE(m_bDone);
+    EXPECT_EQ(GetConnectionManagerRecord().nLive, 1);
+    AdvanceClock(1);
+    Join();
+    EXPECT_FALSE(m_bResult);
+    EXPECT_FALSE(m_bCancelled);
+    EXPECT_EQ(GetConnectionManagerRecord().nEstablished, 1);
+
+    // The connection that comes after the hook was answered is the one asked for.
+    m_bDone = false;
+    StartEstablishing(&hook);
+    WaitUntilWaiting();
+    testsupport::WhenWorkerWaits([&] { SetEvent(hook.m_hEvent); });
+    SetConnectionStatus(CONNMGR_STATUS_CONNECTED);
+    Join();
+    EXPECT_TRUE(m_bResult);
+    EXPECT_EQ(GetConnectionManagerRecord().nEstablished, 2);
+    EXPECT_EQ(GetConnectionManagerRecord().nLive, 1);
+
+    // A hook that answers no ends the wait as a cancel.
+    m_bDone = false;
+    hook.m_bGoOn = false;
+    StartEstablishing(&hook);
+    WaitUntilWaiting();
+    SetEvent(hook.m_hEvent);
+    Join();
+    EXPECT_FALSE(m_bResult);
+    EXPECT_TRUE(m_bCancelled);
+    EXPECT_EQ(GetConnectionManagerRecord().nLive, 0);
 }
 
 TEST_F(Connection, ProxySettingWinsWheneverItExists)

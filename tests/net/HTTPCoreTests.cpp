@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 using testsupport::AdvanceWhenWaiting;
 using testsupport::CBlackHoleListener;
@@ -55,6 +56,14 @@ void SetWifiAndWait(DWORD dwValue)
 }
 
 class HTTPCore : public HTTPCoreTest {
+protected:
+    // Until the worker waits inside the connection set-up.
+    static void AwaitNetworkSetUp()
+    {
+        for (int i = 0; i < 5000 && GetConnectionManagerRecord().nLive == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(GetConnectionManagerRecord().nLive, 1);
+    }
 };
 
 TEST_F(HTTPCore, OpenTakesOnlyHttpUrlsWithAHost)
@@ -188,47 +197,73 @@ TEST_F(HTTPCore, DefaultListenerPostsToTheNotificationChannel)
     GetHttpNotificationChannel()->Unsubscribe(&channel);
 }
 
-TEST_F(HTTPCore, CloseDuringANetworkWaitEndsItWithoutNoNetwork)
+// Only these end a network set-up that waits: a close of its own slot and the stop.
+TEST_F(HTTPCore, CloseOrStopDuringANetworkWaitEndsItWithoutNoNetwork)
 {
-    SetNetworkMode(NetworkMode::Waiting);
-    CRecordingListener listener;
-    int32_t nId = OpenWith(listener, 0, "http://127.0.0.1:9/");
-    ASSERT_EQ(Core().Start(nId), 0);
-    // The worker now waits inside the connection set-up.
-    for (int i = 0; i < 5000 && GetConnectionManagerRecord().nLive == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(GetConnectionManagerRecord().nLive, 1);
-    EXPECT_EQ(Core().Close(nId, nullptr), 0);
-    EXPECT_EQ(listener.Codes(), std::vector<int32_t>());
-    EXPECT_EQ(GetConnectionManagerRecord().nLive, 0);
+    for (bool bStop : { false, true }) {
+        SCOPED_TRACE(bStop ? "stop" : "close");
+        SetNetworkMode(NetworkMode::Waiting);
+        CRecordingListener listener;
+        int32_t nId = OpenWith(listener, 0, "http://127.0.0.1:9/");
+        ASSERT_EQ(Core().Start(nId), 0);
+        AwaitNetworkSetUp();
+        if (bStop)
+            Core().StopThread();
+        else
+            EXPECT_EQ(Core().Close(nId, nullptr), 0);
+        EXPECT_EQ(listener.Codes(), std::vector<int32_t>());
+        EXPECT_EQ(GetConnectionManagerRecord().nLive, 0);
+    }
 }
 
+// A slow dial is never thrown away for a command: commands from any thread are answered
+// while it waits, and it goes on with the same connection. A start taken meanwhile follows
+// once the connection is there.
 TEST_F(HTTPCore, OtherCommandsAreNotHeldForTheNetworkSetUp)
 {
     EnableFakeClock();
     SetNetworkMode(NetworkMode::Waiting);
     CScriptedServer server(CServerScript().ReadRequest().Send(OK_REPLY));
+    CScriptedServer laterServer(CServerScript().ReadRequest().Send(OK_REPLY));
     CRecordingListener waiting;
+    CRecordingListener later;
+    CRecordingListener other;
     int32_t nWaiting = OpenWith(waiting, 0, server.Url("/"));
     ASSERT_EQ(Core().Start(nWaiting), 0);
-    for (int i = 0; i < 5000 && GetConnectionManagerRecord().nLive == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(GetConnectionManagerRecord().nLive, 1);
+    AwaitNetworkSetUp();
     // Under the test clock the set-up's 60-second wait never ends by itself: commands that
     // come back were not held for it.
     EXPECT_EQ(Core().GetStatus(nWaiting), 0);
-    int32_t nOther = Core().Open(0, u"http://vireko.example/");
+    EXPECT_EQ(Core().SetHeader(nWaiting, u"X-Asked", u"while dialling"), 0);
+    int32_t nOther = OpenWith(other, 0, "http://vireko.example/");
     EXPECT_GT(nOther, 0);
     EXPECT_EQ(Core().Close(nOther, nullptr), 0);
-    EXPECT_EQ(waiting.Count(EHttpNoNetwork), 0);
+    int32_t nLater = OpenWith(later, 0, laterServer.Url("/"));
+    ASSERT_EQ(Core().Start(nLater), 0);
+    std::thread([&] { EXPECT_EQ(Core().GetStatus(nLater), 0); }).join();
 
-    // The set-up is taken up again a second later, and goes on once the network is there.
-    SetNetworkMode(NetworkMode::Connected);
-    AdvanceWhenWaiting(CHTTPCore::NETWORK_RETRY_MS);
+    ConnectionManagerRecord record = GetConnectionManagerRecord();
+    EXPECT_EQ(record.nEstablished, 1);
+    EXPECT_EQ(record.nReleased, 0);
+    EXPECT_EQ(record.nLive, 1);
+
+    // The connection comes without a retry, and both requests go on with it.
+    SetConnectionStatus(CONNMGR_STATUS_CONNECTED);
     ASSERT_TRUE(waiting.WaitForEnd());
-    Response response = Finish(nWaiting, waiting);
-    EXPECT_EQ(response.m_body, "ok");
-    EXPECT_EQ(response.m_codes.front(), EHttpNetworkUp);
+    ASSERT_TRUE(later.WaitForEnd());
+    for (auto [nId, pListener, pServer] : { std::tuple(nWaiting, &waiting, &server), std::tuple(nLater, &later, &laterServer) }) {
+        Response response = Finish(nId, *pListener);
+        EXPECT_EQ(response.m_body, "ok");
+        EXPECT_EQ(response.m_codes.front(), EHttpNetworkUp);
+        EXPECT_EQ(pListener->Count(EHttpNoNetwork), 0);
+        EXPECT_EQ(pServer->Request().find("X-Asked: while dialling\r\n") != std::string::npos, pServer == &server);
+    }
+    EXPECT_EQ(other.Codes(), std::vector<int32_t>());
+    m_pCore->StopThread();
+    m_pCore.reset();
+    record = GetConnectionManagerRecord();
+    EXPECT_EQ(record.nEstablished, 1);
+    EXPECT_EQ(record.nReleased, 1);
 }
 
 TEST_F(HTTPCore, WithoutANetworkAStartedSlotReportsOncePerSecond)
