@@ -222,6 +222,9 @@ int32_t CHTTPCore::DoOpen(int32_t nMethod, const WCHAR* pszUrl)
         return -1;
     std::u16string host(parts.lpszHostName, parts.dwHostNameLength);
     std::u16string path(parts.lpszUrlPath, parts.dwUrlPathLength);
+    // The fragment is the client's alone: a request target never carries it.
+    if (size_t nFragment = path.find(u'#'); nFragment != std::u16string::npos)
+        path.erase(nFragment);
     // A blank would end the request target early and let the rest pose as the version.
     if (path.find(u' ') != std::u16string::npos)
         return -static_cast<int32_t>(ERROR_INTERNET_INVALID_URL);

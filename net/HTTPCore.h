@@ -46,6 +46,7 @@ public:
 
     // nMethod 0 GET, 1 POST. The new slot id; -1 for another scheme than http, an empty
     // host or no free slot; the system error code negated when the URL cannot be split.
+    // The request target is the URL's path and query, without its fragment.
     int32_t Open(int32_t nMethod, const WCHAR* pszUrl);
     int32_t SetHeader(int32_t nId, const WCHAR* pszName, const WCHAR* pszValue);
     int32_t SetSink(int32_t nId, CHTTPBodySink* pSink);

@@ -89,12 +89,29 @@ TEST_F(HTTPCore, OpenTakesOnlyHttpUrlsWithAHost)
     EXPECT_EQ(Core().Open(0, u"http://vireko.example"), 2);
 }
 
-TEST_F(HTTPCore, AUrlWithoutAPathRequestsTheRoot)
+// The request target is the path and query: "/" when there is no path, and never the
+// fragment, which is the client's alone.
+TEST_F(HTTPCore, TheRequestTargetIsThePathAndQuery)
 {
-    CScriptedServer server(CServerScript().ReadRequest().Send(OK_REPLY));
-    Response response = Get("http://127.0.0.1:" + std::to_string(server.Port()));
-    EXPECT_EQ(response.m_body, "ok");
-    EXPECT_EQ(server.Request().substr(0, 16), "GET / HTTP/1.1\r\n");
+    const struct {
+        const char* m_pszRest;
+        const char* m_pszLine;
+    } cases[] = {
+        { "", "GET / HTTP/1.1\r\n" },
+        { "/pkg/update.cab#part-2", "GET /pkg/update.cab HTTP/1.1\r\n" },
+        { "/pkg/update.cab.sig#part-2", "GET /pkg/update.cab.sig HTTP/1.1\r\n" },
+        { "/get?name=update.cab#top", "GET /get?name=update.cab HTTP/1.1\r\n" },
+        { "#top", "GET / HTTP/1.1\r\n" },
+        { "?q=a/b#", "GET /?q=a/b HTTP/1.1\r\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszRest);
+        CScriptedServer server(CServerScript().ReadRequest().Send(OK_REPLY));
+        Response response = Get("http://127.0.0.1:" + std::to_string(server.Port()) + c.m_pszRest);
+        EXPECT_EQ(response.m_body, "ok");
+        std::string request = server.Request();
+        EXPECT_EQ(request.substr(0, request.find('\n') + 1), c.m_pszLine);
+    }
 }
 
 TEST_F(HTTPCore, AnEleventhOpenFindsNoSlot)

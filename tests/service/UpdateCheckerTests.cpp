@@ -433,6 +433,15 @@ TEST_F(UpdateChecker, AVerifiedPackageGoesToTheInstallerAndTheProgramQuits)
     EXPECT_EQ(m_service.LastField("signature", "agent_ok"), "true");
 }
 
+TEST_F(UpdateChecker, TheFragmentOfThePackageAddressIsSentNeitherForThePackageNorItsSignature)
+{
+    Checker().StartDownload(Utf8ToUtf16(m_service.BaseUrl() + "packages/update.cab#part-2"));
+    ASSERT_TRUE(m_app.PumpUntil([&] { return Has(m_host.TakeCalls(), "quit"); }));
+    EXPECT_EQ(m_service.LastField("package", "target"), "/packages/update.cab");
+    EXPECT_EQ(m_service.LastField("signature", "target"), "/packages/update.cab.sig");
+    EXPECT_EQ(m_opened.size(), 1u);
+}
+
 TEST_F(UpdateChecker, APackageThatDoesNotVerifyIsDeletedAndNeverOpened)
 {
     const struct {
