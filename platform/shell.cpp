@@ -494,11 +494,13 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfo)
         // The handset's default action for an installation package is its installer.
         argv = InstallerCommand();
         if (argv.empty()) {
+            // Nothing opens the package: the caller must not act as if it had been installed.
             OutputDebugStringW((u"[platform] No installer is configured (VIREKO_INSTALLER); the package " +
-                                Utf8ToUtf16(target) + u" is left as it is\n").c_str());
-            pInfo->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(42));
+                                Utf8ToUtf16(target) + u" is not opened\n").c_str());
+            pInfo->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(SE_ERR_NOASSOC));
             pInfo->hProcess = nullptr;
-            return TRUE;
+            SetLastError(ERROR_NO_ASSOCIATION);
+            return FALSE;
         }
         OutputDebugStringW((u"[platform] Installing " + Utf8ToUtf16(target) + u"\n").c_str());
     } else {

@@ -85,7 +85,9 @@ BOOL SipShowIM(DWORD dwFlag);
 // target as one argument and never through a shell. A path that begins with '\' is a
 // handset path under the device root. A handset file ending in ".cab" is an installation
 // package: it goes to the installer of VIREKO_INSTALLER (program and first arguments,
-// split at blanks, the package's host path last), and without one it is only logged.
+// split at blanks, the package's host path last); without one nothing opens it, and the
+// call fails with ERROR_NO_ASSOCIATION (hInstApp SE_ERR_NOASSOC).
+inline constexpr uintptr_t SE_ERR_NOASSOC = 31;
 struct SHELLEXECUTEINFO {
     DWORD cbSize;
     ULONG fMask;

@@ -5,6 +5,7 @@
 #include "service/ServerReply.h"
 #include "service/Settings.h"
 #include "service/UrlBuilder.h"
+#include "shell/basetypes.h"
 
 #include <tinyxml.h>
 
@@ -49,10 +50,17 @@ int32_t ParseUpdateReply(CReplyReader& reader, const BYTE* pData, int32_t nLengt
 
     reader.m_pUpdateMessage = std::make_unique<CFiveStringRecord>();
     int32_t nResult = 0;
-    // The package is fetched and, once its signature verifies, installed: only a web
-    // address with a host is an offer at all.
+    // The package is fetched by the HTTP core and, once its signature verifies, installed:
+    // only an address the core fetches (plain http with a host) is an offer at all, so that
+    // the user is never asked about an update that can only fail.
     std::u16string url = ReadAttributeText(pRoot, "message_url");
-    if (pRoot->Attribute("message_url") && IsWebUrlWithHost(url)) {
+    if (!pRoot->Attribute("message_url")) {
+        // No address, no offer.
+    } else if (!IsHttpUrlWithHost(url)) {
+        DebugLog(u"[VIREKO] Update offer ignored: its package address is no http address with a host, the only kind "
+                 u"fetched here: %s\n",
+                 url.c_str());
+    } else {
         CFiveStringRecord& offer = *reader.m_pUpdateMessage;
         offer.m_strFirst = ReadAttributeText(pRoot, "message_type");
         offer.m_strSecond = ReadAttributeText(pRoot, "message_text");

@@ -342,7 +342,7 @@ TEST_F(OpeningUrls, TheOpenerGetsTheTargetAsOneArgumentWithoutAShell)
     pt::SetOpenHook(nullptr);
 }
 
-TEST_F(OpeningUrls, APackageGoesToTheConfiguredInstallerOrIsOnlyLogged)
+TEST_F(OpeningUrls, APackageGoesToTheConfiguredInstallerAndWithoutOneOpensNothing)
 {
     std::vector<std::vector<std::string>> opened;
     pt::SetOpenHook([&](const std::vector<std::string>& argv) {
@@ -363,11 +363,14 @@ TEST_F(OpeningUrls, APackageGoesToTheConfiguredInstallerOrIsOnlyLogged)
     EXPECT_EQ(opened[0], (std::vector<std::string> { "/opt/installer/bin/install", "--from", "vireko",
                                                     dir + "/virekostore/Update.CAB" }));
 
-    // Without an installer the package stays as it is, and the log says so.
+    // Without an installer the package opens nothing: that is a failure, and the log says why.
     for (std::optional<std::string> none : { std::optional<std::string>(), std::optional<std::string>("  ") }) {
         pt::SetDeviceSetting("INSTALLER", none);
         pt::DebugCapture log;
-        ASSERT_TRUE(ShellExecuteEx(&info));
+        SetLastError(0);
+        EXPECT_FALSE(ShellExecuteEx(&info));
+        EXPECT_EQ(GetLastError(), ERROR_NO_ASSOCIATION);
+        EXPECT_LE(reinterpret_cast<uintptr_t>(info.hInstApp), 32u);
         EXPECT_TRUE(log.Contains("No installer is configured (VIREKO_INSTALLER)")) << log.Text();
         EXPECT_EQ(opened.size(), 1u);
     }

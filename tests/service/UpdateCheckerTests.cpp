@@ -32,6 +32,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -73,7 +74,7 @@ protected:
     CServiceHostDouble m_host;
 };
 
-TEST_F(UpdateReply, OffersNeedAWebAddressAndFailuresLeaveTheirMessage)
+TEST_F(UpdateReply, OffersNeedAnHttpAddressAndFailuresLeaveTheirMessage)
 {
     const struct {
         const char* m_pszName;
@@ -86,7 +87,8 @@ TEST_F(UpdateReply, OffersNeedAWebAddressAndFailuresLeaveTheirMessage)
           "<brenvik message_type='update' message_text='New' message_persistence='optional' message_id='u1'"
           " message_url='http://svc:81/packages/update.cab'/>",
           1, u"http://svc:81/packages/update.cab", false },
-        { "https offer", "<brenvik message_url='https://svc/update.cab'/>", 1, u"https://svc/update.cab", false },
+        // The package is fetched by the HTTP core, which speaks plain http.
+        { "https address", "<brenvik message_url='https://svc/update.cab'/>", 0, u"", false },
         { "file address", "<brenvik message_url='file:///windows/update.cab'/>", 0, u"", false },
         { "no host", "<brenvik message_url='http:///update.cab'/>", 0, u"", false },
         { "relative", "<brenvik message_url='update.cab'/>", 0, u"", false },
@@ -370,13 +372,20 @@ TEST_F(UpdateChecker, FailedChecksAreToldOnlyWhenTheUserAsked)
     }
 }
 
-TEST_F(UpdateChecker, OnlyAWebAddressWithAHostIsOffered)
+// An offer whose package the HTTP core cannot fetch is no offer: no question that could
+// only end in a failure, and the log says why.
+TEST_F(UpdateChecker, OnlyAnHttpAddressWithAHostIsOffered)
 {
-    for (const char* pszForm : { "file", "nohost" }) {
-        SCOPED_TRACE(pszForm);
-        Check(1, std::string("update=offer&links=") + pszForm);
-        EXPECT_EQ(Checker().GetState(), CUpdateChecker::EIdle);
-        EXPECT_EQ(m_host.TakeCalls(), (Calls { "message 52/121" }));
+    for (const char* pszForm : { "file", "nohost", "https" }) {
+        for (uint8_t bInteractive : { 1, 0 }) {
+            SCOPED_TRACE(std::string(pszForm) + (bInteractive ? " interactive" : " silent"));
+            pt::DebugCapture log;
+            Check(bInteractive, std::string("update=offer&links=") + pszForm);
+            EXPECT_EQ(Checker().GetState(), CUpdateChecker::EIdle);
+            EXPECT_EQ(m_host.TakeCalls(), bInteractive ? Calls { "message 52/121" } : Calls {});
+            EXPECT_EQ(GetUpdateUrl(Checker().GetReply()), u"");
+            EXPECT_TRUE(log.Contains("Update offer ignored")) << log.Text();
+        }
     }
     EXPECT_EQ(m_service.RequestCount("package"), 0);
 }
@@ -398,12 +407,14 @@ TEST_F(UpdateChecker, AnAnswerNoKeepsTheOfferAndALaterCheckReplacesIt)
     Checker().Cancel();
     EXPECT_EQ(m_host.TakeCalls(), Calls {});
 
-    Check(0, "update=offer&links=https");
-    EXPECT_EQ(Utf16ToUtf8(GetUpdateUrl(Checker().GetReply())).substr(0, 8), "https://");
-    // The core fetches no https: the download fails as a transport failure.
-    m_host.TakeCalls();
-    m_host.Answer(m_host.LastDialog(), true);
-    m_app.Pump();
+    // The later reply holds no offer: nothing of the earlier one is left.
+    Check(0, "update=no-update");
+    EXPECT_EQ(GetUpdateUrl(Checker().GetReply()), u"");
+    EXPECT_EQ(m_host.TakeCalls(), Calls {});
+
+    // An address the core does not fetch, handed to the download all the same, fails as a
+    // transport failure.
+    Checker().StartDownload(u"https://svc/update.cab");
     EXPECT_EQ(m_host.TakeCalls(), (Calls { "message 50/152" }));
     EXPECT_EQ(Checker().GetState(), CUpdateChecker::EIdle);
     EXPECT_FALSE(PackageExists());
@@ -431,6 +442,38 @@ TEST_F(UpdateChecker, AVerifiedPackageGoesToTheInstallerAndTheProgramQuits)
     EXPECT_EQ(m_service.LastField("package", "target"), "/packages/update.cab");
     EXPECT_EQ(m_service.LastField("signature", "target"), "/packages/update.cab.sig");
     EXPECT_EQ(m_service.LastField("signature", "agent_ok"), "true");
+}
+
+// A hand-over that opens nothing keeps the program: the package goes, the user is told.
+TEST_F(UpdateChecker, AHandOverThatOpensNothingFailsAndTheProgramGoesOn)
+{
+    const struct {
+        const char* m_pszName;
+        std::optional<std::string> m_installer;
+        bool m_bStarts;
+        size_t m_nOpened;
+    } cases[] = {
+        { "no installer configured", std::nullopt, true, 0 },
+        { "a blank installer", std::string(" "), true, 0 },
+        { "an installer that does not start", std::string(INSTALLER), false, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszName);
+        pt::SetDeviceSetting("INSTALLER", c.m_installer);
+        pt::SetOpenHook([&](const std::vector<std::string>& argv) {
+            m_opened.push_back(argv);
+            return c.m_bStarts;
+        });
+        AcceptOffer();
+        ASSERT_TRUE(m_app.PumpUntil([&] { return Checker().GetState() == CUpdateChecker::EIdle; }));
+        Calls calls = m_host.TakeCalls();
+        EXPECT_TRUE(Has(calls, "message 51/152")) << ::testing::PrintToString(calls);
+        EXPECT_FALSE(Has(calls, "quit"));
+        EXPECT_FALSE(PackageExists());
+        EXPECT_EQ(m_host.OpenDialogCount(), 0);
+        EXPECT_EQ(m_opened.size(), c.m_nOpened);
+        m_opened.clear();
+    }
 }
 
 TEST_F(UpdateChecker, TheFragmentOfThePackageAddressIsSentNeitherForThePackageNorItsSignature)
