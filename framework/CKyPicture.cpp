@@ -69,7 +69,9 @@ int CKyPicture::Draw(HDC hdc)
             stripTop += 20;
             stripBottom += 20;
         }
-        DrawImage(hdc, { m_rcDraw.left, stripTop, m_rcDraw.right, bottom });
+        // The strips may end at the bottom edge; an empty remainder would start below it.
+        if (stripTop < bottom)
+            DrawImage(hdc, { m_rcDraw.left, stripTop, m_rcDraw.right, bottom });
     }
     CKyControl::Draw(hdc);
     return 0;

@@ -74,6 +74,30 @@ TEST_F(SimpleControls, ATiledPictureRepeatsItsImageInTwentyPixelStrips)
     EXPECT_EQ(frame.At(45, 795), BLUE);
 }
 
+TEST_F(SimpleControls, ATiledPictureDrawsNothingBelowItsRectangle)
+{
+    // Heights of whole strips leave no remainder; blended or opaque, the row under the
+    // rectangle stays as it was.
+    CIImage image = RedOverBlue();
+    for (int nFlags : { 1, 0 }) {
+        for (int height : { 40, 20, 0 }) {
+            RECT rect { 0, 100, 10, 100 + height };
+            CKyPicture picture(image, &rect);
+            picture.SetDrawFlags(nFlags);
+            picture.SetTiled(true);
+            CBackBuffer frame(m_hWnd);
+            frame.Fill(0x0000);
+            picture.Draw(frame.Dc());
+            for (int y = 100 + height; y < 130 + height; ++y)
+                EXPECT_EQ(frame.At(5, y), 0x0000) << "flags " << nFlags << " height " << height << " y " << y;
+            if (height > 0) {
+                EXPECT_EQ(frame.At(5, 100 + height - 15), RED) << height;
+                EXPECT_EQ(frame.At(5, 100 + height - 5), BLUE) << height;
+            }
+        }
+    }
+}
+
 TEST_F(SimpleControls, APictureFillsItsBackgroundFirstAndHidesWhenHidden)
 {
     RECT rect { 0, 0, 20, 20 };
