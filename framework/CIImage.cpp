@@ -453,6 +453,10 @@ HRESULT CIImage::Draw(HDC hdc, const RECT* pDst, const RECT* pSrc, BOOL bForce)
         }
     }
     int const w = WidthOf(*pDst), h = HeightOf(*pDst);
+    // An empty destination would keep the bitmap's old size, and the blend would draw
+    // the whole picture at its corner.
+    if (w <= 0 || h <= 0)
+        return S_OK;
     if (bForce || s_nGlobalAlpha < 255) {
         if (!value->m_pBitmap || value->m_nWidth != w || value->m_nHeight != h
             || value->m_bitmapFormat != PixelFormat32bppARGB) {

@@ -144,6 +144,37 @@ TEST_F(ImageLayer, ABlockAtTheClipsLastColumnOrRowDrawsNothing)
     EXPECT_EQ(frame.At(100, 10), 0x0000);
 }
 
+TEST_F(ImageLayer, AnEmptyDestinationDrawsNothing)
+{
+    CIImage image;
+    ASSERT_EQ(image.Load(Picture("opaque.png", "-size 4x4 xc:red").c_str()), S_OK);
+    CBackBuffer frame(m_hWnd);
+    RECT const empty[] = { { 20, 20, 20, 20 }, { 20, 20, 30, 20 }, { 20, 20, 20, 30 }, { 30, 30, 20, 20 } };
+    RECT const source { 0, 0, 4, 4 };
+    // Fresh, then with a bitmap cached at 10 x 10 by a draw elsewhere.
+    for (bool bCached : { false, true }) {
+        if (bCached) {
+            RECT elsewhere { 200, 200, 210, 210 };
+            ASSERT_EQ(image.Draw(frame.Dc(), &elsewhere, nullptr, TRUE), S_OK);
+            ASSERT_EQ(frame.At(205, 205), 0xF800);
+        }
+        for (const RECT& dst : empty) {
+            for (BOOL bForce : { TRUE, FALSE }) {
+                for (const RECT* pSrc : { static_cast<const RECT*>(nullptr), &source }) {
+                    frame.Fill(0x0000);
+                    image.Draw(frame.Dc(), &dst, pSrc, bForce);
+                    for (int y = 0; y < 60; ++y)
+                        for (int x = 0; x < 60; ++x)
+                            ASSERT_EQ(frame.At(x, y), 0x0000) << "cached " << bCached << " force " << bForce
+                                                              << " source " << (pSrc != nullptr) << " at " << x
+                                                              << "," << y << " dst " << dst.left << "," << dst.top
+                                                              << "," << dst.right << "," << dst.bottom;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ImageLayer, HostileRectanglesStayInsideTheBufferAndTheBitmap)
 {
     CIImage image;
