@@ -83,6 +83,10 @@ void COptionsPopup::Show(bool bShow)
         if (!hMem)
             RaiseError(Env::ESysFailure);
         HGDIOBJ hOld = SelectObject(hMem, hBack);
+        if (!hOld) {
+            DeleteDC(hMem);
+            RaiseError(Env::ESysFailure);
+        }
         RECT const kept = m_pHost->GetMainWindowRect();
         RECT now {};
         GetWindowRect(m_pHost->GetMainWindow(), &now);

@@ -180,6 +180,32 @@ TEST_F(OptionsPopup, AFailedSnapshotPassesItsErrorOnAndChangesNothing)
     EXPECT_TRUE(m_host.m_journal.empty());
 }
 
+TEST_F(OptionsPopup, ABackBufferThatCannotBeSelectedPassesErrorSevenOn)
+{
+    AddEntries(2);
+    // Held by another memory DC, the buffer cannot go into the snapshot's.
+    HBITMAP hBack = m_host.GetBackBuffer(nullptr);
+    HDC hHolder = CreateCompatibleDC(nullptr);
+    HGDIOBJ hOld = SelectObject(hHolder, hBack);
+    ASSERT_NE(hOld, nullptr);
+    int nCode = 0;
+    try {
+        m_pPopup->Show(true);
+    } catch (Env::TSysErrorCode error) {
+        nCode = error;
+    }
+    EXPECT_EQ(nCode, Env::ESysFailure);
+    EXPECT_FALSE(m_host.IsPopupShown());
+    EXPECT_EQ(m_pPopup->GetMenu(), nullptr);
+    EXPECT_TRUE(m_host.m_journal.empty());
+    SelectObject(hHolder, hOld);
+    DeleteDC(hHolder);
+    // Free again, the next showing takes it.
+    m_pPopup->Show(true);
+    EXPECT_TRUE(m_host.IsPopupShown());
+    EXPECT_NE(m_pPopup->GetMenu(), nullptr);
+}
+
 TEST_F(OptionsPopup, AChosenRowRunsItsEntryWhileTheFlagIsStillSetThenHides)
 {
     AddEntries(3);
