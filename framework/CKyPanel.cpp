@@ -371,7 +371,13 @@ int CKyPanel::OnLongPress(int x, int y, bool bCancel)
     m_gesture.ResetExtremes();
     if (auto nPassed = PassedOn([&](CKyControl* pTo) { pTo->OnLongPress(x, y, bCancel); }))
         return *nPassed;
-    if (WalkInView([&](CKyControl* pChild) { return pChild->OnLongPress(x, y, bCancel) == 0; }))
+    // Every child in view hears of it, also after one has taken it.
+    bool bTaken = false;
+    WalkInView([&](CKyControl* pChild) {
+        bTaken = pChild->OnLongPress(x, y, bCancel) == 0 || bTaken;
+        return false;
+    });
+    if (bTaken)
         return 0;
     if (CheckPoint(x, y)) {
         POINT pt { x, y };

@@ -210,7 +210,8 @@ public:
     int OnLongPress(int x, int y, bool bCancel) override
     {
         Log("long");
-        return CKyControl::OnLongPress(x, y, bCancel);
+        int r = CKyControl::OnLongPress(x, y, bCancel);
+        return m_nLongResult >= 0 ? m_nLongResult : r;
     }
     int OnKeyDown(int nKey, int nData) override
     {
@@ -236,6 +237,7 @@ public:
     }
 
     int m_nDownResult { -1 }; // -1: the base answer
+    int m_nLongResult { -1 };
     bool m_bActivate { false };
     std::vector<POINT> m_offsets;
 

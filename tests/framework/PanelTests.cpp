@@ -197,6 +197,18 @@ TEST_F(Panel, ATapReleasesTheChildrenInViewUncancelledAndAFlickCancelsThemAll)
     EXPECT_EQ(panel.OnMouseMove(100, 100), 1);
 }
 
+TEST_F(Panel, ALongPressReachesEveryChildInViewEvenAfterOneHasTakenIt)
+{
+    CKyPanel panel;
+    Fill(panel);
+    static_cast<CRecorder*>(panel.GetChildControl(1))->m_nLongResult = 0;
+    static_cast<CRecorder*>(panel.GetChildControl(3))->m_nLongResult = 0;
+    panel.OnLButtonDown(100, 150);
+    m_log.clear();
+    EXPECT_EQ(panel.OnLongPress(100, 150, false), 0);
+    EXPECT_EQ(m_log, (std::vector<std::string> { "c0 long", "c1 long", "c2 long", "c3 long", "c4 long" }));
+}
+
 TEST_F(Panel, AnExclusivePopupIsDrawnAloneAndTakesEveryEvent)
 {
     CKyPanel panel;
