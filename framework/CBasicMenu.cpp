@@ -79,7 +79,12 @@ void CBasicMenu::SetRect(int nLeft, int nTop, int nRight, int nBottom, int nType
     if (nType != 0)
         PlaceAgainstAnchor(nTop, nBottom);
     for (int i = 0; i < m_nItemCount; ++i) {
-        auto* pItem = dynamic_cast<CBasicMenuItem*>(GetChildControl(i));
+        CKyControl* pChild = GetChildControl(i);
+        if (!pChild) {
+            trace.ChildControl(u"pControl", u"this", i);
+            return;
+        }
+        auto* pItem = dynamic_cast<CBasicMenuItem*>(pChild);
         if (!pItem) {
             trace.CPR(u"pMenuItem");
             return;
@@ -162,8 +167,10 @@ void CBasicMenu::SetMenuRect(int, int, int, int nBottom)
     int const n = GetChildCount();
     for (int i = m_nItemCount; i < n; ++i) {
         CKyControl* pChild = GetChildControl(i);
-        if (!pChild)
-            continue;
+        if (!pChild) {
+            CKyTrace(KY_UNIT_BASICMENU, u"CBasicMenu::SetMenuRect").ChildControl(u"pControl", u"this", i);
+            return;
+        }
         int const columns[3][2] = { { x0, x0 + cl }, { x0 + cl, x1 - cr }, { x1 - cr, x1 } };
         int const slot = pChild->GetReservedValue();
         switch (slot) {
@@ -256,8 +263,10 @@ void CBasicMenu::PlaceItems(int nLeft, int nTop, int nRight, int nBottom)
     int y = nTop + S(4);
     for (int i = 0; i < m_nItemCount; ++i) {
         CKyControl* pItem = GetChildControl(i);
-        if (!pItem)
+        if (!pItem) {
+            CKyTrace(KY_UNIT_BASICMENU, u"CBasicMenu::SetMenuRect").ChildControl(u"pControl", u"this", i);
             return;
+        }
         pItem->SetRect(nLeft + S(2), y, nRight - S(2), y + m_nItemHeight, true);
         if (i >= m_nFirstVisible && i < m_nFirstVisible + m_nRowsPerPage) {
             pItem->SetVisible(true, true);

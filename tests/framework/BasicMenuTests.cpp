@@ -244,4 +244,44 @@ TEST_F(BasicMenu, TablesLeftUnsetDrawTheMenuWithoutPicturesAndWithoutATraceAFram
     EXPECT_EQ(pt::ScreenPixel(240, 790), Pack565(0x29, 0x29, 0x29));
 }
 
+// Hands out no child at one index once told to, as a child list that changes under a
+// layout would.
+class CHoledMenu : public CBasicMenuEx {
+public:
+    using CBasicMenuEx::CBasicMenuEx;
+    CKyControl* GetChildControl(int nIndex) override
+    {
+        return nIndex == m_nHole ? nullptr : CBasicMenuEx::GetChildControl(nIndex);
+    }
+    int m_nHole { -1 };
+};
+
+TEST_F(BasicMenu, AMissingChildWritesTheTraceOfTheStepThatMissesIt)
+{
+    auto rows = Rows(3);
+    struct Case {
+        int nHole;
+        std::vector<std::string> traces;
+    } const cases[] = {
+        // A row: the widening, the placing of the rows and the rows' own layout each miss it.
+        { 1,
+            { "CBasicMenu::SetWidth..Error pControl = this->GetChildControl(1) : .\\BasicMenu, line ",
+                "CBasicMenu::SetMenuRect..Error pControl = this->GetChildControl(1) : .\\BasicMenu, line ",
+                "CBasicMenu::SetRect..Error pControl = this->GetChildControl(1) : .\\BasicMenu, line " } },
+        // A decoration: the placing of the decorations.
+        { 5, { "CBasicMenu::SetMenuRect..Error pControl = this->GetChildControl(5) : .\\BasicMenu, line " } },
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CHoledMenu, MenuDeleter> menu(
+            new CHoledMenu(rows.data(), static_cast<int>(rows.size()), 352, 450, 39));
+        SetMenuTitle(menu.get(), nullptr);
+        menu->m_nHole = c.nHole;
+        pt::DebugCapture traces;
+        menu->SetRect(0, 0, 480, 800, 0);
+        for (const std::string& line : c.traces)
+            EXPECT_TRUE(traces.Contains(line)) << c.nHole << " " << line << "\n" << traces.Text();
+        EXPECT_FALSE(traces.Contains("pMenuItem")) << traces.Text();
+    }
+}
+
 } // namespace
