@@ -1,12 +1,15 @@
 // The device utilities against the recorded platform calls: touch feedback gated by the
 // handset's settings, the input panel, the high-resolution test, memory and result-code
-// traces, the panel ancestor, and the edit support with no edit control.
+// traces, the panel ancestor, and the edit support, without an edit control and with a
+// registered one of the tests' own.
 
 #include "framework/CKyEdit.h"
 #include "framework/CKyPanel.h"
 #include "framework/KyDevice.h"
+#include "framework/KyMetrics.h"
 #include "platform/shell.h"
 #include "tests/framework/FrameworkFixture.h"
+#include "tests/framework/MenuFixture.h"
 #include "tests/support/VibrationRecord.h"
 
 namespace {
@@ -130,6 +133,218 @@ TEST_F(DeviceUtilities, TheParentPanelIsTheNearestPanelAboveTheControl)
     EXPECT_EQ(FindParentPanel(pOuter), nullptr);
     EXPECT_EQ(FindParentPanel(nullptr), nullptr);
     delete pOuter;
+}
+
+} // namespace
+
+namespace {
+
+// A registered edit control of the test's own on the current screen's panel, with content
+// tall enough to scroll, and the screen painted as the handset would: each paint asks the
+// edit support to move the panel. The input panel lies just above the 52-pixel menu bar,
+// a third of the shorter screen side (160) high.
+class EditSupport : public MenuTest {
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        ResetEdit();
+        m_nRoom = GetKyMetrics().m_nEditInputPanelRoom;
+    }
+    void TearDown() override
+    {
+        ResetEdit();
+        if (m_hEditWnd)
+            DestroyWindow(m_hEditWnd);
+        MenuTest::TearDown();
+    }
+    static void ResetEdit()
+    {
+        CKyEdit::s_pControlCurrent = nullptr;
+        CKyEdit::s_hEditWnd = nullptr;
+        CKyEdit::s_bEditActive = FALSE;
+        CKyEdit::s_bKillFocusLock = FALSE;
+        CKyEdit::s_nScrollAmount = 0;
+        CKyEdit::s_nInputPanelHeight = 0;
+        CKyEdit::s_bInputPanelNoted = FALSE;
+        CKyEdit::s_nLastScreenHeight = 0;
+    }
+    // The screen as it now stands, its panel at rest, an edit control at rect being edited.
+    CKyEditControl* Edit(RECT rect, bool bActive = true, int nScrolled = 0)
+    {
+        CKyPanel* pPanel = m_pScreen->GetPanel();
+        RECT const view = pPanel->GetDrawRect();
+        auto* pFiller = new CKyControl();
+        pFiller->SetRect(view.left, view.top, view.right, view.top + 3000, false);
+        pPanel->AddControl(pFiller, -1);
+        auto* pEdit = new CKyEditControl();
+        pEdit->SetRect(rect.left, rect.top, rect.right, rect.bottom, true);
+        pEdit->m_nEditHeight = rect.bottom - rect.top;
+        pPanel->AddControl(pEdit, -1);
+        pPanel->UpdateContentExtent(0, 0);
+        pPanel->GetGesture().ScrollGestureTo(nScrolled, false, true);
+        Frames(30);
+        EXPECT_EQ(Offset(), nScrolled);
+        EXPECT_FALSE(pPanel->GetGesture().IsMoving());
+        if (!m_hEditWnd)
+            m_hEditWnd = CreateWindowW(u"FrameworkTestWindow", u"", WS_VISIBLE, 10, 10, 100, 30, nullptr, nullptr,
+                nullptr, nullptr);
+        CKyEdit::s_hEditWnd = m_hEditWnd;
+        CKyEdit::s_pControlCurrent = pEdit;
+        CKyEdit::s_bEditActive = bActive ? TRUE : FALSE;
+        return pEdit;
+    }
+    int Offset() { return m_pScreen->GetPanel()->GetGesture().GetOffset(nullptr).y; }
+    // Frames until the panel rests (at most a hundred).
+    void Settle()
+    {
+        for (int i = 0; i < 100 && m_pScreen->GetPanel()->GetGesture().IsMoving(); ++i)
+            Frame();
+    }
+    SIZE EditWindowSize()
+    {
+        RECT r {};
+        GetWindowRect(m_hEditWnd, &r);
+        return { r.right - r.left, r.bottom - r.top };
+    }
+    static void SlideKeyboard(bool bOpen)
+    {
+        platform::registry::SetDword(HKEY_CURRENT_USER, u"ControlPanel\\MotionSensor", u"SlideState", bOpen ? 1 : 0);
+    }
+
+    int m_nRoom { 0 };
+    HWND m_hEditWnd { nullptr };
+};
+
+TEST_F(EditSupport, AnEditBelowTheInputPanelsTopScrollsUpToEndItsRoomAboveIt)
+{
+    // Landscape scrolls at once: the input panel spans 268 to 428.
+    Turn(true);
+    CKyEditControl* pEdit = Edit({ 0, 300, 800, 360 });
+    Frame();
+    EXPECT_EQ(CKyEdit::s_nScrollAmount, 360 - (268 - m_nRoom));
+    EXPECT_EQ(Offset(), -(360 - (268 - m_nRoom)));
+    EXPECT_EQ(EditWindowSize().cx, 0);
+    EXPECT_EQ(EditWindowSize().cy, 0);
+    Frame();
+    EXPECT_EQ(pEdit->GetDrawRect().bottom, 268 - m_nRoom);
+    EXPECT_EQ(CKyEdit::s_nScrollAmount, 0) << "in place, nothing more to do";
+    // Portrait slides there: the input panel spans 588 to 748.
+    Turn(false);
+    ResetEdit();
+    Edit({ 0, 600, 480, 700 });
+    Frame();
+    EXPECT_EQ(CKyEdit::s_nScrollAmount, 700 - (588 - m_nRoom));
+    EXPECT_NE(Offset(), -(700 - (588 - m_nRoom))) << "not at once";
+    Settle();
+    EXPECT_EQ(Offset(), -(700 - (588 - m_nRoom)));
+}
+
+TEST_F(EditSupport, WithTheKeyboardSlidOpenTheEditIsKeptInsideThePanel)
+{
+    Turn(true);
+    SlideKeyboard(true);
+    RECT const view = m_pScreen->GetPanel()->GetDrawRect();
+    struct Case {
+        int nScrolled; // the panel's offset before
+        RECT rect;
+        int nAmount;
+    } const cases[] = {
+        // Below the view: up by what sticks out.
+        { 0, { 0, 440, 800, view.bottom + 80 }, 80 },
+        // Partly above it, scrolled past: down until its top is the view's.
+        { -300, { 0, 250, 800, 350 }, (250 - 300) - view.top },
+        // Inside: nothing.
+        { 0, { 0, 100, 800, 160 }, 0 },
+    };
+    for (const Case& c : cases) {
+        OpenScreen();
+        ResetEdit();
+        Edit(c.rect, true, c.nScrolled);
+        Frame();
+        EXPECT_EQ(CKyEdit::s_nScrollAmount, c.nAmount) << c.rect.top;
+        EXPECT_EQ(Offset(), c.nScrolled - c.nAmount) << c.rect.top;
+    }
+    SlideKeyboard(false);
+}
+
+TEST_F(EditSupport, OnlyAnActiveOrFollowingEditMovesThePanelAndResumeOnlyRestartsTheMotion)
+{
+    Turn(true);
+    CKyEditControl* pEdit = Edit({ 0, 300, 800, 360 }, false);
+    Frames(2);
+    EXPECT_EQ(Offset(), 0);
+    pEdit->m_bFollow = TRUE;
+    Frame();
+    EXPECT_EQ(Offset(), -(360 - (268 - m_nRoom)));
+    Settle();
+    CKyGesture& gesture = m_pScreen->GetPanel()->GetGesture();
+    ASSERT_FALSE(gesture.IsMoving());
+    int const before = Offset();
+    CKyEdit::MovePanelForEdit(true);
+    EXPECT_TRUE(gesture.IsMoving());
+    EXPECT_EQ(Offset(), before);
+}
+
+TEST_F(EditSupport, ANewInputPanelHeightShortensTheEditToEndAboveIt)
+{
+    Turn(true);
+    CKyEditControl* pEdit = Edit({ 0, 100, 800, 400 });
+    // The input panel was 100 high when last seen; now it is 160.
+    CKyEdit::s_bInputPanelNoted = TRUE;
+    CKyEdit::s_nInputPanelHeight = 100;
+    Frame();
+    int const room = 268 - m_nRoom - m_pScreen->GetPanel()->GetDrawRect().top;
+    EXPECT_EQ(pEdit->GetRect().top, 100);
+    EXPECT_EQ(pEdit->GetRect().bottom, 100 + room);
+    EXPECT_EQ(pEdit->m_nEditHeight, 300 - (300 - room));
+    EXPECT_EQ(CKyEdit::s_nInputPanelHeight, 160);
+    EXPECT_EQ(Offset(), 0) << "shortened, not scrolled";
+    // An edit that fits keeps its size.
+    FitEditAboveInputPanel(pEdit);
+    EXPECT_EQ(pEdit->GetRect().bottom, 100 + room);
+    EXPECT_EQ(pEdit->m_nEditHeight, room);
+}
+
+TEST_F(EditSupport, AFreedEditIsForgottenWithItsTrace)
+{
+    CKyEditControl* pEdit = Edit({ 0, 600, 480, 700 });
+    pEdit->RemoveFromParent();
+    delete pEdit;
+    pt::DebugCapture traces;
+    Frame();
+    EXPECT_TRUE(traces.Contains("CKyEdit::MovePanelForEdit..invalid s_pControlCurrent\n")) << traces.Text();
+    EXPECT_EQ(CKyEdit::s_pControlCurrent, nullptr);
+    EXPECT_FALSE(CKyEdit::s_bEditActive);
+    EXPECT_EQ(Offset(), 0);
+}
+
+TEST_F(EditSupport, ANewScreenHeightMarksTheEditAndClosesTheAttachedMenuAtOnce)
+{
+    auto rows = Rows(3);
+    auto* pMenu = new CBasicMenuEx(rows.data(), static_cast<int>(rows.size()), 352, 450, 39);
+    SetMenuTitle(pMenu, nullptr);
+    m_pScreen->SetAttachedControl(pMenu);
+    Open(*pMenu);
+    Frames(16);
+    ASSERT_NE(pMenu->GetParent(), nullptr);
+    CKyEditControl* pEdit = Edit({ 0, 100, 480, 160 });
+    CKyEdit::s_nLastScreenHeight = 800;
+    // The same height changes nothing.
+    m_pScreen->OnSize(0, MAKELPARAM(480, 800));
+    EXPECT_EQ(pEdit->m_nState, 0);
+    EXPECT_NE(pMenu->GetParent(), nullptr);
+    m_pScreen->OnSize(0, MAKELPARAM(800, 480));
+    EXPECT_EQ(pEdit->m_nState, 4);
+    EXPECT_EQ(CKyEdit::s_nLastScreenHeight, 480);
+    EXPECT_EQ(pMenu->GetParent(), nullptr);
+    EXPECT_FALSE(pMenu->IsVisible());
+    // Without an edit in progress nothing is marked.
+    pEdit->m_nState = 0;
+    CKyEdit::s_bEditActive = FALSE;
+    m_pScreen->OnSize(0, MAKELPARAM(480, 800));
+    EXPECT_EQ(pEdit->m_nState, 0);
+    EXPECT_EQ(CKyEdit::s_nLastScreenHeight, 480);
 }
 
 } // namespace
