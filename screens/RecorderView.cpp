@@ -168,9 +168,12 @@ CtlButton* CRecorderView::BuildTab(int32_t nMode)
     CtlButton* pTab = BuildModeTab(m_pContent, nMode);
     pTab->SetClickableWhenDisabled(true);
     pTab->SetClickHandler(CDelegate(this, nMode, &TabTappedThunk));
+    // The icon's look follows the bound argument: pressed on the press, not on any other look.
     CDelegate::Thunk const pfnIcon = nMode == 0 ? &SingTabIconThunk : &GrabTabIconThunk;
+    CtlButton::StateThunk const pfnState
+        = nMode == 0 ? &TabStateThunk<&SingTabIconThunk> : &TabStateThunk<&GrabTabIconThunk>;
     pTab->SetPressHandler(CDelegate(this, 1, pfnIcon));
-    pTab->SetStateHandler(CDelegate(this, 0, pfnIcon));
+    pTab->SetStateHandler(this, 0, pfnState);
     pTab->SetFeedbackKinds(6, 7);
     return pTab;
 }

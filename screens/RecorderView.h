@@ -100,6 +100,11 @@ private:
     static void TabTappedThunk(CDelegate* pDelegate, void* pTarget);
     static void SingTabIconThunk(CDelegate* pDelegate, void* pTarget);
     static void GrabTabIconThunk(CDelegate* pDelegate, void* pTarget);
+    template <void (*Thunk)(CDelegate*, void*)>
+    static void TabStateThunk(CDelegate* pDelegate, void* pTarget, const SkinSet*)
+    {
+        Thunk(pDelegate, pTarget);
+    }
     static void RecordTappedThunk(CDelegate* pDelegate, void* pTarget);
     static void StopTappedThunk(CDelegate* pDelegate, void* pTarget);
     static void ModeLabelFontSize(CDelegate* pDelegate, void* pTarget);

@@ -91,7 +91,11 @@ void CtlButton::ShowIcon()
 }
 
 void CtlButton::SetPressHandler(const CDelegate& handler) { m_pressHandler = handler; }
-void CtlButton::SetStateHandler(const CDelegate& handler) { m_stateHandler = handler; }
+void CtlButton::SetStateHandler(void* pTarget, int32_t nArg, StateThunk pfnThunk)
+{
+    m_stateHandler = CDelegate(pTarget, nArg, nullptr);
+    m_pfnState = pfnThunk;
+}
 
 // ---------------------------------------------------------------------------------------
 // Layout
@@ -158,8 +162,8 @@ void CtlButton::ShowPenLook(bool bInside)
         if (look == Look::Pressed) {
             PlayFeedback(GetPressFeedback());
             m_pressHandler.Invoke();
-        } else {
-            m_stateHandler.Invoke();
+        } else if (m_pfnState) {
+            m_pfnState(&m_stateHandler, m_stateHandler.GetTarget(), GetDrawnSet());
         }
     }
 }

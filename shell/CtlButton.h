@@ -7,11 +7,11 @@
 //
 // It clicks when the pen is lifted inside it after a tap (a press that did not become a
 // drag) and when Enter is released while it has the focus, and plays touch feedback on
-// press (kind 1) and release (kind 3). Callbacks run as Invoke(): the click, the press
-// (the pressed look begins under the pen) and the state callback (the pen took the look
-// elsewhere; the new look is GetDrawnSet() while it runs). A button accepts input and so
-// starts enabled; a disabled one ignores the pen unless it is clickable while disabled,
-// and then clicks without taking the focus. UI thread only.
+// press (kind 1) and release (kind 3). Callbacks run as Invoke(): the click and the press
+// (the pressed look begins under the pen); the state callback (the pen took the look
+// elsewhere) runs as function(delegate, target, the newly drawn set). A button accepts
+// input and so starts enabled; a disabled one ignores the pen unless it is clickable while
+// disabled, and then clicks without taking the focus. UI thread only.
 //
 // The skin presets below fill the three sets with the program's image ids by theme.
 
@@ -51,7 +51,8 @@ public:
     void SetIcon(int32_t nImageId, bool bScaleToFit);
     void SetFocusedIcon(CBitmap* pBitmap);
     void SetPressHandler(const CDelegate& handler);
-    void SetStateHandler(const CDelegate& handler);
+    using StateThunk = void (*)(CDelegate* pDelegate, void* pTarget, const SkinSet* pDrawn);
+    void SetStateHandler(void* pTarget, int32_t nArg, StateThunk pfnThunk);
 
     // Empties the tree and hands it out; finishing the edit binds the three labels to #8,
     // #9 and #10 and needs them and #7 in the tree (CtlButton 114), then resets the tree's
@@ -92,7 +93,9 @@ private:
     uint8_t m_bMarqueeAlways { 0 };
     CRefPtr<CLayoutNode> m_innerLayout;
     CDelegate m_pressHandler;
+    // Target and bound argument of the state callback; its function takes the set too.
     CDelegate m_stateHandler;
+    StateThunk m_pfnState { nullptr };
 };
 
 // Skin presets: each selects a set and fills parts through the part setters, set after

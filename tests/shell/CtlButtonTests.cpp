@@ -112,13 +112,15 @@ TEST_F(Button, PressOutAndBackInCallsPressTwiceAndStateOnceThenATapClicks)
     struct StateSeen {
         int* pCount;
         const SkinSet** ppSet;
-        CtlButton* pButton;
-    } stateSeen { &nState, &pSeenByState, pButton };
-    pButton->SetStateHandler(CDelegate(&stateSeen, 0, [](CDelegate*, void* p) {
+        int32_t nArg;
+    } stateSeen { &nState, &pSeenByState, 0 };
+    // The state callback is given the newly drawn set beside its bound argument.
+    pButton->SetStateHandler(&stateSeen, 7, [](CDelegate* pDelegate, void* p, const SkinSet* pDrawn) {
         auto* s = static_cast<StateSeen*>(p);
         ++*s->pCount;
-        *s->ppSet = s->pButton->GetDrawnSet();
-    }));
+        *s->ppSet = pDrawn;
+        s->nArg = pDelegate->GetArg();
+    });
     pButton->SetClickHandler(CDelegate(&nClicks, 0, &Increment));
     Pump();
 
@@ -131,6 +133,7 @@ TEST_F(Button, PressOutAndBackInCallsPressTwiceAndStateOnceThenATapClicks)
     Pump();
     EXPECT_EQ(pButton->GetDrawnSet(), &pButton->GetFocusedSet());
     EXPECT_EQ(pSeenByState, &pButton->GetFocusedSet());
+    EXPECT_EQ(stateSeen.nArg, 7);
     pt::PenMove(150, 350);
     Pump();
     EXPECT_EQ(pButton->GetDrawnSet(), &pButton->GetPressedSet());
