@@ -15,7 +15,13 @@ void CControlHolder::SetControl(CControl* pControl)
 {
     if (m_pControl == pControl)
         return;
+    if (m_controlDestroyed.IsConnected())
+        m_controlDestroyed.GetList()->Disconnect(&m_controlDestroyed);
     CControl* pOld = m_pControl;
     m_pControl = pControl;
+    if (pControl)
+        pControl->AddDestroyHandler(&m_controlDestroyed);
     delete pOld;
 }
+
+void CControlHolder::ControlDestroyed(CDelegate*, void* pTarget) { static_cast<CControlHolder*>(pTarget)->m_pControl = nullptr; }

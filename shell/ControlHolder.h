@@ -2,7 +2,9 @@
 // The base of the small builder objects with which views make their parts (title bar,
 // record button, rows): a counted object that owns the one control it created. A subclass
 // overrides Create to build its own control (and whatever it holds); destroying the holder
-// deletes the control and, with it, the control's children. UI thread only.
+// deletes the control and, with it, the control's children. A control destroyed by
+// something else (its parent going first) leaves the holder empty, so whichever owner
+// goes first, the control is deleted once. UI thread only.
 
 #include "shell/Control.h"
 
@@ -22,5 +24,9 @@ protected:
     void SetControl(CControl* pControl);
 
 private:
+    static void ControlDestroyed(CDelegate* pDelegate, void* pTarget);
+
     CControl* m_pControl { nullptr };
+    // On the held control's destroy signal.
+    CDelegate m_controlDestroyed { this, 0, &ControlDestroyed };
 };

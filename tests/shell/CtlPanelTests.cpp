@@ -250,4 +250,29 @@ TEST_F(ShellTest, AHolderOwnsTheControlItMadeAndDeletesItWithItsChildren)
     EXPECT_EQ(pView->GetFirstChild(), nullptr);
 }
 
+TEST_F(ShellTest, AHolderWhoseControlIsDestroyedElsewhereIsLeftEmpty)
+{
+    // The parent goes first and takes the control with it; the holder then deletes nothing.
+    CtlPanel* pView = CtlPanel::Create(&Shell());
+    CRefPtr<CControlHolder> holder(new CControlHolder);
+    holder->Create(pView);
+    ASSERT_NE(holder->GetControl(), nullptr);
+    delete pView;
+    EXPECT_EQ(holder->GetControl(), nullptr);
+    holder = nullptr;
+    // A control made again replaces the first without losing track of the second.
+    pView = CtlPanel::Create(&Shell());
+    CRefPtr<CControlHolder> again(new CControlHolder);
+    again->Create(pView);
+    again->Create(pView);
+    CControl* pSecond = again->GetControl();
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_EQ(pView->GetFirstChild(), pSecond);
+    delete pSecond;
+    EXPECT_EQ(again->GetControl(), nullptr);
+    EXPECT_EQ(pView->GetFirstChild(), nullptr);
+    again = nullptr;
+    delete pView;
+}
+
 } // namespace
