@@ -160,15 +160,17 @@ void RegisterStrings()
 
     const DWORD nDeviceLangId = GetUserDefaultUILanguage() & 0xFFFF;
     const uint32_t nDeviceRow = RowForLanguageId(nDeviceLangId);
-    DebugLog(u"[VIREKO] Language id is 0x%04x/0x%04x Will be used %s\n", nDeviceLangId, nDeviceRow,
-             s_languages[nDeviceRow].m_pszModuleFile);
 
     // A language the user chose and whose module is here outlives the restart; the
     // device's language decides only when nothing usable is stored.
     std::u16string stored;
     Host().GetSettingString(SETTING_APP_LANGUAGE, stored);
-    uint32_t nRow = LoadedRowForCode(stored);
-    SetLanguage(nRow == NO_LANGUAGE ? nDeviceRow : nRow);
+    uint32_t const nStoredRow = LoadedRowForCode(stored);
+    uint32_t const nRow = nStoredRow == NO_LANGUAGE ? nDeviceRow : nStoredRow;
+    // The line names the module in use, also when a stored choice overrides the device.
+    DebugLog(u"[VIREKO] Language id is 0x%04x/0x%04x Will be used %s\n", nDeviceLangId, nRow,
+             s_languages[nRow].m_pszModuleFile);
+    SetLanguage(nRow);
 
     for (int32_t nAppId = 0; nAppId <= LAST_STRING_ID; ++nAppId) {
         if (uint32_t nModuleId = ModuleStringIdOf(nAppId)) {

@@ -131,14 +131,14 @@ TEST_F(LanguageChoice, TheUsersChoiceOutlivesARestart)
     EXPECT_EQ(m_host.m_settings[u"app_language"], u"FR");
     EXPECT_EQ(GetResourceString(3), u"Quitter");
 
-    // The next start on the same English device keeps French.
+    // The next start on the same English device keeps French, and its log line says so.
     ReleaseStrings();
     ReleaseResourceRegistry();
     catalogue::testing::ResetLanguageTable();
     CreateResourceRegistry();
     platform::testing::DebugCapture log;
     RegisterStrings();
-    EXPECT_EQ(log.Lines(), std::vector<std::u16string> { u"[VIREKO] Language id is 0x0409/0x0000 Will be used Vireko.exe.0409.mui\n" });
+    EXPECT_EQ(log.Lines(), std::vector<std::u16string> { u"[VIREKO] Language id is 0x0409/0x0001 Will be used Vireko.exe.040c.mui\n" });
     EXPECT_EQ(std::u16string(GetLanguageCode()), u"FR");
     EXPECT_EQ(m_host.m_settings[u"app_language"], u"FR");
     EXPECT_EQ(GetResourceString(3), u"Quitter");
