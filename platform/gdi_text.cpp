@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -651,8 +652,9 @@ LineLayout FontInstance::LayoutShaped(std::u16string_view text, BaseDirection di
     }
 
     // Visual order: from the highest level down to the lowest odd one, reverse every
-    // stretch of runs at that level or above.
-    FriBidiLevel maxLevel = 0, minOdd = 255;
+    // stretch of runs at that level or above. The level type is signed: a line without
+    // an odd level starts above every level and reverses nothing.
+    FriBidiLevel maxLevel = 0, minOdd = std::numeric_limits<FriBidiLevel>::max();
     for (const Run& run : runs) {
         maxLevel = std::max(maxLevel, run.level);
         if (run.level & 1)

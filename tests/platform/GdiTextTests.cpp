@@ -363,6 +363,24 @@ TEST(GdiRealFonts, ScriptsFindTheirFacesAndArabicIsShapedRightToLeft)
     DeleteObject(font);
 }
 
+TEST(GdiRealFonts, ALineWithEvenLevelsOnlyKeepsItsLogicalOrder)
+{
+    // A left-to-right embedding in left-to-right text: levels 0 and 2, no odd level, so
+    // nothing is reversed, whatever the runs (Latin and Greek at level 2).
+    HFONT font = MakeFont(-20);
+    std::u16string const text = u"x\u202Aab\u03B1\u03B2\u202Cy";
+    auto glyphs = platform::testing::ShapeText(font, text);
+    std::vector<int> clusters;
+    int x = -1;
+    for (const auto& g : glyphs) {
+        EXPECT_GE(g.x, x) << g.cluster;
+        x = g.x;
+        clusters.push_back(g.cluster);
+    }
+    EXPECT_EQ(clusters, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+    DeleteObject(font);
+}
+
 // Sample phrases of the 22 interface languages, in the order of the language table.
 struct Sample {
     const char* code;
