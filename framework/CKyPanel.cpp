@@ -275,18 +275,16 @@ int CKyPanel::Draw(HDC hdc)
 
 // Pen input.
 
-template <class Stop>
-bool CKyPanel::WalkInView(Stop stop)
+template <class Visit>
+void CKyPanel::ForEachInView(Visit visit)
 {
     auto const [first, end] = VisibleRange();
     for (int i = first; i < end; ++i) {
         CKyControl* pChild = GetChildControl(i);
         if (!pChild)
             break;
-        if (stop(pChild))
-            return true;
+        visit(pChild);
     }
-    return false;
 }
 
 template <class Pass>
@@ -319,10 +317,9 @@ int CKyPanel::OnLButtonDown(int x, int y)
     }
     m_gesture.Press(m_rcDraw.left, m_rcDraw.top, m_rcDraw.right, m_rcDraw.bottom, m_rcExtent.left, m_rcExtent.top,
         m_rcExtent.right, m_rcExtent.bottom, x, y);
-    WalkInView([&](CKyControl* pChild) {
+    ForEachInView([&](CKyControl* pChild) {
         if (IsLive(pChild))
             pChild->OnLButtonDown(x, y);
-        return false;
     });
     return 0;
 }
@@ -334,10 +331,9 @@ int CKyPanel::OnMouseMove(int x, int y)
     if (auto nPassed = PassedOn([&](CKyControl* pTo) { pTo->OnMouseMove(x, y); }))
         return *nPassed;
     m_gesture.Move(x, y);
-    WalkInView([&](CKyControl* pChild) {
+    ForEachInView([&](CKyControl* pChild) {
         if (IsLive(pChild))
             pChild->OnMouseMove(x, y);
-        return false;
     });
     return 0;
 }
@@ -373,10 +369,7 @@ int CKyPanel::OnLongPress(int x, int y, bool bCancel)
         return *nPassed;
     // Every child in view hears of it, also after one has taken it.
     bool bTaken = false;
-    WalkInView([&](CKyControl* pChild) {
-        bTaken = pChild->OnLongPress(x, y, bCancel) == 0 || bTaken;
-        return false;
-    });
+    ForEachInView([&](CKyControl* pChild) { bTaken = pChild->OnLongPress(x, y, bCancel) == 0 || bTaken; });
     if (bTaken)
         return 0;
     if (CheckPoint(x, y)) {

@@ -99,10 +99,9 @@ private:
     int ChooseInLine(Line line, const WCHAR* pszOperation);
     bool IsInLine(Line line, int nIndex, const WCHAR* pszOperation);
     bool InRange(int nIndex, int nFirst, int nEnd) const { return nIndex >= nFirst && nIndex < nEnd; }
-    // Calls stop(child) on the children in view in order, up to a missing one; true when
-    // stop answered true and ended the walk there.
-    template <class Stop>
-    bool WalkInView(Stop stop);
+    // Calls visit(child) on the children in view in order, up to a missing one.
+    template <class Visit>
+    void ForEachInView(Visit visit);
     // Where a pen event goes before this panel's children: to the popup (answer 0) or, when
     // the touch did not start here, to the child it started on (answer 1); none otherwise.
     template <class Pass>
