@@ -508,6 +508,9 @@ LRESULT CAppUi::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
             // Here the soft keys arrive as keys: they still become the menu bar's commands.
             if (wParam == VK_F1 || wParam == VK_F2)
                 return DefWindowProcW(GetWindow(), uMsg, wParam, lParam);
+            // The framework's menu has no Back key: the application's key handling closes it.
+            if (wParam == VK_ESCAPE)
+                break;
             return 0;
         }
         break;

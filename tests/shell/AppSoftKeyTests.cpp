@@ -165,12 +165,16 @@ TEST_F(AppSoftKeys, BackQuitsOnTheHomeViewHidesTheMenuOrRunsTheLeftKey)
 {
     Start();
     UsePopupDouble();
-    // The menu shown: Back only hides it.
+    // The menu shown: Back, pressed on the handset while the popup takes the keys, only
+    // hides it, and the left soft key comes back.
+    App().SetLeftSoftKey(ESoftKeyGrab);
     App().ToggleMainMenu();
     ASSERT_TRUE(App().IsOptionsPopupShown());
-    Release(VK_ESCAPE);
+    ASSERT_FALSE(Bar().enabled[0]);
+    pt::PressKey(VK_ESCAPE);
     Pump();
     EXPECT_FALSE(App().IsOptionsPopupShown());
+    EXPECT_TRUE(Bar().enabled[0]);
     EXPECT_FALSE(pt::HasQuit());
     // Elsewhere than home: the left key's action.
     PushHistory(HOME_VIEW_ID);

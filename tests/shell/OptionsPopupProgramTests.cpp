@@ -3,7 +3,8 @@
 // with the application's windows hidden (and after it only those shown again whose control
 // is visible), a chosen entry runs once the menu has slid out
 // (help shows view 18, settings view 5), the right soft key again and a turn of the
-// display close it. Also the skin's image ids by screen size and skin variant.
+// display close it; so does the handset's Back key, which gives the soft keys back. Also
+// the skin's image ids by screen size and skin variant.
 
 #include "framework/CBasicMenuEx.h"
 #include "framework/CKyMenu.h"
@@ -122,7 +123,7 @@ public:
         return CVirekoAppUi::HandleMessage(uMsg, wParam, lParam);
     }
 
-private:
+protected:
     static constexpr UINT_PTR STEP_TIMER = 0x7A1;
 
     CBasicMenuEx* Menu() const { return GetOptionsPopup().GetMenu(); }
@@ -148,8 +149,14 @@ private:
         pt::PenUp(240, y);
     }
     HWND ViewWindow() const { return GetCurrentView() ? GetCurrentView()->GetWindow() : nullptr; }
+    pt::MenuBarState Bar() const
+    {
+        pt::MenuBarState state;
+        pt::GetMenuBarState(GetWindow(), state);
+        return state;
+    }
 
-    void Step()
+    virtual void Step()
     {
         if (++m_nTicks > 1500) {
             s_seen.bTimedOut = true;
@@ -307,6 +314,86 @@ TEST(OptionsPopupInTheProgram, TheRightSoftKeyShowsTheMainMenuWhoseChoicesRunAnd
     EXPECT_EQ(s_seen.nLandscapeRows, 6);
     EXPECT_EQ(s_seen.landscapeMenuRect.bottom, 428);
     EXPECT_EQ(s_seen.landscapeMenuRect.top, 428 - 16 - 6 * 56 - 16);
+}
+
+// What the Back script saw.
+struct BackSeen {
+    bool bLeftDisabledUnderMenu { false };
+    bool bClosed { false };
+    bool bMenuOffPanel { false };
+    bool bLeftEnabledAfter { false };
+    bool bRightEnabledAfter { false };
+    int32_t viewAfter { -1 };
+    bool bTimedOut { false };
+    std::vector<std::string> steps;
+};
+BackSeen s_back;
+
+// The home view's menu, then the handset's Back key while the menu takes the keys.
+class CBackApp : public CMenuApp {
+protected:
+    void Step() override
+    {
+        if (++m_nTicks > 1500) {
+            s_back.bTimedOut = true;
+            KillTimer(GetWindow(), STEP_TIMER);
+            QuitApplication();
+            return;
+        }
+        auto next = [this](const char* name) {
+            s_back.steps.push_back(name);
+            ++m_nStep;
+        };
+        switch (m_nStep) {
+        case 0:
+            if (GetCurrentViewId() == 2 && !IsWakeUpPending()) {
+                RightSoftKey();
+                next("home");
+            }
+            break;
+        case 1:
+            if (MenuAtRest()) {
+                s_back.bLeftDisabledUnderMenu = !Bar().enabled[0];
+                pt::KeyDown(VK_ESCAPE);
+                pt::KeyUp(VK_ESCAPE);
+                next("menu shown");
+            }
+            break;
+        case 2:
+            if (Closed()) {
+                s_back.bClosed = true;
+                s_back.bMenuOffPanel = Menu() && !Menu()->GetParent() && GetOptionsPopup().GetPanel()->GetPopup() == nullptr;
+                s_back.bLeftEnabledAfter = Bar().enabled[0];
+                s_back.bRightEnabledAfter = Bar().enabled[1];
+                s_back.viewAfter = GetCurrentViewId();
+                KillTimer(GetWindow(), STEP_TIMER);
+                QuitApplication();
+                next("closed by Back");
+            }
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+TEST(OptionsPopupInTheProgram, BackClosesTheMainMenuAndGivesTheSoftKeysBack)
+{
+    {
+        vireko_testing::CHeadlessHandset handset;
+        int const nCode = VirekoMain(GetModuleHandleW(nullptr), SW_SHOW, [] { return static_cast<CVirekoAppUi*>(new CBackApp); });
+        EXPECT_EQ(nCode, 0);
+    }
+    ASSERT_FALSE(s_back.bTimedOut) << testing::PrintToString(s_back.steps);
+    EXPECT_TRUE(s_back.bLeftDisabledUnderMenu);
+    EXPECT_TRUE(s_back.bClosed);
+    // Off the framework's panel: the next tap reaches the view, not an entry.
+    EXPECT_TRUE(s_back.bMenuOffPanel);
+    EXPECT_TRUE(s_back.bLeftEnabledAfter);
+    EXPECT_TRUE(s_back.bRightEnabledAfter);
+    // Only the menu closed: the home view stays, and the program did not end on Back.
+    EXPECT_EQ(s_back.viewAfter, 2);
+    EXPECT_EQ(s_back.steps.size(), 3u);
 }
 
 } // namespace
