@@ -83,6 +83,7 @@ CVirekoAppUi::CVirekoAppUi()
     , m_tickListener(this, GetTickChannel, &CVirekoAppUi::OnTick)
     , m_incomingCallListener(this, GetIncomingCallChannel, &CVirekoAppUi::OnIncomingCall)
 {
+    m_previewStoppedMessage.m_payload = ESoundEnded;
     InstallFrameworkSide();
 }
 
@@ -237,6 +238,7 @@ void CVirekoAppUi::AppShutdown()
     m_pStreamedPlayer.reset();
     m_pFilePlayer.reset();
     CancelQueuedSoundEvents();
+    m_previewStoppedMessage.Cancel();
     OnLifeStep(EShutdownPlayers);
 
     // The busy message would otherwise run in the queue's drain, after its animation.
@@ -511,6 +513,8 @@ void CVirekoAppUi::StartPreview()
         m_previewItem = item;
         m_pStreamedPlayer = OpenStreamedPlayer(url);
     }
+    // The new player's events tell the rows what plays: the old one's end must not follow.
+    m_previewStoppedMessage.Cancel();
     PostSoundEvent(ESoundPlaying);
 }
 
@@ -523,11 +527,16 @@ void CVirekoAppUi::StopPreview()
         m_pStreamedPlayer.reset();
     }
     m_pFilePlayer.reset();
-    // What the players posted and the queue has not run yet belongs to them; that includes
-    // the "ended" they post as they go, so the menu item is put back here.
+    // What the players posted and the queue has not run yet belongs to them, so that none of
+    // it reaches a later preview; that includes the "ended" they post as they go. The menu
+    // item is put back here, and the rows learn of the end from the application's own
+    // "ended", which a new preview takes back.
     CancelQueuedSoundEvents();
-    if (bStopped)
+    if (bStopped) {
         SetPreviewMenuItem(0);
+        if (!m_previewStoppedMessage.IsQueued())
+            m_previewStoppedMessage.Post();
+    }
     if (bComplete && m_pStorageFolder)
         m_pStorageFolder->StorePreview(m_previewItem);
 }

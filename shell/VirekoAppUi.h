@@ -341,6 +341,9 @@ private:
     // The item the streamed preview belongs to: the cache takes the download under its name,
     // whatever the user model's current item has become since.
     CItemRecord m_previewItem;
+    // The "ended" of a player that StopPreview took away, in place of the player's own
+    // (which goes with the rest of its events): the rows that showed it go idle.
+    CPlayerStateMessage m_previewStoppedMessage;
 
     CSettings* m_pSettings { nullptr };
     uint8_t m_bStringsRegistered { 0 };

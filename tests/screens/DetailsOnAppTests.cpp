@@ -1,7 +1,8 @@
 // The detail pages in the application object against the local search service: their
 // requests go through the real request layer, the replies and pictures are the service's,
 // and the preview row plays through the application's preview functions (with player
-// doubles in the players' place).
+// doubles in the players' place); a preview that the program stops leaves every row that
+// showed it idle, on the results as on the pages.
 
 #include "platform/sockets.h"
 #include "platform/text.h"
@@ -18,6 +19,7 @@
 #include "service/HTTPUserModel.h"
 #include "shell/Resources.h"
 #include "tests/support/SearchService.h"
+#include "tests/screens/SearchReplies.h"
 #include "tests/support/VirekoAppTesting.h"
 
 #include <algorithm>
@@ -348,6 +350,217 @@ TEST_P(PagesEndToEnd, ResultsThePageTheUsersRecordingsATrackAndBackTwice)
 INSTANTIATE_TEST_SUITE_P(Orientations, PagesEndToEnd, ::testing::Values(0, 90),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                              return std::string(info.param == 0 ? "Upright" : "Turned");
+                         });
+
+// A preview that the program stops, with player doubles that post their "ended" as they go
+// (as the real players do): the results row, the preview rows of a result's page (13) and
+// the row of a track's page (14) go back to their idle look whoever stops it (the row
+// itself, an incoming call, the program), and the next tap plays again; upright and
+// turned, in both skins. With VIREKO_SCREENSHOT_DIR set each is saved while it plays and
+// after an incoming call stopped it (stop-<scene>-<surface>-<state>.png).
+struct StopScene {
+    int32_t nAngle;
+    int32_t nSkin;
+};
+
+std::string NameOf(const StopScene& scene)
+{
+    return std::string(scene.nAngle == 0 ? "upright" : "turned") + "-skin" + std::to_string(scene.nSkin);
+}
+
+enum class EStop { Row, IncomingCall, Program };
+
+const char* NameOf(EStop stop)
+{
+    return stop == EStop::Row ? "the row" : stop == EStop::IncomingCall ? "an incoming call" : "the program";
+}
+
+// The idle look's preview images: 190 normal and focused, pressed by the skin; the playing
+// look's 193.
+constexpr int32_t kPlayImage = 190;
+constexpr int32_t kStopImage = 193;
+
+class PreviewStops : public DetailsOnApp, public ::testing::WithParamInterface<StopScene> {
+protected:
+    void SetUp() override
+    {
+        DetailsOnApp::SetUp();
+        App().m_bPlayerDoubles = true;
+        *GetThemeSetting() = GetParam().nSkin;
+        if (GetParam().nAngle != 0) {
+            SetScreenAngle(GetParam().nAngle);
+            Pump();
+        }
+    }
+    void TearDown() override
+    {
+        if (GetParam().nAngle != 0)
+            SetScreenAngle(0);
+        DetailsOnApp::TearDown();
+    }
+    void RegisterViews(CAppUi* pApp) override
+    {
+        DetailsOnApp::RegisterViews(pApp);
+        pApp->RegisterViewFactory(new TViewFactory<CResultsView>(EViewResults));
+    }
+    int32_t PlayPressedImage() const { return GetParam().nSkin == 0 ? 192 : 323; }
+    void Save(const std::string& surface, const std::string& state)
+    {
+        Pump();
+        const char* pszDir = std::getenv("VIREKO_SCREENSHOT_DIR");
+        if (pszDir && *pszDir) {
+            EXPECT_TRUE(pt::SaveScreenPng(std::string(pszDir) + "/stop-" + NameOf(GetParam()) + "-" + surface + "-" + state
+                                          + ".png"));
+        }
+    }
+    void Ticks(int nCount)
+    {
+        for (int i = 0; i < nCount; ++i) {
+            CTickMessage::PostNew();
+            Pump();
+        }
+    }
+    // The preview plays a while (a third of its 30 seconds); the incoming call's case is
+    // saved as it plays and once stopped.
+    void PlayAWhile(EStop stop, const std::string& surface)
+    {
+        ASSERT_NE(App().CurrentDouble(), nullptr);
+        App().CurrentDouble()->m_nDuration = 30;
+        App().CurrentDouble()->m_nPosition = 10;
+        Ticks(3);
+        if (stop == EStop::IncomingCall)
+            Save(surface, "playing");
+    }
+    void StopBy(EStop stop, CControl* pRowButton, const std::string& surface)
+    {
+        switch (stop) {
+        case EStop::Row:
+            Tap(pRowButton);
+            break;
+        case EStop::IncomingCall:
+            CIncomingCallMessage::PostNew(0);
+            break;
+        case EStop::Program:
+            // As a new recording, a server's message or the network going stop it.
+            App().StopPreview();
+            break;
+        }
+        Pump();
+        ASSERT_EQ(App().GetPreviewPlayer(), nullptr);
+        Ticks(2);
+        if (stop == EStop::IncomingCall)
+            Save(surface, "stopped");
+    }
+    // A tap on the row starts a new player.
+    void ExpectTheNextTapPlays(CControl* pRowButton)
+    {
+        size_t const nLog = App().m_playerLog.size();
+        Tap(pRowButton);
+        ASSERT_EQ(App().m_playerLog.size(), nLog + 1);
+        EXPECT_EQ(App().m_playerLog.back().rfind("open ", 0), 0u) << App().m_playerLog.back();
+        App().StopPreview();
+        Pump();
+    }
+    // A detail page's preview row shows the play icons and no bar.
+    void ExpectIdle(const CPreviewRowHolder* pRow)
+    {
+        EXPECT_EQ(pRow->GetNormalIcon(), kPlayImage);
+        EXPECT_EQ(pRow->GetPressedIcon(), PlayPressedImage());
+        EXPECT_FALSE(pRow->GetProgressBar()->IsSelfVisible());
+    }
+    template <class TView>
+    TView* ShowPage(int32_t nViewId)
+    {
+        App().RebuildView(nViewId);
+        auto* pView = dynamic_cast<TView*>(App().GetCurrentView());
+        if (pView)
+            EXPECT_TRUE(PumpUntil([&] { return pView->GetLinks().HasLink(CDetailsLinks::EBuy); })) << s_pService->Output();
+        return pView;
+    }
+};
+
+TEST_P(PreviewStops, TheResultsRowLooksIdleAfterAnyStop)
+{
+    for (EStop stop : { EStop::Row, EStop::IncomingCall, EStop::Program }) {
+        SCOPED_TRACE(NameOf(stop));
+        GetResultsList()->Reparse(searchtest::TrackListReply(searchtest::PlayableRows(6), 6).c_str());
+        *GetLastSearchMode() = 0;
+        App().RebuildView(EViewResults);
+        Pump();
+        auto* pResults = dynamic_cast<CResultsView*>(App().GetCurrentView());
+        ASSERT_NE(pResults, nullptr);
+        CTrackListPanel* pList = pResults->GetList();
+        CTrackRowHolder* pRow = pList->GetRow(1);
+        CControl* pButton = pRow->GetPreviewButton();
+        Tap(pButton);
+        ASSERT_EQ(pList->GetPlayingRow(), 1);
+        PlayAWhile(stop, "results");
+        ASSERT_EQ(pRow->GetPreviewButton()->GetNormalImage(), kStopImage);
+        ASSERT_TRUE(pRow->GetProgressBar()->IsSelfVisible());
+
+        StopBy(stop, pButton, "results");
+        EXPECT_EQ(pList->GetPlayingRow(), -1);
+        EXPECT_EQ(pRow->GetPreviewButton()->GetNormalImage(), kPlayImage);
+        EXPECT_EQ(pRow->GetPreviewButton()->GetPressedImage(), PlayPressedImage());
+        EXPECT_FALSE(pRow->GetProgressBar()->IsSelfVisible());
+        EXPECT_EQ(pRow->GetProgressBar()->GetPage(), 0);
+        // The marquees as at rest: on for the row that has the focus (the tapped one).
+        ASSERT_TRUE(pRow->GetButton()->HasFocus());
+        EXPECT_TRUE(pRow->GetTitle()->IsMarqueeEnabled());
+        EXPECT_TRUE(pRow->GetArtist()->IsMarqueeEnabled());
+        ExpectTheNextTapPlays(pButton);
+    }
+}
+
+TEST_P(PreviewStops, TheResultsPagesRowsLookIdleAfterAnyStop)
+{
+    using View = CRecordingDetailsView;
+    for (EStop stop : { EStop::Row, EStop::IncomingCall, EStop::Program }) {
+        SCOPED_TRACE(NameOf(stop));
+        OpenPaperBoats(EPreviewMatchedPart);
+        auto* pView = ShowPage<View>(EViewRecordingDetails);
+        ASSERT_NE(pView, nullptr);
+        CControl* pButton = pView->GetPreviewRow(View::ERowTrack)->GetButton();
+        Tap(pButton);
+        PlayAWhile(stop, "13");
+        ASSERT_EQ(pView->GetDisplayedRow(), View::ERowTrack);
+        ASSERT_EQ(pView->GetPreviewRow(View::ERowTrack)->GetNormalIcon(), kStopImage);
+
+        StopBy(stop, pButton, "13");
+        EXPECT_EQ(pView->GetDisplayedRow(), View::ERowNone);
+        for (View::TRow nRow : { View::ERowMatched, View::ERowTrack, View::ERowFull }) {
+            SCOPED_TRACE(nRow);
+            ExpectIdle(pView->GetPreviewRow(nRow));
+        }
+        ExpectTheNextTapPlays(pButton);
+    }
+}
+
+TEST_P(PreviewStops, TheTracksPageRowLooksIdleAfterAnyStop)
+{
+    for (EStop stop : { EStop::Row, EStop::IncomingCall, EStop::Program }) {
+        SCOPED_TRACE(NameOf(stop));
+        OpenPaperBoats(EPreviewFullRecording);
+        auto* pView = ShowPage<CTrackDetailsView>(EViewTrackDetails);
+        ASSERT_NE(pView, nullptr);
+        CPreviewRowHolder* pRow = pView->GetPreviewRow();
+        Tap(pRow->GetButton());
+        PlayAWhile(stop, "14");
+        ASSERT_EQ(pRow->GetNormalIcon(), kStopImage);
+        ASSERT_TRUE(pRow->GetProgressBar()->IsSelfVisible());
+
+        StopBy(stop, pRow->GetButton(), "14");
+        ExpectIdle(pRow);
+        EXPECT_EQ(pRow->GetProgressBar()->GetPage(), 0);
+        ExpectTheNextTapPlays(pRow->GetButton());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, PreviewStops,
+                         ::testing::Values(StopScene { 0, 0 }, StopScene { 90, 0 }, StopScene { 0, 1 }, StopScene { 90, 1 }),
+                         [](const ::testing::TestParamInfo<StopScene>& info) {
+                             return std::string(info.param.nAngle == 0 ? "Upright" : "Turned") + "Skin"
+                                 + std::to_string(info.param.nSkin);
                          });
 
 } // namespace

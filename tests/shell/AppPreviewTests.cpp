@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace pt = platform::testing;
 using testsupport::CScriptedServer;
 using testsupport::CServerScript;
@@ -207,11 +209,49 @@ TEST_F(AppPreview, AnEventLeftQueuedByAPlayerThatIsGoneTouchesNoOtherPreview)
     Pump();
     EXPECT_NE(App().CurrentDouble(), nullptr);
     EXPECT_TRUE(App().m_messages.empty());
+    // Nor does the end of the player that went: the item still offers the pause.
+    EXPECT_EQ(PreviewItem()->m_nTextId, 21);
     // The new player's own events still count.
     PostSoundEvent(ESoundError);
     Pump();
     EXPECT_EQ(App().GetStreamedPlayer(), nullptr);
     EXPECT_EQ(App().m_messages, (std::vector<std::string> { "86/152" }));
+}
+
+TEST_F(AppPreview, AStopTellsTheEndOnceAndARestartOnlyTheNewPreview)
+{
+    Start();
+    CPlayerEvents events;
+    struct Row {
+        const char* pszWhat;
+        std::function<void()> then;
+        std::vector<int32_t> events;
+    } const rows[] = {
+        // The player's own end goes with it; the application tells the end in its place.
+        { "a stop", [&] { App().StopPreview(); }, { ESoundEnded } },
+        { "an incoming call", [&] { CIncomingCallMessage::PostNew(0); }, { ESoundEnded } },
+        // A new preview: only its own start, no end of the one before.
+        { "a restart", [&] { App().StartPreview(); }, { ESoundPlaying } },
+        // A stop, then a start that has nothing to play: the end still comes.
+        { "a start without a URL",
+          [&] {
+              GetUserModel()->SetTrackPreviewUrl(u"");
+              App().StartPreview();
+          },
+          { ESoundEnded } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pszWhat);
+        GetUserModel()->SetTrackPreviewUrl(URL_TRACK);
+        App().StartPreview();
+        Pump();
+        events.m_events.clear();
+        row.then();
+        Pump();
+        EXPECT_EQ(events.m_events, row.events);
+        App().StopPreview();
+        Pump();
+    }
 }
 
 TEST_F(AppPreview, OnlyACompleteDownloadGoesToTheCacheUnderTheItemItCameFor)

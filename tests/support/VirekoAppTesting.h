@@ -10,6 +10,7 @@
 // popup is replaced by the recording stand-in, or by a popup double that sets the shell's
 // shown byte (UsePopupDouble) so that the main menu can be looked at.
 
+#include "audio/SoundCore.h"
 #include "platform/device.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
@@ -28,7 +29,8 @@
 
 namespace vireko_testing {
 
-// A preview player whose state the test sets; it tells when it goes.
+// A preview player whose state the test sets; it tells when it goes, in the log and, as
+// the real players do, with an "ended" event.
 class CPlayerDouble : public CPreviewPlayer {
 public:
     explicit CPlayerDouble(std::vector<std::string>* pLog, std::string name)
@@ -37,7 +39,11 @@ public:
     {
         m_pLog->push_back("open " + m_name);
     }
-    ~CPlayerDouble() override { m_pLog->push_back("close " + m_name); }
+    ~CPlayerDouble() override
+    {
+        m_pLog->push_back("close " + m_name);
+        PostSoundEvent(ESoundEnded);
+    }
     int32_t Pause() override
     {
         m_pLog->push_back("pause " + m_name);
