@@ -473,8 +473,9 @@ protected:
     {
         App().RebuildView(nViewId);
         auto* pView = dynamic_cast<TView*>(App().GetCurrentView());
-        if (pView)
+        if (pView) {
             EXPECT_TRUE(PumpUntil([&] { return pView->GetLinks().HasLink(CDetailsLinks::EBuy); })) << s_pService->Output();
+        }
         return pView;
     }
 };

@@ -379,6 +379,7 @@ protected:
 
 TEST(OptionsPopupInTheProgram, BackClosesTheMainMenuAndGivesTheSoftKeysBack)
 {
+    s_back = BackSeen {};
     {
         vireko_testing::CHeadlessHandset handset;
         int const nCode = VirekoMain(GetModuleHandleW(nullptr), SW_SHOW, [] { return static_cast<CVirekoAppUi*>(new CBackApp); });
