@@ -117,7 +117,18 @@ public:
             SetTimer(GetWindow(), STEP_TIMER, 20, nullptr);
         }
         if (uMsg == WM_TIMER && wParam == STEP_TIMER) {
-            Step();
+            if (++m_nTicks > 1500) {
+                TimedOut();
+                Finish();
+            } else if (m_nStep == 0) {
+                // Every script begins with the menu asked for on the home view at rest.
+                if (GetCurrentViewId() == 2 && !IsWakeUpPending()) {
+                    RightSoftKey();
+                    Next("home");
+                }
+            } else {
+                Step();
+            }
             return 0;
         }
         return CVirekoAppUi::HandleMessage(uMsg, wParam, lParam);
@@ -156,25 +167,24 @@ protected:
         return state;
     }
 
+    // Each script writes what it saw into its own record.
+    virtual void TimedOut() { s_seen.bTimedOut = true; }
+    virtual void Record(const char* pszStep) { s_seen.steps.push_back(pszStep); }
+    void Next(const char* pszStep)
+    {
+        Record(pszStep);
+        ++m_nStep;
+    }
+    void Finish()
+    {
+        KillTimer(GetWindow(), STEP_TIMER);
+        QuitApplication();
+    }
+
+    // The steps after the first, one a tick once its condition holds.
     virtual void Step()
     {
-        if (++m_nTicks > 1500) {
-            s_seen.bTimedOut = true;
-            KillTimer(GetWindow(), STEP_TIMER);
-            QuitApplication();
-            return;
-        }
-        auto next = [this](const char* name) {
-            s_seen.steps.push_back(name);
-            ++m_nStep;
-        };
         switch (m_nStep) {
-        case 0:
-            if (GetCurrentViewId() == 2 && !IsWakeUpPending()) {
-                RightSoftKey();
-                next("home");
-            }
-            break;
         case 1:
             if (MenuAtRest()) {
                 for (const OptionsPopupEntry& entry : GetOptionsPopup().GetEntries()) {
@@ -191,7 +201,7 @@ protected:
                 s_seen.menuBody = pt::ScreenPixel(400, s_seen.menuRect.top + 16 + 4 + 33);
                 pt::SaveScreenPng(testsupport::ScratchDir() + "/../program-menu-portrait.png");
                 TapRow(5);
-                next("menu shown");
+                Next("menu shown");
             }
             break;
         case 2:
@@ -202,39 +212,39 @@ protected:
                 // The help page has no menu key of its own; the script keeps one there.
                 SetRightSoftKey(ESoftKeyMenu);
                 RightSoftKey();
-                next("help");
+                Next("help");
             }
             break;
         case 3:
             if (MenuAtRest()) {
                 RightSoftKey();
-                next("menu shown again");
+                Next("menu shown again");
             }
             break;
         case 4:
             if (Closed()) {
                 s_seen.bClosedBySoftKey = GetCurrentViewId() == kHelpViewId;
                 RightSoftKey();
-                next("closed by the soft key");
+                Next("closed by the soft key");
             }
             break;
         case 5:
             if (MenuAtRest()) {
                 TapRow(0);
-                next("menu for settings");
+                Next("menu for settings");
             }
             break;
         case 6:
             if (Closed() && GetCurrentViewId() == kSettingsViewId) {
                 s_seen.viewAfterSettings = GetCurrentViewId();
                 RightSoftKey();
-                next("settings");
+                Next("settings");
             }
             break;
         case 7:
             if (MenuAtRest()) {
                 SetScreenAngle(90);
-                next("turned");
+                Next("turned");
             }
             break;
         case 8:
@@ -242,13 +252,13 @@ protected:
                 s_seen.bClosedByTurn = true;
                 s_seen.bMenuOffPanelAfterTurn = Menu() && !Menu()->GetParent()
                     && GetOptionsPopup().GetPanel()->GetPopup() == nullptr;
-                next("closed by the turn");
+                Next("closed by the turn");
             }
             break;
         case 9:
             if (Closed() && GetAppWindowRect().right == 800) {
                 RightSoftKey();
-                next("landscape");
+                Next("landscape");
             }
             break;
         case 10:
@@ -257,15 +267,14 @@ protected:
                 s_seen.landscapeMenuRect = Menu()->GetRect();
                 pt::SaveScreenPng(testsupport::ScratchDir() + "/../program-menu-landscape.png");
                 RightSoftKey();
-                next("landscape menu");
+                Next("landscape menu");
             }
             break;
         case 11:
             if (Closed()) {
                 SetScreenAngle(0);
-                KillTimer(GetWindow(), STEP_TIMER);
-                QuitApplication();
-                next("done");
+                Finish();
+                Next("done");
             }
             break;
         default:
@@ -332,31 +341,17 @@ BackSeen s_back;
 // The home view's menu, then the handset's Back key while the menu takes the keys.
 class CBackApp : public CMenuApp {
 protected:
+    void TimedOut() override { s_back.bTimedOut = true; }
+    void Record(const char* pszStep) override { s_back.steps.push_back(pszStep); }
     void Step() override
     {
-        if (++m_nTicks > 1500) {
-            s_back.bTimedOut = true;
-            KillTimer(GetWindow(), STEP_TIMER);
-            QuitApplication();
-            return;
-        }
-        auto next = [this](const char* name) {
-            s_back.steps.push_back(name);
-            ++m_nStep;
-        };
         switch (m_nStep) {
-        case 0:
-            if (GetCurrentViewId() == 2 && !IsWakeUpPending()) {
-                RightSoftKey();
-                next("home");
-            }
-            break;
         case 1:
             if (MenuAtRest()) {
                 s_back.bLeftDisabledUnderMenu = !Bar().enabled[0];
                 pt::KeyDown(VK_ESCAPE);
                 pt::KeyUp(VK_ESCAPE);
-                next("menu shown");
+                Next("menu shown");
             }
             break;
         case 2:
@@ -366,9 +361,8 @@ protected:
                 s_back.bLeftEnabledAfter = Bar().enabled[0];
                 s_back.bRightEnabledAfter = Bar().enabled[1];
                 s_back.viewAfter = GetCurrentViewId();
-                KillTimer(GetWindow(), STEP_TIMER);
-                QuitApplication();
-                next("closed by Back");
+                Finish();
+                Next("closed by Back");
             }
             break;
         default:
