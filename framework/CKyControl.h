@@ -228,7 +228,7 @@ protected:
     // Calls f(child) on each child in child order, the count read once. A missing child
     // writes the child-control trace under the operation and ends the walk: false.
     template <class F>
-    bool ForEachChild(const CKyTrace& trace, F&& f, std::source_location where = std::source_location::current())
+    bool ForEachChild(const CKyTrace& trace, F&& f, KySourceLine where = KySourceLine::Here())
     {
         int const n = GetChildCount();
         for (int i = 0; i < n; ++i) {

@@ -614,7 +614,7 @@ bool CKyMenu::HandleArrow(int nKey, int nBack)
 }
 
 std::optional<int> CKyMenu::KeyElsewhere(const CKyTrace& trace, int (CKyMenu::*pfnKey)(int, int), int nKey, int nData,
-    std::source_location where)
+    KySourceLine where)
 {
     if (!FindPanel()) {
         trace.CPR(u"pPanel", where);
@@ -625,7 +625,7 @@ std::optional<int> CKyMenu::KeyElsewhere(const CKyTrace& trace, int (CKyMenu::*p
     return std::nullopt;
 }
 
-CKyControl* CKyMenu::FocusedChild(const CKyTrace& trace, const WCHAR* pszName, std::source_location where)
+CKyControl* CKyMenu::FocusedChild(const CKyTrace& trace, const WCHAR* pszName, KySourceLine where)
 {
     CKyControl* pFocused = GetChildControl(m_nFocusedChild);
     if (!pFocused)

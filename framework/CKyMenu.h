@@ -16,11 +16,11 @@
 // is shown at a time. UI thread only; failures trace and end the operation.
 
 #include "framework/CKyControl.h"
+#include "framework/KySourceLine.h"
 #include "framework/SlideMotion.h"
 
 #include <memory>
 #include <optional>
-#include <source_location>
 
 class CKyPanel;
 
@@ -132,10 +132,10 @@ protected:
     // A key goes to this level's rows only when the panel is found (else it is dropped,
     // traced) and no submenu is open (that takes it): the answer when it went elsewhere.
     std::optional<int> KeyElsewhere(const CKyTrace& trace, int (CKyMenu::*pfnKey)(int, int), int nKey, int nData,
-        std::source_location where = std::source_location::current());
+        KySourceLine where = KySourceLine::Here());
     // The focused child; null, traced under the name, when the index yields none.
     CKyControl* FocusedChild(const CKyTrace& trace, const WCHAR* pszName,
-        std::source_location where = std::source_location::current());
+        KySourceLine where = KySourceLine::Here());
 
     int m_nWidth { 0 };
     int m_nMaxWidth { 0 };

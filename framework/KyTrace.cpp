@@ -20,8 +20,6 @@ void Write(const WCHAR* pszOperation)
     NKDbgPrintfW(u"[%s]%s..%s", KyModuleName(), pszOperation, g_szMessage);
 }
 
-int LineOf(const std::source_location& where) { return static_cast<int>(where.line()); }
-
 } // namespace
 
 const WCHAR* KyModuleName()
@@ -46,30 +44,30 @@ void CKyTrace::Message(const WCHAR* pszFormat, ...) const
     Write(m_pszOperation);
 }
 
-void CKyTrace::CPR(const WCHAR* pszWhat, std::source_location where) const
+void CKyTrace::CPR(const WCHAR* pszWhat, KySourceLine where) const
 {
-    Message(u"Error CPR(%s):%s line %d\n", pszWhat, m_pszUnit, LineOf(where));
+    Message(u"Error CPR(%s):%s line %d\n", pszWhat, m_pszUnit, where.Line());
 }
 
-void CKyTrace::CBR(const WCHAR* pszCondition, std::source_location where) const
+void CKyTrace::CBR(const WCHAR* pszCondition, KySourceLine where) const
 {
-    Message(u"Error CBR(%s):%s line %d\n", pszCondition, m_pszUnit, LineOf(where));
+    Message(u"Error CBR(%s):%s line %d\n", pszCondition, m_pszUnit, where.Line());
 }
 
-void CKyTrace::CHR(const WCHAR* pszName, HRESULT hr, std::source_location where) const
+void CKyTrace::CHR(const WCHAR* pszName, HRESULT hr, KySourceLine where) const
 {
-    Message(u"Error CHR(%s):%s line %d, %s = %d\n", pszName, m_pszUnit, LineOf(where), pszName, hr);
+    Message(u"Error CHR(%s):%s line %d, %s = %d\n", pszName, m_pszUnit, where.Line(), pszName, hr);
 }
 
-void CKyTrace::ReleaseObj(const WCHAR* pszWhat, std::source_location where) const
+void CKyTrace::ReleaseObj(const WCHAR* pszWhat, KySourceLine where) const
 {
-    Message(u"Error RELEASE_OBJ(%s):%s line %d\n", pszWhat, m_pszUnit, LineOf(where));
+    Message(u"Error RELEASE_OBJ(%s):%s line %d\n", pszWhat, m_pszUnit, where.Line());
 }
 
-void CKyTrace::ChildControl(const WCHAR* pszResult, const WCHAR* pszOwner, int nIndex, std::source_location where) const
+void CKyTrace::ChildControl(const WCHAR* pszResult, const WCHAR* pszOwner, int nIndex, KySourceLine where) const
 {
     Message(u"Error %s = %s->GetChildControl(%d) : %s, line %d\n", pszResult, pszOwner, nIndex, m_pszUnit,
-        LineOf(where));
+        where.Line());
 }
 
 namespace framework::testing {

@@ -8,7 +8,7 @@
 
 #include "platform/types.h"
 
-#include <source_location>
+#include "framework/KySourceLine.h"
 
 // The relative names under which each framework unit prints its checks.
 inline constexpr const WCHAR* KY_UNIT_BASEGUI = u".\\BaseGUI";
@@ -33,16 +33,16 @@ public:
     // Any message, formatted with the layer's wide formatter.
     void Message(const WCHAR* pszFormat, ...) const;
     // A pointer that must not be null.
-    void CPR(const WCHAR* pszWhat, std::source_location where = std::source_location::current()) const;
+    void CPR(const WCHAR* pszWhat, KySourceLine where = KySourceLine::Here()) const;
     // A condition that must hold.
-    void CBR(const WCHAR* pszCondition, std::source_location where = std::source_location::current()) const;
+    void CBR(const WCHAR* pszCondition, KySourceLine where = KySourceLine::Here()) const;
     // A result code that must not be negative.
-    void CHR(const WCHAR* pszName, HRESULT hr, std::source_location where = std::source_location::current()) const;
+    void CHR(const WCHAR* pszName, HRESULT hr, KySourceLine where = KySourceLine::Here()) const;
     // A platform object's release that must succeed.
-    void ReleaseObj(const WCHAR* pszWhat, std::source_location where = std::source_location::current()) const;
+    void ReleaseObj(const WCHAR* pszWhat, KySourceLine where = KySourceLine::Here()) const;
     // A child index that yields no child.
     void ChildControl(const WCHAR* pszResult, const WCHAR* pszOwner, int nIndex,
-        std::source_location where = std::source_location::current()) const;
+        KySourceLine where = KySourceLine::Here()) const;
 
 private:
     const WCHAR* m_pszUnit;
