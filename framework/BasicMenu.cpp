@@ -23,7 +23,6 @@ constexpr COLORREF WHITE = RGB(255, 255, 255);
 constexpr COLORREF BLACK = RGB(0, 0, 0);
 constexpr COLORREF DISABLED_GREY = RGB(0xA5, 0xA5, 0xA5);
 constexpr COLORREF SEPARATOR_GREY = RGB(0x54, 0x54, 0x54);
-constexpr UINT CAPTION_FORMAT = 0x8024;
 constexpr UINT CENTRED_FORMAT = 0x8025;
 
 std::array<int, MENU_METRIC_COUNT> s_menuIds { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };

@@ -29,7 +29,6 @@ constexpr int32_t NO_USER_PICTURE = 152;
 // The preview kind each row plays, by row index.
 constexpr int32_t ROW_KINDS[CRecordingDetailsView::ROW_COUNT] = { EPreviewMatchedPart, EPreviewTrack,
                                                                    EPreviewFullRecording };
-constexpr int32_t ROW_ELEMENTS[CRecordingDetailsView::ROW_COUNT] = { 130, 131, 137 };
 
 int32_t UserPlaceholderImage() { return GetThemeIndex() == 1 ? 325 : 211; }
 

@@ -11,7 +11,7 @@ namespace {
 
 using namespace fwtest;
 
-constexpr int LEFT = 0x25, UP = 0x26, RIGHT = 0x27, DOWN = 0x28;
+constexpr int LEFT = 0x25, UP = 0x26, DOWN = 0x28;
 
 class FocusNavigation : public FrameworkTest {
 protected:

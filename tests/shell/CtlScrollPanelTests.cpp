@@ -19,7 +19,6 @@ using controltest::CTestControl;
 
 namespace {
 
-constexpr uint32_t kBlack = 0xff000000;
 constexpr uint32_t kThumb = 0xffffff00;
 constexpr uint32_t kTrack = 0xff404040;
 
