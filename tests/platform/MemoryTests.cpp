@@ -73,9 +73,12 @@ TEST(CoreLibrary, TheMemoryCallGivesTheProcesssWritableMemory)
     HANDLE const hModule = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(1));
     ASSERT_TRUE(KernelLibIoControl(hModule, 8, nullptr, index, words, sizeof words, &nReturned));
     EXPECT_EQ(nReturned, 8u);
-    // Touching a few megabytes of fresh memory shows in the second word.
+    // Touching a few megabytes of fresh memory shows in the second word. The writes are
+    // volatile: nothing reads the block, and clang would otherwise leave it out.
     std::vector<char> block(8 << 20);
-    std::memset(block.data(), 1, block.size());
+    volatile char* pBlock = block.data();
+    for (size_t i = 0; i < block.size(); i += 4096)
+        pBlock[i] = 1;
     DWORD after[2] {};
     ASSERT_TRUE(KernelLibIoControl(hModule, 8, nullptr, index, after, sizeof after, nullptr));
     EXPECT_GE(after[1], words[1] + (6u << 20));
