@@ -54,8 +54,9 @@ inline uint32_t Red(uint16_t p) { return ((p >> 11) & 0x1F) * 8; }
 inline uint32_t Green(uint16_t p) { return ((p >> 5) & 0x3F) * 4; }
 inline uint32_t Blue(uint16_t p) { return (p & 0x1F) * 8; }
 
-int WidthOf(const RECT& r) { return r.right - r.left; }
-int HeightOf(const RECT& r) { return r.bottom - r.top; }
+// Spans of hostile rectangles wrap as 32-bit arithmetic does instead of overflowing.
+int WidthOf(const RECT& r) { return static_cast<int>(int64_t(r.right) - r.left); }
+int HeightOf(const RECT& r) { return static_cast<int>(int64_t(r.bottom) - r.top); }
 
 // The block that a draw at (x, y) of w x h may touch: first and last column and row, held
 // to the clip box of the context (with its rule that a block starting at the clip's last
