@@ -10,19 +10,14 @@
 
 #include "framework/CIImage.h"
 #include "platform/gdi.h"
-#include "platform/resources.h"
-#include "platform/text.h"
 #include "platform/window.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "tests/fuzz/FuzzModule.h"
 #include "tools/ResourceWriter.h"
 
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -46,25 +41,15 @@ HWND Window()
     return hWnd;
 }
 
-// The picture as the only resource of a module file, loaded; null when it cannot be.
+// The picture as the only resource of a module, loaded; null when it cannot be.
 HMODULE LoadPictureModule(std::string_view picture)
 {
     tools::CResourceWriter writer;
     std::string error;
     if (!writer.AddData(0, u"IIMAGE", PICTURE_ID, std::vector<uint8_t>(picture.begin(), picture.end()), error))
         return nullptr;
-    const char* pszTemp = std::getenv("TMPDIR");
-    std::string path = std::string(pszTemp && *pszTemp ? pszTemp : "/tmp") + "/vireko-fuzz-image-"
-        + std::to_string(getpid()) + ".res";
     std::vector<uint8_t> bytes = writer.Build();
-    FILE* pFile = std::fopen(path.c_str(), "wb");
-    if (!pFile)
-        return nullptr;
-    std::fwrite(bytes.data(), 1, bytes.size(), pFile);
-    std::fclose(pFile);
-    HMODULE hModule = LoadLibraryW(platform::Utf8ToUtf16(path).c_str());
-    std::remove(path.c_str());
-    return hModule;
+    return fuzz::LoadModuleBytes(bytes.data(), bytes.size(), "image.res");
 }
 
 // A signed byte as a coordinate: small, or with the extremes flag spread over the whole range.

@@ -3,14 +3,9 @@
 
 #include "platform/resource_format.h"
 #include "platform/resources.h"
-#include "platform/text.h"
-#include "tests/fuzz/FuzzInput.h"
+#include "tests/fuzz/FuzzModule.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -34,16 +29,7 @@ void ReadWhole(HMODULE hModule, HRSRC hInfo)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    const char* pszTemp = std::getenv("TMPDIR");
-    std::string path = std::string(pszTemp && *pszTemp ? pszTemp : "/tmp") + "/vireko-fuzz-module-"
-        + std::to_string(getpid()) + ".mui";
-    FILE* pFile = std::fopen(path.c_str(), "wb");
-    if (!pFile)
-        return 0;
-    std::fwrite(pData, 1, nSize, pFile);
-    std::fclose(pFile);
-    HMODULE hModule = LoadLibraryW(platform::Utf8ToUtf16(path).c_str());
-    std::remove(path.c_str());
+    HMODULE hModule = fuzz::LoadModuleBytes(pData, nSize, "module.mui");
     if (!hModule)
         return 0;
     uint32_t nCount = nSize >= fmt::HEADER_SIZE ? Read32(pData + 12) : 0;
