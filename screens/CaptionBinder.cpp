@@ -14,6 +14,20 @@ public:
     bool OnInput(const InputEvent*) override { return false; }
 };
 
+// The right button. Its text box spans the whole button, so a name too wide for it would
+// scroll over the skin's rounded rim: the text keeps a margin of the corner width on
+// either side, and the marquee runs inside it.
+class CTitleButton : public CtlButton {
+public:
+    void OnResize(const RECT& rcNew, const RECT& rcOld) override
+    {
+        CtlButton::OnResize(rcNew, rcOld);
+        CtlLabel* pText = GetFirstText();
+        if (pText->GetHorizontalMargin() != GetCornerWidth())
+            pText->SetMargins(GetCornerWidth(), pText->GetVerticalMargin());
+    }
+};
+
 void GoBack(CDelegate*, void*)
 {
     if (CAppActions* pActions = GetAppActions())
@@ -57,7 +71,7 @@ void BuildTitleBar(CCaptionBinder* pHolder, CControl* pParent, int32_t nTitleId)
     pBack->SetFeedbackKinds(10, pBack->GetReleaseFeedback());
     pHolder->m_pBackButton = pBack;
 
-    CtlButton* pRight = CtlButton::Create(pBar);
+    CtlButton* pRight = CreateControl<CTitleButton>(pBar);
     {
         CLayoutEdit edit = pRight->SkinLayoutHook();
         LayoutTitleButtonInner(edit.GetRoot());

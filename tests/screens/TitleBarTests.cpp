@@ -149,6 +149,45 @@ TEST_P(TitleBar, ItsButtonsTakeTheFocusAndTheBarItselfDoesNot)
     EXPECT_EQ(h->GetBackButton()->GetPictureId(), 219);
 }
 
+// "Language" is wider than the 84 px button: it scrolls, and through a whole round of the
+// marquee no pixel of the text lands on the skin's rim (the corner width on each side).
+TEST_P(TitleBar, TheRightButtonsTextScrollsInsideTheRim)
+{
+    Build(1);
+    CCaptionBinder* h = m_holder.Get();
+    ShowTitleButton(h, CDelegate());
+    SetTitleButtonTextId(h, 2);
+    Pump();
+    CtlButton* pButton = h->GetRightButton();
+    RECT const rc = pButton->GetScreenRect();
+    int32_t const nRim = pButton->GetCornerWidth();
+    ASSERT_EQ(nRim, 10);
+    CtlLabel* pText = pButton->GetFirstText();
+    ASSERT_GT(pText->GetMeasuredWidth(), RectWidth(rc));
+    uint16_t const nText = Rgb565(GetTextColour(0));
+    auto TextIn = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += pt::ScreenPixel(x, y) == nText;
+        return n;
+    };
+    int nInside = 0;
+    bool bMoved = false;
+    // The rest, then the text moved on until it rests again: well over one period.
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(TextIn(rc.left, rc.left + nRim), 0);
+        EXPECT_EQ(TextIn(rc.right - nRim, rc.right), 0);
+        nInside += TextIn(rc.left + nRim, rc.right - nRim);
+        bMoved = bMoved || pText->GetMarqueeOffset() > 0;
+        Ticks(1);
+        Pump();
+    }
+    EXPECT_GT(nInside, 0);
+    EXPECT_TRUE(bMoved);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, TitleBar, ::testing::Values("480x800", "800x480"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param[0] == '4' ? "Portrait" : "Landscape"); });
 

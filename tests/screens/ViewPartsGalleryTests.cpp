@@ -30,7 +30,7 @@ protected:
         GalleryTest::SetUp();
         RegisterStringSource(0, new CTextSource(u""));
         RegisterStringSource(1, new CTextSource(u"Results"));
-        RegisterStringSource(2, new CTextSource(u"EN"));
+        RegisterStringSource(2, new CTextSource(u"Language"));
         m_nColumnWidth = m_nWidth > m_nHeight ? m_nWidth / 2 : m_nWidth;
     }
     void TearDown() override
