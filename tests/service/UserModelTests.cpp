@@ -181,7 +181,7 @@ TEST_F(UserModel, UserInformationIsAskedOnceAndThenAnsweredFromTheRecord)
     const SUserInformationResult result = log.Last();
     EXPECT_EQ(result.m_bOk, 1);
     EXPECT_EQ(result.m_strUserName, name);
-    EXPECT_EQ(Utf16ToUtf8(result.m_strPictureUrl), Base() + "pictures/user/u4.png");
+    EXPECT_EQ(Utf16ToUtf8(result.m_strPictureUrl), Base() + "pictures/user/u4.png?size=120x160");
     EXPECT_EQ(Utf16ToUtf8(result.m_strHomepageUrl), Base() + "users/u4");
     EXPECT_EQ(result.m_strDisplayName, u"");
     EXPECT_EQ(m_pModel->GetCurrentUser()->m_bInformationLoaded, 1);

@@ -16,6 +16,11 @@ SEARCH_LANGUAGE_CODES = (
 # same name with the extension ".png", keeping the query.
 PICTURE_FORMS = ("jpg", "jpeg", "png", "jpg-query", "bare", "none")
 PICTURE_SIZES = {"album": (300, 300), "artist": (200, 200), "user": (160, 160), "video": (160, 120)}
+# The boxes the client shows a user's picture in on its 480 x 800 screen (its other screens
+# scale them alike): beside a recording on a result page and on the profile page. Replies
+# ask for the picture at that size, so that it fills its box instead of being fitted into
+# it between white bars.
+USER_PICTURE_SIZES = {"recording": (93, 98), "profile": (120, 160)}
 
 
 class CatalogueError(Exception):

@@ -4,7 +4,7 @@
 import urllib.parse
 import xml.etree.ElementTree as ET
 
-from catalogue import PICTURE_SIZES
+from catalogue import PICTURE_SIZES, USER_PICTURE_SIZES
 
 DECLARATION = b'<?xml version="1.0" encoding="UTF-8"?>\n'
 MESSAGE_ERROR_TYPES = ("error", "error_query", "error_busy")
@@ -38,15 +38,18 @@ class Urls:
         elif links is not None:
             self.base = LINK_FORMS[links]
 
-    def picture(self, kind, item_id, form="jpg"):
+    def picture(self, kind, item_id, form="jpg", size=None):
+        """The picture's URL in the form; with a size (width, height) it asks for that size,
+        whatever the form."""
         path = "%s/pictures/%s/%s" % (self.base, kind, urllib.parse.quote(item_id))
         if form == "none":
             return ""
+        query = "?size=%dx%d" % (size or PICTURE_SIZES[kind]) if size or form == "jpg-query" else ""
         if form == "bare":
-            return path
+            return path + query
         if form == "jpg-query":
-            return path + ".jpg?size=%dx%d" % PICTURE_SIZES[kind]
-        return path + "." + form
+            return path + ".jpg" + query
+        return path + "." + form + query
 
     def preview(self, name):
         return "%s/previews/%s" % (self.base, name)
@@ -93,7 +96,8 @@ class Documents:
                 user = catalogue.users[user_id]
                 _element(users, "user", [
                     ("username", user["name"]),
-                    ("user_primary_image", urls.picture("user", user_id, user.get("picture", "jpg")))])
+                    ("user_primary_image", urls.picture("user", user_id, user.get("picture", "jpg"),
+                                                        USER_PICTURE_SIZES["recording"]))])
         return element
 
     def track_page(self, found, search_id=None, form="list"):
@@ -159,7 +163,8 @@ class Documents:
         root = _element(None, "brenvik", [])
         _element(root, "user_information", [
             ("username", user["name"]),
-            ("user_primary_image", self.urls.picture("user", user["id"], user.get("picture", "jpg"))),
+            ("user_primary_image", self.urls.picture("user", user["id"], user.get("picture", "jpg"),
+                                                     USER_PICTURE_SIZES["profile"])),
             ("homepage_url", self.urls.page("users", user["id"]))])
         return serialize(root)
 

@@ -223,7 +223,7 @@ class UserMethods(support.ServiceTestCase):
         info = self.get("getUserInformation", ("username", "brummbär")).find("user_information")
         self.assertEqual(info.get("username"), "brummbär")
         self.assertEqual(picture_url(info.get("user_primary_image")),
-                         "http://127.0.0.1:%d/pictures/user/u2.png" % self.port)
+                         "http://127.0.0.1:%d/pictures/user/u2.png?size=120x160" % self.port)
         self.assertTrue(info.get("homepage_url").startswith("http://127.0.0.1:%d/users/" % self.port))
         self.assertEqual(self.get("getUserInformation", ("username", "hum.along"))
                          .find("user_information").get("user_primary_image"), "")
@@ -299,7 +299,7 @@ class UserMethods(support.ServiceTestCase):
 
         for form, prefix in (("file", "file:///"), ("nohost", "http:///")):
             info = get("links=" + form, "getUserInformation", ("username", "melodia")).find("user_information")
-            self.assertEqual(info.get("user_primary_image"), prefix + "pictures/user/u1.jpg")
+            self.assertEqual(info.get("user_primary_image"), prefix + "pictures/user/u1.jpg?size=120x160")
             self.assertEqual(info.get("homepage_url"), prefix + "users/u1")
             link = get("links=" + form, "getTrackBuyLinks", ("track_id", "t1"), ("artist_name", ""), ("track_name", ""))
             self.assertEqual(link.find("buy_links/buy_link").get("url"), prefix + "buy/tunestall/t1")
@@ -405,6 +405,35 @@ class Files(support.ServiceTestCase):
                         f.write(data)
                     check = subprocess.run(["pngcheck", "-q", os.path.join(folder, "p.png")], capture_output=True)
                     self.assertEqual(check.returncode, 0, check.stdout)
+        finally:
+            shutil.rmtree(folder)
+
+    def test_user_pictures_come_at_the_size_of_their_box(self):
+        # The client shows a recording's user in a 93 x 98 box and the profile's in a
+        # 120 x 160 one, and fetches what the reply names (as ".png"): each picture comes at
+        # that size, so the client fits it without white bars. ImageMagick reads the size.
+        page = read_track_list(document(self.post_upload(support.upload(60, counted=True))[2]))
+        named = [(user["user_primary_image"], (93, 98))
+                 for track in page["tracks"] if track.get("recording")
+                 for user in track["recording"]["users"] if user["user_primary_image"]]
+        self.assertTrue(named)
+        for name in ("melodia", "brummbär", "노래하는곰"):
+            status, _, body = self.request("/v2/?method=getUserInformation&username=" + urllib.parse.quote(name))
+            self.assertEqual(status, 200)
+            named.append((document(body).find("user_information").get("user_primary_image"), (120, 160)))
+        folder = tempfile.mkdtemp()
+        try:
+            for url, size in named:
+                with self.subTest(url=url):
+                    target = picture_url(url)[len("http://127.0.0.1:%d" % self.port):]
+                    status, _, data = self.request(target)
+                    self.assertEqual(status, 200)
+                    path = os.path.join(folder, "p.png")
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    identify = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True)
+                    self.assertEqual(identify.returncode, 0, identify.stderr)
+                    self.assertEqual(tuple(int(n) for n in identify.stdout.split()), size)
         finally:
             shutil.rmtree(folder)
 
