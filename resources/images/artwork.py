@@ -838,13 +838,10 @@ def _badge(args, w, h):
     cy = h / 2
     r = h * 0.28
     cx = h * 0.55
-    if args[0] == 'source':
-        doc.add(circle(cx, cy, r, fill=INK, fill_opacity=0.6), circle(cx, cy, r * 0.3, fill='#000000'))
-    else:
-        doc.add(circle(cx, cy, r, fill='none', stroke=INK, stroke_opacity=0.6, stroke_width=1.5),
-                path('M%s,%s L%s,%s L%s,%s' % tuple(_n(v) for v in (
-                    cx - r * 0.45, cy, cx - r * 0.1, cy + r * 0.38, cx + r * 0.5, cy - r * 0.35)),
-                     fill='none', stroke=INK, stroke_opacity=0.6, stroke_width=1.4, stroke_linecap='round'))
+    doc.add(circle(cx, cy, r, fill='none', stroke=INK, stroke_opacity=0.6, stroke_width=1.5),
+            path('M%s,%s L%s,%s L%s,%s' % tuple(_n(v) for v in (
+                cx - r * 0.45, cy, cx - r * 0.1, cy + r * 0.38, cx + r * 0.5, cy - r * 0.35)),
+                 fill='none', stroke=INK, stroke_opacity=0.6, stroke_width=1.4, stroke_linecap='round'))
     x = cx + r + h * 0.3
     lines = 3 if h >= 28 else 2
     for i in range(lines):

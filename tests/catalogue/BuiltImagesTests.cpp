@@ -234,6 +234,32 @@ TEST_F(BuiltImages, PngcheckPassesOnEveryShippedPicture)
     EXPECT_EQ(result.nStatus, 0) << result.out;
 }
 
+// The result page's footer with licensed data credits the recognition ("Music recognition
+// by") with picture 281: it shows the program's mark, as picture 224 does on the help page
+// and in the other footer, not a blank badge. ImageMagick compares the two on black, 224
+// brought to 281's size, by normalised cross-correlation (1 for the same picture).
+TEST_F(BuiltImages, TheFooterPictureOfTheRecognitionIsTheProgramsMark)
+{
+    std::string dir = testsupport::ScratchDir();
+    auto Write = [&](int nImageId) {
+        std::vector<uint8_t> data = Bytes("RCDATA", imagetable::ResourceOf(nImageId, 0));
+        std::string path = dir + "/image-" + std::to_string(nImageId) + ".png";
+        EXPECT_TRUE(testsupport::WriteFileBytes(path, data.data(), data.size()));
+        return testsupport::Quote(path);
+    };
+    imagetable::Picture credit = ImagePicture(281);
+    ASSERT_TRUE(credit.ok);
+    std::string const size = std::to_string(credit.width) + "x" + std::to_string(credit.height) + "!";
+    std::string const command = "convert " + Write(281) + " -background black -flatten -colorspace Gray "
+        + testsupport::Quote(dir + "/a.png") + " && convert " + Write(224) + " -resize " + size
+        + " -background black -flatten -colorspace Gray " + testsupport::Quote(dir + "/b.png")
+        + " && compare -metric NCC " + testsupport::Quote(dir + "/a.png") + " " + testsupport::Quote(dir + "/b.png")
+        + " null: 2>&1";
+    testsupport::CommandResult result = testsupport::RunCommand(command);
+    ASSERT_LE(result.nStatus, 1) << result.out;
+    EXPECT_GT(std::stod(result.out), 0.8) << result.out;
+}
+
 // Nine-part skins: part order top-left, top, top-right, left, centre, right, bottom-left,
 // bottom, bottom-right; the corners are as large as the corner size their layout gives and
 // the edges as thick.
