@@ -150,7 +150,10 @@ void CRecorderView::Build()
     m_pProgressBar->Show(false);
 
     m_pSidePicture = CtlLabel::Create(m_pContent);
-    m_pSidePicture->SetKeepAspect(true);
+    // Stretched: its box is 3/5 of the panel's height wide and 1/12 of the short side high,
+    // so its shape changes with the orientation, and a fitted picture would stand between
+    // white bars in one of them. The waveform is drawn to be stretched.
+    m_pSidePicture->SetKeepAspect(false);
     m_pSidePicture->SetImageId(SIDE_IMAGE, true);
     m_pSidePicture->SetTransparent(1);
 

@@ -622,7 +622,8 @@ def _backdrop(args, w, h):
 @family('side')
 def _side(args, w, h):
     doc = Doc()
-    bars = 48
+    # Few and wide, so that the bars stay even when the picture is squeezed to half its width.
+    bars = 30
     pitch = w / bars
     fade = doc.linear([(0, (INK, 0)), (0.25, (INK, 0.45)), (0.5, (INK, 0.6)), (0.75, (INK, 0.45)), (1, (INK, 0))],
                       x1=0, y1=0, x2=1, y2=0)

@@ -3,6 +3,7 @@
 // results with a preview playing. With VIREKO_SCREENSHOT_DIR set each screen is saved
 // there as a PNG (search-<size>-<state>.png) to be looked at.
 
+#include "shell/Resources.h"
 #include "tests/screens/SearchScreensTesting.h"
 
 #include <cstdlib>
@@ -87,6 +88,29 @@ TEST_P(SearchLooks, TheHomeViewRecordingSearchingAndTheResultsWithAPreviewPlayin
     Save("results");
     EXPECT_FALSE(AllOne(Pixels(pList->GetRow(1)->GetProgressBar())));
     EXPECT_FALSE(AllOne(Pixels(pList->GetRow(0)->GetTitle())));
+}
+
+// The waveform picture above the record button fills its box in both skins: fitted into a
+// box of another shape it would stand between opaque white bars, and the picture itself
+// has no opaque white.
+TEST_P(SearchLooks, TheHomeViewsWaveformFillsItsBoxInBothSkins)
+{
+    for (int32_t nSkin : { 0, 1 }) {
+        SCOPED_TRACE(nSkin);
+        *GetThemeSetting() = nSkin;
+        UpdateImageOrientation();
+        ClearImageCaches();
+        App().RebuildView(HOME_VIEW_ID);
+        Pump();
+        auto* pHome = Current<CRecorderView>();
+        ASSERT_NE(pHome, nullptr);
+        ASSERT_TRUE(pHome->GetSidePicture()->IsSelfVisible());
+        Save("rest-skin" + std::to_string(nSkin));
+        std::vector<uint16_t> const pixels = Pixels(pHome->GetSidePicture());
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_FALSE(AllOne(pixels));
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), uint16_t { 0xffff }), 0); // white in RGB 565
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SearchLooks, ::testing::Values("480x800", "800x480"),
