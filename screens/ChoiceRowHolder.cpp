@@ -11,7 +11,7 @@ void CChoiceRowHolder::Create(CControl* pParent)
     SetControl(pButton);
     pButton->Enable(true);
     pButton->SetTransparent(1);
-    FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet1, CentreOnly(ByTheme(237, 240)));
+    FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet1, CentreOnly(ByTheme(FOCUSED_ROW_CENTRE_THEME0, FOCUSED_ROW_CENTRE_THEME1)));
     FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet2, CentreOnly(239));
     FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet3, CentreOnly(ByTheme(238, 241)));
     {

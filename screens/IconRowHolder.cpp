@@ -9,7 +9,7 @@ CIconButton* CIconRowHolder::CreateRowButton(CControl* pParent)
     CIconButton* pButton = CIconButton::Create(pParent);
     SetControl(pButton);
     pButton->SetTransparent(1);
-    FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet1, { 0, 274, 0, 0, ByTheme(237, 240), 0, 0, 0, 0 });
+    FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet1, { 0, 274, 0, 0, ByTheme(FOCUSED_ROW_CENTRE_THEME0, FOCUSED_ROW_CENTRE_THEME1), 0, 0, 0, 0 });
     FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet2, { 0, 274, 0, 0, 0, 0, 0, 0, 0 });
     FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet3, { 0, 274, 0, 0, ByTheme(238, 241), 0, 0, 0, 0 });
     {

@@ -170,7 +170,7 @@ void ApplyListRowSkin(CtlAdvButton* pButton)
     bool const bKnown = nTheme == 0 || nTheme == 1;
     FillListRow(pButton->SelectSkinSet1(), true);
     if (bKnown)
-        pButton->SetSkinCentre(nTheme == 0 ? 237 : 240);
+        pButton->SetSkinCentre(nTheme == 0 ? FOCUSED_ROW_CENTRE_THEME0 : FOCUSED_ROW_CENTRE_THEME1);
     FillListRow(pButton->SelectSkinSet2(), true);
     FillListRow(pButton->SelectSkinSet3(), false);
     if (bKnown)

@@ -81,7 +81,13 @@ private:
 // Skin presets of the nine-image button (the theme is the application's skin variant).
 // The track list's rows: focused 10 to 18, normal 19 to 27, pressed 28 to 36.
 void ApplyRowButtonSkin(CtlAdvButton* pButton);
+// The centre of a focused row in every list (the track lists, the detail pages' rows, the
+// choice lists) by theme: a picture of its own under both image variants, so that the
+// focus shows. (237 and 240 show, while the image variant is 0, the choice rows' normal
+// centre and nothing at all.)
+constexpr int32_t FOCUSED_ROW_CENTRE_THEME0 = 243;
+constexpr int32_t FOCUSED_ROW_CENTRE_THEME1 = 244;
 // The rows that the track list fills: every part 0 but the bottom edge 274; the focused
-// centre 237 or 240 and the pressed centre 238 or 241 by theme (with another theme the
+// centre (above) and the pressed centre 238 or 241 by theme (with another theme the
 // focused centre stays 0 and the pressed centre as it was).
 void ApplyListRowSkin(CtlAdvButton* pButton);

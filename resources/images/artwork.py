@@ -769,14 +769,18 @@ def _back(args, w, h):
 @family('rowfill')
 def _rowfill(args, w, h):
     doc = Doc()
-    a, b = {
-        'normal': ((INK, 0.045), (INK, 0.0)),
-        'focused-t0': ((BLUE, 0.5), (BLUE, 0.28)),
-        'pressed-t0': ('#1b87d4', '#005c9f'),
-        'focused-t1': ((BRONZE, 0.55), (BRONZE, 0.32)),
-        'pressed-t1': ('#9c8562', '#6a593f'),
+    a, b, line = {
+        'normal': ((INK, 0.045), (INK, 0.0), None),
+        # A focused row: a tint, and a bright line along its top and its bottom that stands
+        # out 3:1 and more from the row beside it, while the grey texts on the tint still read.
+        'focused-t0': ('#132c44', '#0d2034', CYAN),
+        'pressed-t0': ('#1b87d4', '#005c9f', None),
+        'focused-t1': ('#2b241a', '#201a12', GOLD),
+        'pressed-t1': ('#9c8562', '#6a593f', None),
     }[args[0]]
     doc.add(rect(0, 0, w, h, fill=doc.linear([(0, a), (1, b)])))
+    if line:
+        doc.add(rect(0, 0, w, 3, fill=line), rect(0, h - 3, w, 3, fill=line))
     return doc.svg(w, h)
 
 

@@ -208,7 +208,7 @@ def compose(sheet, y0):
         s.text(16 + 22, ry + 82, 'Artist', 18, '#ffffff')
         s.picture((190, 193, theme_ids(s, 192, 323))[k], 16 + W - 13 - 62, ry + 20, 62, 62)
     y += 3 * 102 + 12
-    for k, (centre, what) in enumerate(((239, 'normal'), (theme_ids(s, 237, 240), 'focused'), (theme_ids(s, 238, 241), 'pressed'))):
+    for k, (centre, what) in enumerate(((239, 'normal'), (theme_ids(s, 243, 244), 'focused'), (theme_ids(s, 238, 241), 'pressed'))):
         ry = y + k * 88
         s.picture(centre, 16, ry, W, 88)
         s.picture(274, 16, ry, W, 1)

@@ -143,12 +143,14 @@ TEST_F(Holders, EachHoldersSkinSetsByTheme)
             { 0, 0, 0, 231, 232, 233, 0, 0, 0 } },
         { "update", 0, update, CentreOnly(234), CentreOnly(234), CentreOnly(236) },
         { "update", 1, update, CentreOnly(235), CentreOnly(234), CentreOnly(215) },
-        { "choice", 0, choice, CentreOnly(237), CentreOnly(239), CentreOnly(238) },
-        { "choice", 1, choice, CentreOnly(240), CentreOnly(239), CentreOnly(241) },
-        { "preview", 0, preview, Detail(237), Detail(0), Detail(238) },
-        { "preview", 1, preview, Detail(240), Detail(0), Detail(241) },
-        { "link", 0, link, Detail(237), Detail(0), Detail(238) },
-        { "link", 1, link, Detail(240), Detail(0), Detail(241) },
+        // The rows' focused centre is 243 or 244, which have pictures of their own under
+        // both image variants (237 shows the normal centre 239 under variant 0, 240 nothing).
+        { "choice", 0, choice, CentreOnly(243), CentreOnly(239), CentreOnly(238) },
+        { "choice", 1, choice, CentreOnly(244), CentreOnly(239), CentreOnly(241) },
+        { "preview", 0, preview, Detail(243), Detail(0), Detail(238) },
+        { "preview", 1, preview, Detail(244), Detail(0), Detail(241) },
+        { "link", 0, link, Detail(243), Detail(0), Detail(238) },
+        { "link", 1, link, Detail(244), Detail(0), Detail(241) },
         { "dialog", 0, dialog, { 330, 335, 333, 331, 337, 334, 329, 336, 332 }, dialogNormal,
             { 357, 363, 360, 358, 364, 361, 356, 362, 359 } },
         { "dialog", 1, dialog, { 339, 344, 342, 340, 346, 343, 338, 345, 341 }, dialogNormal,
@@ -233,7 +235,7 @@ TEST_F(Holders, AListRowSkinGivenAfterTheHoldersRowSkinWins)
     // part is replaced, the later preset wins.
     auto* pHolder = Make<CTrackRowHolder>({ 0, 0, 480, 102 });
     ApplyListRowSkin(pHolder->GetButton());
-    EXPECT_EQ(Ids(pHolder->GetButton()->GetFocusedSet()), (std::vector<int32_t> { 0, 0, 0, 0, 237, 0, 0, 274, 0 }));
+    EXPECT_EQ(Ids(pHolder->GetButton()->GetFocusedSet()), (std::vector<int32_t> { 0, 0, 0, 0, 243, 0, 0, 274, 0 }));
     EXPECT_EQ(Ids(pHolder->GetButton()->GetNormalSet()), (std::vector<int32_t> { 0, 0, 0, 0, 0, 0, 0, 274, 0 }));
     EXPECT_EQ(Ids(pHolder->GetButton()->GetPressedSet()), (std::vector<int32_t> { 0, 0, 0, 0, 238, 0, 0, 274, 0 }));
 }

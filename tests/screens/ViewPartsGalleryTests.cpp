@@ -14,10 +14,15 @@
 #include "screens/TrackRowHolder.h"
 #include "screens/UpdateButtonHolder.h"
 #include "shell/CtlPanel.h"
+#include "shell/DeviceServices.h"
+#include "shell/Resources.h"
 #include "shell/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 #include "tests/screens/ScreensTesting.h"
 #include "tests/shell/GalleryTesting.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace screenstest;
 
@@ -206,6 +211,110 @@ TEST_P(PartsGallery, ChoicesSelectorAndUpdateButton)
     SaveScreen("gallery-choices-" + NameOf(GetParam()));
     for (const RECT& rc : placed)
         EXPECT_TRUE(AnyDrawn(rc)) << rc.left << "," << rc.top;
+}
+
+// WCAG's contrast ratio of two screen pixels (RGB 565).
+double Contrast(uint16_t a, uint16_t b)
+{
+    auto Luminance = [](uint16_t p) {
+        auto Linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        double const r = ((p >> 11) & 31) / 31.0, g = ((p >> 5) & 63) / 63.0, b = (p & 31) / 31.0;
+        return 0.2126 * Linear(r) + 0.7152 * Linear(g) + 0.0722 * Linear(b);
+    };
+    double const la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// In every kind of list (the track lists of the results and the user's lists, the detail
+// pages' rows, the choice lists of the settings), the focused row's look has a band across
+// it that stands out from the row under it by at least 3:1 (as a focus indicator should),
+// upright and turned, so under both image variants of skin 1.
+TEST_P(PartsGallery, TheFocusedRowOfEveryListStandsOut)
+{
+    for (int32_t nAngle : { 0, 90 }) {
+        SCOPED_TRACE(nAngle);
+        SetScreenAngle(nAngle);
+        UpdateImageOrientation();
+        ClearImageCaches();
+        RECT const rcScreen = GetScreenRect();
+        m_pView->SetWindowRect(rcScreen);
+        m_holders.clear();
+        // Down the screen, then down its right half.
+        bool const bWide = RectWidth(rcScreen) > RectHeight(rcScreen);
+        int32_t const nWidth = bWide ? RectWidth(rcScreen) / 2 : RectWidth(rcScreen);
+        struct Rows {
+            const char* pszKind;
+            CtlAdvButton* pButtons[2];
+        };
+        std::vector<Rows> lists;
+        int32_t nLeft = 0, nTop = 0;
+        auto Place = [&](CtlAdvButton* pButton, int32_t nHeight) {
+            if (nTop + nHeight > rcScreen.bottom) {
+                nLeft += nWidth;
+                nTop = 0;
+            }
+            pButton->SetWindowRect({ nLeft, nTop, nLeft + nWidth, nTop + nHeight });
+            nTop += nHeight;
+        };
+        Rows& tracks = lists.emplace_back(Rows { "track list", {} });
+        for (CtlAdvButton*& pButton : tracks.pButtons) {
+            auto* pRow = Keep(new CTrackRowHolder);
+            pRow->Create(m_pView);
+            pButton = pRow->GetButton();
+            pButton->SetTransparent(1);
+            {
+                CLayoutEdit edit = pButton->SkinLayoutHook();
+                LayoutTrackRowSkin(edit.GetRoot());
+            }
+            LayoutTrackRow(pButton->GetContentLayout());
+            ResetLayoutConditions(pButton->GetContentLayout());
+            SetLayoutCondition(pButton->GetContentLayout(), 16, 1);
+            ApplyListRowSkin(pButton);
+            pRow->GetTitle()->SetText(u"Song");
+            pRow->GetArtist()->SetText(u"Artist");
+            pRow->SetPreviewImages(190, 192);
+            Place(pButton, 102);
+        }
+        Rows& links = lists.emplace_back(Rows { "details rows", {} });
+        for (CtlAdvButton*& pButton : links.pButtons) {
+            auto* pLink = Keep(new CLinkRowHolder);
+            pLink->Create(m_pView);
+            pLink->GetText()->SetText(u"Video");
+            pLink->SetIconImages(197, 198, 199);
+            pButton = pLink->GetButton();
+            Place(pButton, 88);
+        }
+        Rows& choices = lists.emplace_back(Rows { "choice list", {} });
+        for (CtlAdvButton*& pButton : choices.pButtons) {
+            auto* pChoice = Keep(new CChoiceRowHolder);
+            pChoice->Create(m_pView);
+            SetChoiceRowText(pChoice, u"English");
+            pButton = pChoice->GetButton();
+            Place(pButton, 88);
+        }
+        Pump();
+        for (size_t i = 0; i < lists.size(); ++i) {
+            const Rows& rows = lists[i];
+            SCOPED_TRACE(rows.pszKind);
+            rows.pButtons[0]->SetFocus();
+            Pump();
+            SaveScreen("gallery-focus-" + NameOf(GetParam()) + "-turned" + std::to_string(nAngle) + "-" + std::to_string(i));
+            RECT const rcFocused = rows.pButtons[0]->GetScreenRect(), rcOther = rows.pButtons[1]->GetScreenRect();
+            ASSERT_LE(rcOther.bottom, rcScreen.bottom);
+            // Down lines across the row: the pixels that stand out 3:1 from the row under
+            // it at the same place (its texts, the same in both rows, stand out from nothing).
+            for (int32_t nX : { 40, 55, 70 }) {
+                int32_t const dx = RectWidth(rcFocused) * nX / 100;
+                int nStandOut = 0;
+                for (int32_t dy = 0; dy < RectHeight(rcFocused); ++dy)
+                    nStandOut += Contrast(pt::ScreenPixel(rcFocused.left + dx, rcFocused.top + dy),
+                                     pt::ScreenPixel(rcOther.left + dx, rcOther.top + dy))
+                        >= 3.0;
+                EXPECT_GE(nStandOut, 4) << dx;
+            }
+        }
+    }
+    SetScreenAngle(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PartsGallery, GalleryScenes(), GallerySceneName);

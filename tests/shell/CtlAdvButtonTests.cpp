@@ -206,9 +206,10 @@ TEST_F(AdvButton, RowPresetsFillTheSetsByTheme)
             { 28, 29, 30, 31, 32, 33, 34, 35, 36 } },
         { "row", ApplyRowButtonSkin, 1, { 10, 11, 12, 13, 14, 15, 16, 17, 18 }, { 19, 20, 21, 22, 23, 24, 25, 26, 27 },
             { 28, 29, 30, 31, 32, 33, 34, 35, 36 } },
-        { "list row", ApplyListRowSkin, 0, { 0, 0, 0, 0, 237, 0, 0, 274, 0 }, { 0, 0, 0, 0, 0, 0, 0, 274, 0 },
+        // The focused centre: 243 or 244, pictures of their own under both image variants.
+        { "list row", ApplyListRowSkin, 0, { 0, 0, 0, 0, 243, 0, 0, 274, 0 }, { 0, 0, 0, 0, 0, 0, 0, 274, 0 },
             { 0, 0, 0, 0, 238, 0, 0, 274, 0 } },
-        { "list row", ApplyListRowSkin, 1, { 0, 0, 0, 0, 240, 0, 0, 274, 0 }, { 0, 0, 0, 0, 0, 0, 0, 274, 0 },
+        { "list row", ApplyListRowSkin, 1, { 0, 0, 0, 0, 244, 0, 0, 274, 0 }, { 0, 0, 0, 0, 0, 0, 0, 274, 0 },
             { 0, 0, 0, 0, 241, 0, 0, 274, 0 } },
         // Another theme: the focused centre stays 0, the pressed one as it was.
         { "list row", ApplyListRowSkin, 2, { 0, 0, 0, 0, 0, 0, 0, 274, 0 }, { 0, 0, 0, 0, 0, 0, 0, 274, 0 },
