@@ -57,10 +57,12 @@ protected:
         environment.push_back("SDL_AUDIODRIVER=dummy");
         return environment;
     }
-    // The real window's id once the X server lists it at 480x800, else empty.
+    // The real window's id once the X server lists it at 480x800, else empty. A program
+    // built with the thread sanitizer takes about ten seconds to paint its first frame on an
+    // idle machine, so the wait is long.
     static std::string WaitForRealWindow(const std::string& display)
     {
-        for (int nTry = 0; nTry < 150; ++nTry) {
+        for (int nTry = 0; nTry < 600; ++nTry) {
             if (std::string id = testsupport::FindHandsetWindow(display); !id.empty())
                 return id;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -179,7 +181,7 @@ TEST_F(Program, InARealWindowItShowsItsScreenAndMenuBar)
     // Until the window is there and its menu bar painted (the bottom-left pixel is no
     // longer black).
     auto painted = [&] { return rgb.size() == 480u * 800 * 3 && rgb[(799 * 480 + 10) * 3 + 2] != 0; };
-    for (int nTry = 0; nTry < 150 && !painted(); ++nTry) {
+    for (int nTry = 0; nTry < 600 && !painted(); ++nTry) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::string const id = testsupport::FindHandsetWindow(display);
         if (!id.empty())
@@ -240,7 +242,7 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
     };
     // The window as the X server shows it, until the frame that rests is on it.
     int nDiffering = -1;
-    for (int nTry = 0; nTry < 100 && nDiffering != 0; ++nTry) {
+    for (int nTry = 0; nTry < 600 && nDiffering != 0; ++nTry) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::string const id = testsupport::FindHandsetWindow(display);
         std::string capture = id.empty() ? std::string() : testsupport::CaptureWindowRgb(display, id);
