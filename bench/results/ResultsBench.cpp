@@ -12,7 +12,7 @@
 #include "service/AppModel.h"
 #include "service/ReplyReader.h"
 #include "shell/DeviceServices.h"
-#include "shell/VirekoAppUi.h"
+#include "app/VirekoAppUi.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,8 +16,8 @@
 #include "platform/testing.h"
 #include "shell/DeviceServices.h"
 #include "shell/FrameworkBridge.h"
-#include "shell/PlainView.h"
-#include "shell/VirekoAppUi.h"
+#include "app/PlainView.h"
+#include "app/VirekoAppUi.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>

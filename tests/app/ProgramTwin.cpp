@@ -15,7 +15,7 @@
 #include "platform/resources.h"
 #include "platform/testing.h"
 #include "platform/window.h"
-#include "shell/VirekoAppUi.h"
+#include "app/VirekoAppUi.h"
 #include "screens/SoftKeyDefinitions.h"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/window.h"
-#include "shell/VirekoAppUi.h"
+#include "app/VirekoAppUi.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The menu commands that move between views, on the shell with dummy views and a model
 // of the application's.
 
-#include "shell/Navigation.h"
+#include "app/Navigation.h"
 
 #include "service/HTTPUserModel.h"
 #include "tests/service/ServiceHostDouble.h"

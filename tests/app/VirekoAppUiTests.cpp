@@ -2,7 +2,7 @@
 // resources and language modules, its root with the overlays, and what the headless
 // screen shows in portrait and landscape.
 
-#include "shell/VirekoAppUi.h"
+#include "app/VirekoAppUi.h"
 
 #include "platform/device.h"
 #include "platform/resources.h"
@@ -11,7 +11,7 @@
 #include "shell/DeviceServices.h"
 #include "shell/Resources.h"
 #include "shell/ScreenLayouts.h"
-#include "shell/PlainView.h"
+#include "app/PlainView.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestAppUi.h"
 #include "tests/support/VirekoAppTesting.h"

@@ -1,4 +1,4 @@
-#include "shell/Navigation.h"
+#include "app/Navigation.h"
 
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"

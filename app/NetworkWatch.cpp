@@ -1,4 +1,4 @@
-#include "shell/NetworkWatch.h"
+#include "app/NetworkWatch.h"
 
 namespace {
 

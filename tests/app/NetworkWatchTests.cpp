@@ -1,7 +1,7 @@
 // The network watch: a second waiting report gives up at once and aborts the recording,
 // the 301st waiting tick gives up without it, and "available" ends the waiting period.
 
-#include "shell/NetworkWatch.h"
+#include "app/NetworkWatch.h"
 
 #include "tests/support/TestAppUi.h"
 

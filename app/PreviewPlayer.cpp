@@ -1,4 +1,4 @@
-#include "shell/PreviewPlayer.h"
+#include "app/PreviewPlayer.h"
 
 #include "audio/FileSoundPlayer.h"
 #include "audio/HTTPSoundPlayer.h"

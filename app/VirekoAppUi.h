@@ -31,8 +31,8 @@
 #include "shell/AppServices.h"
 #include "shell/AppUi.h"
 #include "shell/BusyGuard.h"
-#include "shell/NetworkWatch.h"
-#include "shell/PreviewPlayer.h"
+#include "app/NetworkWatch.h"
+#include "app/PreviewPlayer.h"
 
 #include <atomic>
 #include <map>

@@ -1,4 +1,4 @@
-#include "shell/VirekoAppUi.h"
+#include "app/VirekoAppUi.h"
 
 #include "audio/AudioBuffer.h"
 #include "audio/SoundCore.h"
@@ -42,10 +42,10 @@
 #include "shell/CtlSoftKeyButton.h"
 #include "shell/DeviceServices.h"
 #include "shell/FrameworkBridge.h"
-#include "shell/FrameworkSide.h"
+#include "app/FrameworkSide.h"
 #include "shell/History.h"
-#include "shell/Navigation.h"
-#include "shell/PlainView.h"
+#include "app/Navigation.h"
+#include "app/PlainView.h"
 #include "shell/Resources.h"
 #include "shell/ScreenLayouts.h"
 

@@ -1,4 +1,4 @@
-#include "shell/FrameworkSide.h"
+#include "app/FrameworkSide.h"
 
 #include "framework/BasicMenu.h"
 #include "framework/CBaseGUI.h"

@@ -1,4 +1,4 @@
-#include "shell/PlainView.h"
+#include "app/PlainView.h"
 
 #include <memory>
 
