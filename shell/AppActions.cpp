@@ -1,5 +1,5 @@
 #include "shell/AppActions.h"
 
-#include "shell/AppUi.h"
+#include "shell/ShellHost.h"
 
-CAppActions* GetAppActions() { return dynamic_cast<CAppActions*>(GetAppUi()); }
+CAppActions* GetAppActions() { return dynamic_cast<CAppActions*>(GetShellHost()); }

@@ -1,8 +1,8 @@
 #include "shell/AppServices.h"
 
-#include "shell/AppUi.h"
+#include "shell/ShellHost.h"
 
-CAppServices* GetAppServices() { return dynamic_cast<CAppServices*>(GetAppUi()); }
+CAppServices* GetAppServices() { return dynamic_cast<CAppServices*>(GetShellHost()); }
 
 namespace {
 

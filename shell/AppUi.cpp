@@ -17,12 +17,12 @@ int NextEventChannelId();
 
 namespace {
 
-std::atomic<CAppUi*> s_pAppUi { nullptr };
 std::atomic<uint32_t> s_nGenerations { 0 };
 
 } // namespace
 
-CAppUi* GetAppUi() { return s_pAppUi.load(std::memory_order_acquire); }
+// Only the shell attaches itself as the host.
+CAppUi* GetAppUi() { return static_cast<CAppUi*>(GetShellHost()); }
 
 void CRelayoutMessage::Execute()
 {
@@ -104,14 +104,12 @@ CAppUi::~CAppUi()
         UnregisterClassW(m_szClassName, m_hInstance);
         m_nClassAtom = 0;
     }
-    CAppUi* pSelf = this;
-    s_pAppUi.compare_exchange_strong(pSelf, nullptr);
+    DetachShellHost(this);
 }
 
 void CAppUi::AttachProcessWide()
 {
-    CAppUi* pExpected = nullptr;
-    if (!s_pAppUi.compare_exchange_strong(pExpected, this))
+    if (!AttachShellHost(this))
         Panic(u"AppUi", 499);
 }
 

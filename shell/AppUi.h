@@ -17,6 +17,7 @@
 #include "shell/Control.h"
 #include "shell/Events.h"
 #include "shell/History.h"
+#include "shell/ShellHost.h"
 #include "shell/View.h"
 #include "shell/wrappers.h"
 
@@ -65,7 +66,7 @@ private:
     CAppUi* m_pShell;
 };
 
-class CAppUi : public CControl {
+class CAppUi : public CControl, public CShellHost {
 public:
     CAppUi();
     ~CAppUi() override;
@@ -137,29 +138,20 @@ public:
     void SetRightSoftKeyLabel(const std::u16string& label);
     void SetSoftKeysEnabled(bool bLeft, bool bRight);
 
-    // --- The deferred queue. PostMessage may be called from any thread.
-    void PostMessage(CEventMessage* pMessage);
-    void RepostMessage(CEventMessage* pMessage);
-    // Unlinks the message when it is queued; reports whether it was.
-    bool RemoveMessage(CEventMessage* pMessage);
+    // --- The deferred queue (CShellHost). PostMessage may be called from any thread.
+    void PostMessage(CEventMessage* pMessage) override;
+    void RepostMessage(CEventMessage* pMessage) override;
+    bool RemoveMessage(CEventMessage* pMessage) override;
     CEventMessage* TakeHeadMessage();
     // While running, runs messages until one ran without an error code, then asks for
     // another wake-up; while shutting down, runs until the queue is empty.
     int RunQueue();
 
-    // --- The channel map. Registering returns the new id, or -1 when the map refused it.
-    int RegisterEventChannel(CEventChannel* pChannel);
-    CEventChannel* FindEventChannel(int nId) const;
-    // Changes each time an application object is made, so that channel accessors whose
-    // stored id belongs to an earlier application register again.
-    uint32_t GetGeneration() const { return m_nGeneration; }
-
-    // The busy indicator's two counts (CBusyGuard); any thread. The application object
-    // keeps and shows them; the shell alone has no indicator.
-    virtual void RaiseBusy() { }
-    virtual void LowerBusy() { }
-    virtual void RaiseBusySuppress() { }
-    virtual void LowerBusySuppress() { }
+    // --- The channel map (CShellHost; the busy counts are its defaults, which the
+    // application object overrides).
+    int RegisterEventChannel(CEventChannel* pChannel) override;
+    CEventChannel* FindEventChannel(int nId) const override;
+    uint32_t GetGeneration() const override { return m_nGeneration; }
 
     bool IsInitialised() const { return m_bInitialised != 0; }
     bool IsRunning() const { return m_bRunning != 0; }

@@ -1,14 +1,14 @@
 #include "shell/BusyGuard.h"
 
-#include "shell/AppUi.h"
+#include "shell/ShellHost.h"
 
 namespace {
 
 // Sets or clears the flag once, moving the application's count with it; nothing while no
 // application exists.
-void Move(uint8_t& bFlag, bool bSet, void (CAppUi::*pfnMove)())
+void Move(uint8_t& bFlag, bool bSet, void (CShellHost::*pfnMove)())
 {
-    CAppUi* pApp = GetAppUi();
+    CShellHost* pApp = GetShellHost();
     if (!pApp || (bFlag != 0) == bSet)
         return;
     bFlag = bSet ? 1 : 0;
@@ -25,7 +25,7 @@ CBusyGuard::~CBusyGuard()
         UnblockBusy();
 }
 
-void CBusyGuard::SetBusy() { Move(m_bBusy, true, &CAppUi::RaiseBusy); }
-void CBusyGuard::ClearBusy() { Move(m_bBusy, false, &CAppUi::LowerBusy); }
-void CBusyGuard::BlockBusy() { Move(m_bBlock, true, &CAppUi::RaiseBusySuppress); }
-void CBusyGuard::UnblockBusy() { Move(m_bBlock, false, &CAppUi::LowerBusySuppress); }
+void CBusyGuard::SetBusy() { Move(m_bBusy, true, &CShellHost::RaiseBusy); }
+void CBusyGuard::ClearBusy() { Move(m_bBusy, false, &CShellHost::LowerBusy); }
+void CBusyGuard::BlockBusy() { Move(m_bBlock, true, &CShellHost::RaiseBusySuppress); }
+void CBusyGuard::UnblockBusy() { Move(m_bBlock, false, &CShellHost::LowerBusySuppress); }

@@ -1,6 +1,8 @@
 #include "shell/Events.h"
 
-#include "shell/AppUi.h"
+#include "platform/kernel.h"
+
+#include "shell/ShellHost.h"
 
 #include <algorithm>
 #include <atomic>
@@ -71,27 +73,27 @@ struct CHeapMessageDeleter {
 
 CEventMessage::~CEventMessage()
 {
-    if (CAppUi* pApp = GetAppUi())
+    if (CShellHost* pApp = GetShellHost())
         pApp->RemoveMessage(this);
 }
 
 void CEventMessage::Post()
 {
-    CAppUi* pApp = GetAppUi();
+    CShellHost* pApp = GetShellHost();
     Assert(pApp != nullptr, u"Events", 59);
     pApp->PostMessage(this);
 }
 
 void CEventMessage::Repost()
 {
-    CAppUi* pApp = GetAppUi();
+    CShellHost* pApp = GetShellHost();
     Assert(pApp != nullptr, u"Events", 59);
     pApp->RepostMessage(this);
 }
 
 void CEventMessage::Cancel()
 {
-    CAppUi* pApp = GetAppUi();
+    CShellHost* pApp = GetShellHost();
     Assert(pApp != nullptr, u"Events", 35);
     bool bWasQueued = pApp->RemoveMessage(this);
     CHeapMessageDeleter deleter { this };
@@ -111,7 +113,7 @@ bool CEventMessage::IsQueued() const
     return __atomic_load_n(&m_bQueued, __ATOMIC_ACQUIRE) != 0;
 }
 
-bool AppUiExists() { return GetAppUi() != nullptr; }
+bool AppUiExists() { return GetShellHost() != nullptr; }
 
 namespace {
 
@@ -125,7 +127,7 @@ struct ChannelSlot {
 
 CEventChannel* AccessChannel(ChannelSlot& slot)
 {
-    CAppUi* pApp = GetAppUi();
+    CShellHost* pApp = GetShellHost();
     if (pApp && slot.nId.load() != -1 && slot.nGeneration.load() != pApp->GetGeneration())
         slot.nId = -1;
     if (slot.nId.load() == -1) {
