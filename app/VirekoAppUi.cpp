@@ -47,7 +47,7 @@
 #include "app/Navigation.h"
 #include "app/PlainView.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The skin and content trees of the interface's nine-image buttons and the trees of the
 // push buttons that do not keep the toolkit's default content.
 
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 #include "layouts/LayoutNotation.h"
 

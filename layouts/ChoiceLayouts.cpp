@@ -1,6 +1,6 @@
 // The search-language, application-language and network choices, and the server message.
 
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 #include "layouts/LayoutNotation.h"
 

@@ -1,6 +1,6 @@
 // The inner trees of the toolkit's push button, scroll panel and soft-key button.
 
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 #include "layouts/LayoutNotation.h"
 

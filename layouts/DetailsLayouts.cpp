@@ -2,7 +2,7 @@
 // Every element after the track block hangs from an element above it; a part that is
 // switched off keeps its place with no height, so that what follows closes up.
 
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 #include "layouts/LayoutNotation.h"
 

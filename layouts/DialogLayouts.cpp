@@ -1,7 +1,7 @@
 // The inner trees of the option menu, the message and progress dialogs, and the content of
 // the title bar.
 
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 #include "layouts/LayoutNotation.h"
 

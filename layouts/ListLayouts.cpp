@@ -1,6 +1,6 @@
 // The frame that six views share, the track list panel's tree and its rows.
 
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 #include "layouts/LayoutNotation.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// The root window tree beyond its builders (declared in shell/ScreenLayouts.h).
+// The root window tree beyond its builders (declared in layouts/ScreenLayouts.h).
 
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 // Gives the dialog band a pixel height centred on the screen, as a message or progress
 // dialog does to fit its text; the height is kept between 0 and the view area's solved

@@ -1,6 +1,6 @@
 // The recorder and searching screens: the trees of a search in progress.
 
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 #include "layouts/LayoutNotation.h"
 

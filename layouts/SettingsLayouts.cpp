@@ -1,6 +1,6 @@
 // The settings screen in its two arrangements, and the terms screen's frame and body.
 
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 #include "layouts/LayoutNotation.h"
 

@@ -1,6 +1,6 @@
 // The help and about screens: a frame with a scrolling text panel, and the panel's body.
 
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 #include "layouts/LayoutNotation.h"
 

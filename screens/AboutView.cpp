@@ -3,7 +3,7 @@
 #include "layouts/LayoutNotation.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/SoftKeyDefinitions.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "screens/BuildOrDelete.h"
 #include "service/AppModel.h"
 #include "shell/History.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 #include <algorithm>
 

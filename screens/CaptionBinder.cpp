@@ -1,7 +1,7 @@
 #include "screens/CaptionBinder.h"
 
 #include "shell/AppActions.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 #include <memory>

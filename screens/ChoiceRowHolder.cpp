@@ -2,7 +2,7 @@
 
 #include "screens/HolderMetrics.h"
 #include "screens/HolderSkins.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 void CChoiceRowHolder::Create(CControl* pParent)

@@ -5,7 +5,7 @@
 #include "service/HTTPUserModel.h"
 #include "service/ReplyReader.h"
 #include "shell/AppServices.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 CtlPanel* CDetailsView::BuildFrame(CControl* pParent, const std::u16string& title, bool bBoldTrackName)
 {

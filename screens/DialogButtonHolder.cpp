@@ -1,7 +1,7 @@
 #include "screens/DialogButtonHolder.h"
 
 #include "screens/HolderSkins.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 void CDialogButtonHolder::Build(CControl* pParent, uint32_t nPressedColor, uint32_t nNormalColor)
 {

@@ -5,7 +5,7 @@
 #include "screens/SoftKeyDefinitions.h"
 #include "shell/DeviceServices.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 namespace {

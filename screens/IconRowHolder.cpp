@@ -1,7 +1,7 @@
 #include "screens/IconRowHolder.h"
 
 #include "screens/HolderSkins.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 CIconButton* CIconRowHolder::CreateRowButton(CControl* pParent)

@@ -1,7 +1,7 @@
 #include "screens/LanguageSelectorHolder.h"
 
 #include "screens/HolderSkins.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 void CLanguageSelectorHolder::Create(CControl* pParent)

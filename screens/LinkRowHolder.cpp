@@ -1,7 +1,7 @@
 #include "screens/LinkRowHolder.h"
 
 #include "screens/HolderMetrics.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 void CLinkRowHolder::Create(CControl* pParent)
 {

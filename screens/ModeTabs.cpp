@@ -1,6 +1,6 @@
 #include "screens/ModeTabs.h"
 
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 namespace {

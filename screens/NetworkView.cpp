@@ -6,7 +6,7 @@
 #include "service/Settings.h"
 #include "shell/AppServices.h"
 #include "shell/History.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 namespace {
 

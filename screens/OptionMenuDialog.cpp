@@ -3,7 +3,7 @@
 #include "shell/AppUi.h"
 #include "shell/FrameworkBridge.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "shell/AppServices.h"
 #include "shell/AppUi.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "screens/HolderMetrics.h"
 #include "screens/TrackRowHolder.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 void CPreviewRowHolder::Build(CControl* pParent, bool bTwoLines)
 {

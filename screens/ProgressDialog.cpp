@@ -1,7 +1,7 @@
 #include "screens/ProgressDialog.h"
 
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 #include <algorithm>

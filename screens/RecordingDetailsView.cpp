@@ -10,7 +10,7 @@
 #include "shell/AppUi.h"
 #include "shell/History.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 namespace {

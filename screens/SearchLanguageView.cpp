@@ -2,7 +2,7 @@
 
 #include "screens/BuildOrDelete.h"
 #include "service/AppModel.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "screens/ModeTabs.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "shell/AppUi.h"
 #include "shell/DeviceServices.h"
 #include "shell/History.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 #include <algorithm>

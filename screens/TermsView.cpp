@@ -7,7 +7,7 @@
 #include "shell/AppServices.h"
 #include "shell/DeviceServices.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 #include <algorithm>

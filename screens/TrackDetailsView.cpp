@@ -6,7 +6,7 @@
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
 #include "shell/AppServices.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "shell/AppServices.h"
 #include "shell/AppUi.h"
 #include "shell/History.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "screens/UpdateButtonHolder.h"
 
 #include "screens/HolderSkins.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 void CUpdateButtonHolder::Create(CControl* pParent)

@@ -7,7 +7,7 @@
 #include "screens/TrackBlock.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "shell/LinkedList.h"
 #include "shell/FrameworkBridge.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 #include <algorithm>
 #include <atomic>

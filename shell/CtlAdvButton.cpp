@@ -1,7 +1,7 @@
 #include "shell/CtlAdvButton.h"
 
 #include "shell/DeviceServices.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "shell/DeviceServices.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 CtlButton::CtlButton() { InitEnabled(); }

@@ -2,7 +2,7 @@
 
 #include "shell/AppUi.h"
 #include "shell/DeviceServices.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 #include <algorithm>
 

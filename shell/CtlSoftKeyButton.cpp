@@ -2,7 +2,7 @@
 
 #include "shell/AppUi.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 
 CtlSoftKeyButton::~CtlSoftKeyButton()

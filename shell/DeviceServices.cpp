@@ -9,7 +9,7 @@
 #include "shell/AppUi.h"
 #include "shell/Graphics.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 
 namespace {
 

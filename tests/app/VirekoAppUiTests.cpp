@@ -10,7 +10,7 @@
 #include "service/Settings.h"
 #include "shell/DeviceServices.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "app/PlainView.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestAppUi.h"

@@ -7,7 +7,7 @@
 #include "shell/CtlSoftKeyButton.h"
 #include "shell/DeviceServices.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "tests/support/VirekoAppTesting.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "screens/MessageDialog.h"
 #include "screens/ProgressDialog.h"
 #include "screens/SoftKeyDefinitions.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 #include "tests/support/VirekoAppTesting.h"
 

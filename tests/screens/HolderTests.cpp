@@ -12,7 +12,7 @@
 #include "screens/UpdateButtonHolder.h"
 
 #include "shell/CtlPanel.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 #include "tests/screens/ScreensTesting.h"
 

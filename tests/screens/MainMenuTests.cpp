@@ -5,7 +5,7 @@
 
 #include "screens/OptionMenuDialog.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "tests/support/VirekoAppTesting.h"
 
 #include <gtest/gtest.h>

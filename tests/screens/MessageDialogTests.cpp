@@ -8,7 +8,7 @@
 #include "screens/ProgressDialog.h"
 #include "shell/CtlAnimation.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "tests/support/VirekoAppTesting.h"
 
 #include <gtest/gtest.h>

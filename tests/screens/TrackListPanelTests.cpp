@@ -6,7 +6,7 @@
 
 #include "audio/SoundCore.h"
 #include "screens/CaptionBinder.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/Resources.h"
 #include "tests/screens/SearchScreensTesting.h"
 

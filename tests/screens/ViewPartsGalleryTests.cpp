@@ -16,7 +16,7 @@
 #include "shell/CtlPanel.h"
 #include "shell/DeviceServices.h"
 #include "shell/Resources.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 #include "tests/screens/ScreensTesting.h"
 #include "tests/shell/GalleryTesting.h"

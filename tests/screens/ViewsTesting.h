@@ -3,7 +3,7 @@
 // the program's root window tree (text sizes, view area, overlays) that shows real views
 // through their factories, as the application does, with the strings the test gives.
 
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/View.h"
 #include "tests/screens/ScreensTesting.h"
 #include "tests/support/LayoutTesting.h"

@@ -10,7 +10,7 @@
 #include "platform/testing.h"
 #include "shell/AppUi.h"
 #include "shell/DeviceServices.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "tests/shell/ControlTesting.h"
 #include "tests/support/TempDevice.h"
 

@@ -9,7 +9,7 @@
 #include "shell/CtlLinkLabel.h"
 #include "shell/CtlScrollPanel.h"
 #include "shell/CtlSoftKeyButton.h"
-#include "shell/ScreenLayouts.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/ThemeColours.h"
 #include "tests/shell/GalleryTesting.h"
 
