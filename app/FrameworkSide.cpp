@@ -6,8 +6,8 @@
 #include "framework/COptionsPopup.h"
 #include "framework/KyServices.h"
 #include "service/AppModel.h"
-#include "shell/AppUi.h"
-#include "shell/DeviceServices.h"
+#include "controls/AppUi.h"
+#include "controls/DeviceServices.h"
 
 namespace {
 

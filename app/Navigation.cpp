@@ -4,8 +4,8 @@
 #include "service/HTTPUserModel.h"
 #include "service/ReplyReader.h"
 #include "service/ServiceHost.h"
-#include "shell/AppUi.h"
-#include "shell/History.h"
+#include "controls/AppUi.h"
+#include "controls/History.h"
 
 namespace {
 

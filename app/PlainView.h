@@ -2,7 +2,7 @@
 // A view with nothing in it but its background: what a view id shows until its own view
 // class exists (the home view at this stage).
 
-#include "shell/View.h"
+#include "controls/View.h"
 
 class CPlainView : public CAppView {
 public:

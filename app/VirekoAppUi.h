@@ -29,7 +29,7 @@
 #include "service/SearchService.h"
 #include "service/ServiceHost.h"
 #include "shell/AppServices.h"
-#include "shell/AppUi.h"
+#include "controls/AppUi.h"
 #include "shell/BusyGuard.h"
 #include "app/NetworkWatch.h"
 #include "app/PreviewPlayer.h"

@@ -8,8 +8,8 @@
 // registered like every view, though nothing in the program opens it. UI thread only.
 
 #include "screens/CaptionBinder.h"
-#include "shell/CtlScrollPanel.h"
-#include "shell/View.h"
+#include "controls/CtlScrollPanel.h"
+#include "controls/View.h"
 
 class CAboutView : public CAppView {
 public:

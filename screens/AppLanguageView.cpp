@@ -3,7 +3,7 @@
 #include "catalogue/VirekoStrings.h"
 #include "screens/BuildOrDelete.h"
 #include "service/AppModel.h"
-#include "shell/History.h"
+#include "controls/History.h"
 #include "layouts/ScreenLayouts.h"
 
 #include <algorithm>

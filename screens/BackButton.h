@@ -8,7 +8,7 @@
 // the focus, and Enter does nothing, handled. Like any label it starts disabled: an owner
 // that wants it to take the focus enables it. UI thread only.
 
-#include "shell/CtlLabel.h"
+#include "controls/CtlLabel.h"
 
 class CBackButton : public CtlLabel {
 public:

@@ -2,7 +2,7 @@
 
 #include "shell/AppActions.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 #include <memory>
 

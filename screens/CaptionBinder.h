@@ -9,9 +9,9 @@
 // GoBackOrCancelSearch (shell/AppActions.h). UI thread only.
 
 #include "screens/BackButton.h"
-#include "shell/ControlHolder.h"
-#include "shell/CtlAdvButton.h"
-#include "shell/CtlButton.h"
+#include "controls/ControlHolder.h"
+#include "controls/CtlAdvButton.h"
+#include "controls/CtlButton.h"
 
 class CCaptionBinder : public CControlHolder {
 public:

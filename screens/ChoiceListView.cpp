@@ -1,7 +1,7 @@
 #include "screens/ChoiceListView.h"
 
 #include "screens/SoftKeyDefinitions.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 CChoiceListView::~CChoiceListView()
 {

@@ -7,8 +7,8 @@
 
 #include "screens/CaptionBinder.h"
 #include "screens/ChoiceRowHolder.h"
-#include "shell/CtlScrollPanel.h"
-#include "shell/View.h"
+#include "controls/CtlScrollPanel.h"
+#include "controls/View.h"
 
 #include <functional>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "screens/HolderMetrics.h"
 #include "screens/HolderSkins.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 void CChoiceRowHolder::Create(CControl* pParent)
 {

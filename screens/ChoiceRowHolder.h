@@ -3,9 +3,9 @@
 // (hidden until the row is the chosen one) and the entry's name, over one stretched
 // picture. Checking a row does not uncheck the others: the list does that.
 
-#include "shell/ControlHolder.h"
-#include "shell/CtlAdvButton.h"
-#include "shell/CtlLabel.h"
+#include "controls/ControlHolder.h"
+#include "controls/CtlAdvButton.h"
+#include "controls/CtlLabel.h"
 
 class CChoiceRowHolder : public CControlHolder {
 public:

@@ -3,9 +3,9 @@
 #include "layouts/LayoutNotation.h"
 #include "screens/DetailsPage.h"
 #include "service/AppModel.h"
-#include "shell/DeviceServices.h"
+#include "controls/DeviceServices.h"
 #include "shell/Graphics.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 namespace {
 

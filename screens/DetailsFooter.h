@@ -6,7 +6,7 @@
 // heights they need once the content has been laid out at its size (DeclareTextHeights).
 // UI thread only.
 
-#include "shell/CtlLabel.h"
+#include "controls/CtlLabel.h"
 
 class CLayoutNode;
 

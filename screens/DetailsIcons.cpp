@@ -1,7 +1,7 @@
 #include "screens/DetailsIcons.h"
 
 #include "screens/IconRowHolder.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 namespace {
 

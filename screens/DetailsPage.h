@@ -4,8 +4,8 @@
 // the main-menu items they keep in step, what they stop when they go, the preview's bar
 // and the measuring of the texts whose heights they declare.
 
-#include "shell/CtlScrollBar.h"
-#include "shell/CtlScrollPanel.h"
+#include "controls/CtlScrollBar.h"
+#include "controls/CtlScrollPanel.h"
 #include "shell/Graphics.h"
 
 #include <string>

@@ -10,9 +10,9 @@
 #include "screens/DetailsFooter.h"
 #include "screens/DetailsLinks.h"
 #include "screens/TrackBlock.h"
-#include "shell/CtlScrollPanel.h"
+#include "controls/CtlScrollPanel.h"
 #include "shell/Events.h"
-#include "shell/View.h"
+#include "controls/View.h"
 
 #include <string>
 

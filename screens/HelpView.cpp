@@ -3,10 +3,10 @@
 #include "layouts/LayoutNotation.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/SoftKeyDefinitions.h"
-#include "shell/DeviceServices.h"
+#include "controls/DeviceServices.h"
 #include "shell/Resources.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // always starts below both. Nothing here listens to a channel. UI thread only.
 
 #include "screens/CaptionBinder.h"
-#include "shell/CtlScrollPanel.h"
-#include "shell/View.h"
+#include "controls/CtlScrollPanel.h"
+#include "controls/View.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "screens/HolderMetrics.h"
 
-#include "shell/DeviceServices.h"
+#include "controls/DeviceServices.h"
 
 #include <algorithm>
 

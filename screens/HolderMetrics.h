@@ -4,7 +4,7 @@
 // Both are reckoned in double precision exactly as the handset's code reckons them, so
 // from L = 1309 on the font differs from L x 36 / 748 (at 1309: 62, not 63).
 
-#include "shell/CtlLabel.h"
+#include "controls/CtlLabel.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "screens/HolderSkins.h"
 
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 int32_t ByTheme(int32_t nTheme0, int32_t nTheme1)
 {

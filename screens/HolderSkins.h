@@ -2,7 +2,7 @@
 // Filling the three skin sets of a holder's nine-image button. An id of -1 leaves the part
 // as it was, which is what a theme other than 0 and 1 does to the parts that depend on it.
 
-#include "shell/CtlAdvButton.h"
+#include "controls/CtlAdvButton.h"
 
 #include <array>
 

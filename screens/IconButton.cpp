@@ -1,6 +1,6 @@
 #include "screens/IconButton.h"
 
-#include "shell/DeviceServices.h"
+#include "controls/DeviceServices.h"
 
 #include <memory>
 

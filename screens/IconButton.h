@@ -6,7 +6,7 @@
 // callback is set; Enter on a focused button works like a tap. A disabled button ignores
 // all input, so neither callback runs. UI thread only.
 
-#include "shell/CtlAdvButton.h"
+#include "controls/CtlAdvButton.h"
 
 class CIconButton : public CtlAdvButton {
 public:

@@ -2,7 +2,7 @@
 
 #include "screens/HolderSkins.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 CIconButton* CIconRowHolder::CreateRowButton(CControl* pParent)
 {

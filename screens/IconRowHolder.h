@@ -5,8 +5,8 @@
 // and disabled. UI thread only.
 
 #include "screens/IconButton.h"
-#include "shell/ControlHolder.h"
-#include "shell/CtlLabel.h"
+#include "controls/ControlHolder.h"
+#include "controls/CtlLabel.h"
 
 class CIconRowHolder : public CControlHolder {
 public:

@@ -3,9 +3,9 @@
 // the update button and the dialog buttons): the label, and the two operations the views
 // change it with.
 
-#include "shell/ControlHolder.h"
-#include "shell/CtlAdvButton.h"
-#include "shell/CtlLabel.h"
+#include "controls/ControlHolder.h"
+#include "controls/CtlAdvButton.h"
+#include "controls/CtlLabel.h"
 
 class CLabelHolder : public CControlHolder {
 public:

@@ -3,7 +3,7 @@
 // line, in the selector's text colour, on a skin of two 26 px sides and a stretched middle.
 
 #include "screens/LabelHolder.h"
-#include "shell/CtlAdvButton.h"
+#include "controls/CtlAdvButton.h"
 
 class CLanguageSelectorHolder : public CLabelHolder {
 public:

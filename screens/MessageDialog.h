@@ -15,7 +15,7 @@
 
 #include "screens/DialogButtonHolder.h"
 #include "screens/ModalDialog.h"
-#include "shell/CtlLabel.h"
+#include "controls/CtlLabel.h"
 #include "shell/Events.h"
 
 class CAppUi;

@@ -2,11 +2,11 @@
 
 #include "screens/OptionMenuDialog.h"
 #include "shell/AppServices.h"
-#include "shell/AppUi.h"
-#include "shell/DeviceServices.h"
+#include "controls/AppUi.h"
+#include "controls/DeviceServices.h"
 #include "shell/Resources.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 CModalDialog::CModalDialog()
 {

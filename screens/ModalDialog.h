@@ -13,7 +13,7 @@
 // element again: a root without it is a panic (VirekoModalDialogs 90). UI thread only.
 
 #include "shell/Bitmap.h"
-#include "shell/CtlPanel.h"
+#include "controls/CtlPanel.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "screens/ModeTabs.h"
 
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 namespace {
 

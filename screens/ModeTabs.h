@@ -5,7 +5,7 @@
 // and show a pressed icon; the searching view's only show the mode. A tab's index is its
 // mode: 0 sing, 1 grab. UI thread only.
 
-#include "shell/CtlButton.h"
+#include "controls/CtlButton.h"
 
 // The tab under the parent, drawn on it: the mode-tab content layout, disabled (no focus,
 // no keys), its text (string 37 or 38) bold at the automatic size, centred and

@@ -5,7 +5,7 @@
 #include "screens/BuildOrDelete.h"
 #include "service/Settings.h"
 #include "shell/AppServices.h"
-#include "shell/History.h"
+#include "controls/History.h"
 #include "layouts/ScreenLayouts.h"
 
 namespace {

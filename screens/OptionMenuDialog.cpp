@@ -1,6 +1,6 @@
 #include "screens/OptionMenuDialog.h"
 
-#include "shell/AppUi.h"
+#include "controls/AppUi.h"
 #include "shell/FrameworkBridge.h"
 #include "shell/Resources.h"
 #include "layouts/ScreenLayouts.h"

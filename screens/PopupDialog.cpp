@@ -2,10 +2,10 @@
 
 #include "screens/OptionMenuDialog.h"
 #include "shell/AppServices.h"
-#include "shell/AppUi.h"
+#include "controls/AppUi.h"
 #include "shell/Resources.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 #include <memory>
 

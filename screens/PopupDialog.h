@@ -7,7 +7,7 @@
 // to the parent. Its soft keys run the two actions it was given. UI thread only.
 
 #include "screens/ModalDialog.h"
-#include "shell/CtlLabel.h"
+#include "controls/CtlLabel.h"
 #include "shell/layout.h"
 
 class CPopupDialog : public CModalDialog {

@@ -4,7 +4,7 @@
 // (hidden until a preview plays). Pressing the row anywhere shows the pressed icon.
 
 #include "screens/IconRowHolder.h"
-#include "shell/CtlScrollBar.h"
+#include "controls/CtlScrollBar.h"
 
 class CPreviewRowHolder : public CIconRowHolder {
 public:

@@ -2,7 +2,7 @@
 
 #include "shell/Resources.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 #include <algorithm>
 #include <memory>

@@ -6,7 +6,7 @@
 
 #include "screens/MessageDialog.h"
 #include "shell/BusyGuard.h"
-#include "shell/CtlScrollBar.h"
+#include "controls/CtlScrollBar.h"
 
 class CProgressDialog : public CMessageDialog {
 public:

@@ -1,7 +1,7 @@
 #include "screens/RecordButtonHolder.h"
 
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 namespace {
 

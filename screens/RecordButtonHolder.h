@@ -3,9 +3,9 @@
 // text lines in place of the caption, on a skin that turns red while recording. The
 // caption's font size is the height of the content tree's #234 (12 until it is solved).
 
-#include "shell/ControlHolder.h"
-#include "shell/CtlAdvButton.h"
-#include "shell/CtlLabel.h"
+#include "controls/ControlHolder.h"
+#include "controls/CtlAdvButton.h"
+#include "controls/CtlLabel.h"
 
 class CRecordButtonHolder : public CControlHolder {
 public:

@@ -11,11 +11,11 @@
 #include "screens/CaptionBinder.h"
 #include "screens/RecordButtonHolder.h"
 #include "screens/ScaledPicture.h"
-#include "shell/CtlButton.h"
-#include "shell/CtlLabel.h"
-#include "shell/CtlScrollBar.h"
+#include "controls/CtlButton.h"
+#include "controls/CtlLabel.h"
+#include "controls/CtlScrollBar.h"
 #include "shell/Events.h"
-#include "shell/View.h"
+#include "controls/View.h"
 
 #include <string>
 

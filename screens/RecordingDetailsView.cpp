@@ -7,11 +7,11 @@
 #include "service/HTTPUserModel.h"
 #include "service/ServiceHost.h"
 #include "shell/AppServices.h"
-#include "shell/AppUi.h"
-#include "shell/History.h"
+#include "controls/AppUi.h"
+#include "controls/History.h"
 #include "shell/Resources.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 namespace {
 

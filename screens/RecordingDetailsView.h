@@ -18,7 +18,7 @@
 #include "screens/DetailsIcons.h"
 #include "screens/DetailsView.h"
 #include "screens/PreviewRowHolder.h"
-#include "shell/CtlButton.h"
+#include "controls/CtlButton.h"
 
 class CRecordingDetailsView : public CDetailsView {
 public:

@@ -6,7 +6,7 @@
 #include "service/ReplyReader.h"
 #include "shell/AppServices.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "screens/CaptionBinder.h"
 #include "screens/TrackListPanel.h"
-#include "shell/View.h"
+#include "controls/View.h"
 
 class CResultsView : public CAppView {
 public:

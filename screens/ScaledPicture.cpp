@@ -1,9 +1,9 @@
 #include "screens/ScaledPicture.h"
 
 #include "layouts/LayoutNotation.h"
-#include "shell/DeviceServices.h"
+#include "controls/DeviceServices.h"
 #include "shell/Resources.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 using namespace LayoutNotation;
 

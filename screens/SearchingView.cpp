@@ -5,7 +5,7 @@
 #include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 namespace {
 

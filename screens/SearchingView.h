@@ -8,10 +8,10 @@
 #include "screens/CaptionBinder.h"
 #include "screens/PopupDialog.h"
 #include "screens/ScaledPicture.h"
-#include "shell/CtlAnimation.h"
-#include "shell/CtlButton.h"
-#include "shell/CtlLabel.h"
-#include "shell/View.h"
+#include "controls/CtlAnimation.h"
+#include "controls/CtlButton.h"
+#include "controls/CtlLabel.h"
+#include "controls/View.h"
 
 class CSearchingView : public CAppView {
 public:

@@ -4,11 +4,11 @@
 #include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
 #include "shell/AppServices.h"
-#include "shell/AppUi.h"
-#include "shell/DeviceServices.h"
-#include "shell/History.h"
+#include "controls/AppUi.h"
+#include "controls/DeviceServices.h"
+#include "controls/History.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 namespace {
 

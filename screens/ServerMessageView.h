@@ -10,7 +10,7 @@
 #include "screens/CaptionBinder.h"
 #include "shell/BusyGuard.h"
 #include "shell/Events.h"
-#include "shell/View.h"
+#include "controls/View.h"
 
 #include <string>
 

@@ -6,11 +6,11 @@
 #include "service/AppModel.h"
 #include "service/ServiceHost.h"
 #include "shell/AppServices.h"
-#include "shell/AppUi.h"
-#include "shell/DeviceServices.h"
-#include "shell/History.h"
+#include "controls/AppUi.h"
+#include "controls/DeviceServices.h"
+#include "controls/History.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include "screens/CaptionBinder.h"
 #include "screens/LanguageSelectorHolder.h"
 #include "screens/UpdateButtonHolder.h"
-#include "shell/View.h"
+#include "controls/View.h"
 
 // The text margin of the two headings: (int)(S x 15 x 0.00125) for S the longer side of
 // the application window, reckoned in double precision (15 on an 800-pixel screen).

@@ -5,10 +5,10 @@
 #include "screens/SoftKeyDefinitions.h"
 #include "service/Settings.h"
 #include "shell/AppServices.h"
-#include "shell/DeviceServices.h"
+#include "controls/DeviceServices.h"
 #include "shell/Resources.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 #include <algorithm>
 

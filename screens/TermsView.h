@@ -8,9 +8,9 @@
 // the main menu's terms entry is off. UI thread only.
 
 #include "screens/CaptionBinder.h"
-#include "shell/CtlLinkLabel.h"
-#include "shell/CtlScrollPanel.h"
-#include "shell/View.h"
+#include "controls/CtlLinkLabel.h"
+#include "controls/CtlScrollPanel.h"
+#include "controls/View.h"
 
 // The terms texts' font size: the screen's shorter side x 30 / 480, in whole pixels (30 on
 // a 480 by 800 screen, 15 on 240 by 320).

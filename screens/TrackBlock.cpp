@@ -2,7 +2,7 @@
 
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 int32_t GetAlbumPlaceholderImage() { return GetThemeIndex() == 1 ? 326 : 189; }
 

@@ -5,7 +5,7 @@
 // their height. The album picture shows the placeholder until the user model's reply
 // brings the picture at the size it is shown. UI thread only.
 
-#include "shell/CtlLabel.h"
+#include "controls/CtlLabel.h"
 
 struct SPictureResult;
 class CLayoutNode;

@@ -7,10 +7,10 @@
 #include "service/ReplyReader.h"
 #include "service/ServiceHost.h"
 #include "shell/AppServices.h"
-#include "shell/AppUi.h"
-#include "shell/History.h"
+#include "controls/AppUi.h"
+#include "controls/History.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 #include <algorithm>
 

@@ -19,9 +19,9 @@
 // tick (the playing row's bar). UI thread only.
 
 #include "screens/TrackRowHolder.h"
-#include "shell/CtlLabel.h"
-#include "shell/CtlPanel.h"
-#include "shell/CtlScrollPanel.h"
+#include "controls/CtlLabel.h"
+#include "controls/CtlPanel.h"
+#include "controls/CtlScrollPanel.h"
 #include "shell/Events.h"
 
 #include <string>

@@ -5,9 +5,9 @@
 // texts; the holder makes the children and places them by content id (18 to 21).
 
 #include "screens/BackButton.h"
-#include "shell/ControlHolder.h"
-#include "shell/CtlAdvButton.h"
-#include "shell/CtlScrollBar.h"
+#include "controls/ControlHolder.h"
+#include "controls/CtlAdvButton.h"
+#include "controls/CtlScrollBar.h"
 
 class CTrackRowHolder : public CControlHolder {
 public:

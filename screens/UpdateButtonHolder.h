@@ -3,7 +3,7 @@
 // theme's background colour (black), over one stretched picture.
 
 #include "screens/LabelHolder.h"
-#include "shell/CtlAdvButton.h"
+#include "controls/CtlAdvButton.h"
 
 class CUpdateButtonHolder : public CLabelHolder {
 public:

@@ -8,7 +8,7 @@
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 
 #include <algorithm>
 

@@ -8,10 +8,10 @@
 // reply (LayoutTexts). UI thread only.
 
 #include "screens/CaptionBinder.h"
-#include "shell/CtlLabel.h"
-#include "shell/CtlScrollPanel.h"
+#include "controls/CtlLabel.h"
+#include "controls/CtlScrollPanel.h"
 #include "shell/Events.h"
-#include "shell/View.h"
+#include "controls/View.h"
 
 class CUserInfoView : public CAppView {
 public:

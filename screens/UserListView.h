@@ -7,7 +7,7 @@
 
 #include "screens/CaptionBinder.h"
 #include "screens/TrackListPanel.h"
-#include "shell/View.h"
+#include "controls/View.h"
 
 class CUserListView : public CAppView {
 public:

@@ -11,7 +11,7 @@
 #include "screens/ResultsView.h"
 #include "service/AppModel.h"
 #include "service/ReplyReader.h"
-#include "shell/DeviceServices.h"
+#include "controls/DeviceServices.h"
 #include "app/VirekoAppUi.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // the animation at shutdown.
 
 #include "shell/BusyGuard.h"
-#include "shell/CtlAnimation.h"
+#include "controls/CtlAnimation.h"
 #include "tests/support/VirekoAppTesting.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "platform/telephony.h"
 #include "service/HTTPUserModel.h"
 #include "service/Settings.h"
-#include "shell/CtlSoftKeyButton.h"
+#include "controls/CtlSoftKeyButton.h"
 #include "shell/Resources.h"
 #include "tests/support/VirekoAppTesting.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/connmgr.h"
 #include "platform/registry.h"
-#include "shell/DeviceServices.h"
+#include "controls/DeviceServices.h"
 #include "tests/support/FakeOpener.h"
 #include "tests/support/VirekoAppTesting.h"
 

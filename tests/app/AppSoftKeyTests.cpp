@@ -5,7 +5,7 @@
 #include "platform/shell.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "service/HTTPUserModel.h"
-#include "shell/CtlSoftKeyButton.h"
+#include "controls/CtlSoftKeyButton.h"
 #include "shell/Resources.h"
 #include "tests/support/Raised.h"
 #include "tests/support/VirekoAppTesting.h"

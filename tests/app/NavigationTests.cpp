@@ -5,7 +5,7 @@
 
 #include "service/HTTPUserModel.h"
 #include "tests/service/ServiceHostDouble.h"
-#include "tests/shell/AppShellTesting.h"
+#include "tests/controls/AppShellTesting.h"
 
 using namespace appshell;
 

@@ -8,7 +8,7 @@
 #include "platform/resources.h"
 #include "platform/testing.h"
 #include "service/Settings.h"
-#include "shell/DeviceServices.h"
+#include "controls/DeviceServices.h"
 #include "shell/Resources.h"
 #include "layouts/ScreenLayouts.h"
 #include "app/PlainView.h"

@@ -5,7 +5,7 @@
 // pages saved as PNG for a look.
 
 #include "platform/testing.h"
-#include "shell/Control.h"
+#include "controls/Control.h"
 #include "tests/support/LayoutTesting.h"
 #include "tests/support/VirekoAppTesting.h"
 

@@ -4,7 +4,7 @@
 // page is saved there as a PNG. The checks only make sure that the pictures arrived where
 // the page shows them.
 
-#include "shell/DeviceServices.h"
+#include "controls/DeviceServices.h"
 #include "tests/screens/DetailsTesting.h"
 
 using namespace detailstest;

@@ -14,7 +14,7 @@
 #include "screens/UserListView.h"
 #include "service/AppModel.h"
 #include "service/Settings.h"
-#include "shell/DeviceServices.h"
+#include "controls/DeviceServices.h"
 #include "tests/support/Process.h"
 #include "service/HTTPUserModel.h"
 #include "shell/Resources.h"

@@ -23,10 +23,10 @@
 #include "service/ServiceHost.h"
 #include "service/Settings.h"
 #include "shell/AppServices.h"
-#include "shell/History.h"
-#include "shell/ThemeColours.h"
+#include "controls/History.h"
+#include "controls/ThemeColours.h"
 #include "tests/screens/ScreensTesting.h"
-#include "tests/shell/AppShellTesting.h"
+#include "tests/controls/AppShellTesting.h"
 
 #include <functional>
 #include <string>

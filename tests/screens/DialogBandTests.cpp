@@ -4,8 +4,8 @@
 
 #include "platform/testing.h"
 #include "screens/OptionMenuDialog.h"
-#include "shell/CtlSoftKeyButton.h"
-#include "shell/DeviceServices.h"
+#include "controls/CtlSoftKeyButton.h"
+#include "controls/DeviceServices.h"
 #include "shell/Resources.h"
 #include "layouts/ScreenLayouts.h"
 #include "tests/support/VirekoAppTesting.h"

@@ -9,7 +9,7 @@
 #include "screens/ProgressDialog.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 #include "tests/support/VirekoAppTesting.h"
 
 #include <gtest/gtest.h>

@@ -11,9 +11,9 @@
 #include "screens/TrackRowHolder.h"
 #include "screens/UpdateButtonHolder.h"
 
-#include "shell/CtlPanel.h"
+#include "controls/CtlPanel.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 #include "tests/screens/ScreensTesting.h"
 
 #include <functional>

@@ -6,7 +6,7 @@
 #include "screens/MessageDialog.h"
 #include "screens/OptionMenuDialog.h"
 #include "screens/ProgressDialog.h"
-#include "shell/CtlAnimation.h"
+#include "controls/CtlAnimation.h"
 #include "shell/Resources.h"
 #include "layouts/ScreenLayouts.h"
 #include "tests/support/VirekoAppTesting.h"

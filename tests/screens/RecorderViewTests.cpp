@@ -4,7 +4,7 @@
 // recorder. Expected values are the view's rules worked by hand.
 
 #include "service/Settings.h"
-#include "shell/DeviceServices.h"
+#include "controls/DeviceServices.h"
 #include "shell/Resources.h"
 #include "tests/screens/SearchScreensTesting.h"
 

@@ -4,7 +4,7 @@
 // image id the parts name, and the strings they show.
 
 #include "shell/AppActions.h"
-#include "tests/shell/ToolkitTesting.h"
+#include "tests/controls/ToolkitTesting.h"
 
 namespace screenstest {
 

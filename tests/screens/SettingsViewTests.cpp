@@ -18,8 +18,8 @@
 #include "service/ServiceHost.h"
 #include "service/Settings.h"
 #include "service/UpdateChecker.h"
-#include "shell/DeviceServices.h"
-#include "shell/History.h"
+#include "controls/DeviceServices.h"
+#include "controls/History.h"
 #include "tests/screens/AppViewsTesting.h"
 #include "tests/support/Peers.h"
 

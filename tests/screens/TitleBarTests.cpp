@@ -9,8 +9,8 @@
 
 #include "screens/CaptionBinder.h"
 
-#include "shell/CtlPanel.h"
-#include "shell/ThemeColours.h"
+#include "controls/CtlPanel.h"
+#include "controls/ThemeColours.h"
 #include "tests/screens/ScreensTesting.h"
 
 using namespace screenstest;

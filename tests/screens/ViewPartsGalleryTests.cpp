@@ -13,13 +13,13 @@
 #include "screens/ScaledPicture.h"
 #include "screens/TrackRowHolder.h"
 #include "screens/UpdateButtonHolder.h"
-#include "shell/CtlPanel.h"
-#include "shell/DeviceServices.h"
+#include "controls/CtlPanel.h"
+#include "controls/DeviceServices.h"
 #include "shell/Resources.h"
 #include "layouts/ScreenLayouts.h"
-#include "shell/ThemeColours.h"
+#include "controls/ThemeColours.h"
 #include "tests/screens/ScreensTesting.h"
-#include "tests/shell/GalleryTesting.h"
+#include "tests/controls/GalleryTesting.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "screens/IconButton.h"
 #include "screens/ScaledPicture.h"
 
-#include "shell/CtlPanel.h"
+#include "controls/CtlPanel.h"
 #include "tests/screens/ScreensTesting.h"
 
 using namespace screenstest;

@@ -4,7 +4,7 @@
 // through their factories, as the application does, with the strings the test gives.
 
 #include "layouts/ScreenLayouts.h"
-#include "shell/View.h"
+#include "controls/View.h"
 #include "tests/screens/ScreensTesting.h"
 #include "tests/support/LayoutTesting.h"
 

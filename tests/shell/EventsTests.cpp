@@ -1,5 +1,5 @@
 #include "platform/kernel.h"
-#include "shell/AppUi.h"
+#include "controls/AppUi.h"
 #include "shell/Events.h"
 #include "tests/support/Raised.h"
 #include "tests/support/TestAppUi.h"

@@ -4,7 +4,7 @@
 
 #include "platform/kernel.h"
 #include "platform/testing.h"
-#include "shell/AppUi.h"
+#include "controls/AppUi.h"
 
 #include <atomic>
 #include <chrono>

@@ -14,7 +14,7 @@
 #include "platform/device.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
-#include "shell/DeviceServices.h"
+#include "controls/DeviceServices.h"
 #include "shell/FrameworkBridge.h"
 #include "app/PlainView.h"
 #include "app/VirekoAppUi.h"

@@ -1,0 +1,64 @@
+#include "controls/View.h"
+
+// The deletion of a view, run from the queue. It is a heap message made for the one
+// deletion, not a member of the view: a member would be destroyed while it runs.
+class CViewDeleteMessage : public CEventMessage {
+public:
+    explicit CViewDeleteMessage(CAppView* pView)
+        : CEventMessage(false)
+        , m_pView(pView)
+    {
+    }
+    void Execute() override
+    {
+        CAppView* pView = m_pView;
+        m_pView = nullptr;
+        if (pView) {
+            pView->m_pDeleteMessage = nullptr;
+            delete pView;
+        }
+    }
+
+private:
+    CAppView* m_pView;
+};
+
+void CViewFactory::CreateView(CControl* pParent, CLayoutNode* pElement)
+{
+    Assert(pParent != nullptr && pElement != nullptr, u"View", 120);
+    m_pView = Create(pParent, pElement);
+}
+
+CAppView::~CAppView()
+{
+    BeginDestroy();
+    if (CViewDeleteMessage* pMessage = m_pDeleteMessage) {
+        m_pDeleteMessage = nullptr;
+        pMessage->Cancel();
+    }
+}
+
+void CAppView::OnShown(CLayoutNode*) { }
+
+void CAppView::ScheduleDelete()
+{
+    if (m_pDeleteMessage)
+        return;
+    auto* pMessage = new CViewDeleteMessage(this);
+    m_pDeleteMessage = pMessage;
+    try {
+        pMessage->Post();
+    } catch (...) {
+        m_pDeleteMessage = nullptr;
+        delete pMessage;
+        throw;
+    }
+}
+
+bool CAppView::IsDeleteScheduled() const { return m_pDeleteMessage != nullptr; }
+
+void BindViewLayout(CAppView* pView, CLayoutNode* pElement)
+{
+    pView->CControl::BindLayout(pElement);
+    pView->BindLayout(pElement);
+}
