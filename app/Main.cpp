@@ -1,9 +1,9 @@
 // The Linux edge of the program: the process's entry hands over to WinMain with the
 // program's own resources as its instance.
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/resources.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "platform/window.h"
 #include "app/VirekoAppUi.h"
 

@@ -10,7 +10,7 @@
 #include "net/HTTPFileSink.h"
 #include "net/HostResolver.h"
 #include "platform/connmgr.h"
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/registry.h"
 #include "screens/AboutView.h"
 #include "screens/AppLanguageView.h"

@@ -3,7 +3,7 @@
 // the Speex encoder writes its output in place behind the PCM; the sound core lays its
 // output slots over it. It has no lock: the recorder and the player use it in turn.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <memory>
 

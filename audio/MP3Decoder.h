@@ -4,7 +4,7 @@
 // is the hand-over between the two threads: each field is written by one thread before
 // it signals the other.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <mad.h>
 

@@ -2,7 +2,7 @@
 // What the first bytes of an MP3 stream tell before it is decoded: the size of an ID3v2
 // tag in front of the audio, and the stream's byte rate for durations and the start rule.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 // Bytes of the stream's start that the two questions below may look at.
 inline constexpr DWORD MP3_TAG_HEADER_SIZE = 10;

@@ -2,7 +2,7 @@
 // Where the sound core reads its MP3 stream from: a cached file, or the preview file that
 // the HTTP core is still writing.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 class CMP3Source {
 public:

@@ -5,7 +5,7 @@
 // start behind the PCM it reads. The upload body is the fixed 80-byte header, the frames,
 // and, when its length is announced, 40 zero bytes.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 #include "shell/wrappers.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 // implementation before RegisterStrings runs; without one the modules are looked for
 // beside the program, nothing is stored, and there is no identity or model to update.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <string>
 

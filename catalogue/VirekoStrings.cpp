@@ -1,7 +1,7 @@
 #include "catalogue/VirekoStrings.h"
 
 #include "catalogue/LanguageHost.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <new>
 

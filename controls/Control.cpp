@@ -1,6 +1,6 @@
 #include "controls/Control.h"
 
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "controls/AppUi.h"
 #include "controls/DeviceServices.h"
 #include "shell/LinkedList.h"

@@ -4,7 +4,7 @@
 #include "platform/power.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "platform/window.h"
 #include "controls/AppUi.h"
 #include "shell/Graphics.h"

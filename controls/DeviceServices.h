@@ -6,7 +6,7 @@
 // only. Those that need the shell fail an assertion without one (source "AppUi").
 
 #include "platform/gdi.h"
-#include "platform/wintypes.h"
+#include "platform/core/wintypes.h"
 
 // Rotation and screen.
 // The display orientation in degrees: 90, 180 or 270, else 0.

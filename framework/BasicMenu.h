@@ -8,8 +8,8 @@
 //
 // UI thread only; the tables, images, fonts and the back caption are unguarded.
 
-#include "platform/types.h"
-#include "platform/wintypes.h"
+#include "platform/core/types.h"
+#include "platform/core/wintypes.h"
 
 #include <string>
 

@@ -9,7 +9,7 @@
 #include "framework/KyTrace.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "platform/window.h"
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 // Objects that may be gone by the time they are asked after (the top screen, the focus
 // control, the old focus panel) are checked against the platform's live-object registry.
 
-#include "platform/types.h"
-#include "platform/wintypes.h"
+#include "platform/core/types.h"
+#include "platform/core/wintypes.h"
 
 #include <vector>
 

@@ -12,8 +12,8 @@
 
 #include "framework/RCObject.h"
 #include "platform/imaging.h"
-#include "platform/types.h"
-#include "platform/wintypes.h"
+#include "platform/core/types.h"
+#include "platform/core/wintypes.h"
 
 #include <string>
 

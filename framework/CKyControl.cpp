@@ -11,7 +11,7 @@
 #include "framework/KyServices.h"
 #include "framework/KyTrace.h"
 #include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "platform/window.h"
 
 #include <iterator>

@@ -11,8 +11,8 @@
 // shows for one more frame. UI thread only; nothing throws, checks trace.
 
 #include "framework/KyTrace.h"
-#include "platform/types.h"
-#include "platform/wintypes.h"
+#include "platform/core/types.h"
+#include "platform/core/wintypes.h"
 
 #include <memory>
 #include <optional>

@@ -6,8 +6,8 @@
 // none is part of this program, but the framework calls the support where it expects one.
 
 #include "framework/CKyControl.h"
-#include "platform/types.h"
-#include "platform/wintypes.h"
+#include "platform/core/types.h"
+#include "platform/core/wintypes.h"
 
 // The fields of an edit control that the support reads and changes.
 class CKyEditControl : public CKyControl {

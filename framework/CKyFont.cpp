@@ -1,7 +1,7 @@
 #include "framework/CKyFont.h"
 
 #include "platform/gdi.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <iterator>
 

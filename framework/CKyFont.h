@@ -4,8 +4,8 @@
 // selected into one device context at a time (SelectFont keeps what it replaced there).
 
 #include "framework/RCObject.h"
-#include "platform/types.h"
-#include "platform/wintypes.h"
+#include "platform/core/types.h"
+#include "platform/core/wintypes.h"
 
 class CKyFont {
 public:

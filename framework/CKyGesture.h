@@ -8,8 +8,8 @@
 // Time stamps come from the millisecond tick count (the test clock in tests). Integer
 // arithmetic throughout, every division truncating toward zero; one step a frame.
 
-#include "platform/types.h"
-#include "platform/wintypes.h"
+#include "platform/core/types.h"
+#include "platform/core/wintypes.h"
 
 class CKyGesture {
 public:

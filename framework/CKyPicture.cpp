@@ -1,7 +1,7 @@
 #include "framework/CKyPicture.h"
 
 #include "framework/KyServices.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "platform/window.h"
 
 #include <iterator>

@@ -5,8 +5,8 @@
 // counts the lines that word wrapping would make and measures the text.
 
 #include "framework/CKyFont.h"
-#include "platform/types.h"
-#include "platform/wintypes.h"
+#include "platform/core/types.h"
+#include "platform/core/wintypes.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 // window's messages to the popup while set) and its child windows. The shell implements
 // it; the framework knows no more of the application than this.
 
-#include "platform/types.h"
-#include "platform/wintypes.h"
+#include "platform/core/types.h"
+#include "platform/core/wintypes.h"
 
 class COptionsPopupHost {
 public:

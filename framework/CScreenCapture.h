@@ -2,8 +2,8 @@
 // An RGB565 copy of a window's client area (or of the screen), for the fade of a screen
 // that opens over the old one.
 
-#include "platform/types.h"
-#include "platform/wintypes.h"
+#include "platform/core/types.h"
+#include "platform/core/wintypes.h"
 
 class CScreenCapture {
 public:

@@ -5,7 +5,7 @@
 #include "framework/KyTrace.h"
 #include "platform/feedback.h"
 #include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/window.h"

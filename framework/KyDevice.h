@@ -3,7 +3,7 @@
 // vibration and touch sound as the handset's touch-feedback settings allow, the
 // high-resolution test, the process's memory use and the trace of a failed result code.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 class CKyControl;
 class CKyPanel;

@@ -3,8 +3,8 @@
 // framework loads, and the touch trail that can revise where a pen-up lands (its switch is
 // off: the trail records only the pen-down point and never revises).
 
-#include "platform/types.h"
-#include "platform/wintypes.h"
+#include "platform/core/types.h"
+#include "platform/core/wintypes.h"
 
 // Set once by the application at start; null until then.
 void SetImageInstance(HINSTANCE hInstance);

@@ -3,7 +3,7 @@
 #include "framework/FrameworkTesting.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <cstdarg>
 #include <iterator>

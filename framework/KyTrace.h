@@ -6,7 +6,7 @@
 //   const CKyTrace trace(KY_UNIT_IMAGE, u"CIImage::Load");
 //   if (!hInst) { trace.CPR(u"hInst"); return E_FAIL; }
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include "framework/KySourceLine.h"
 

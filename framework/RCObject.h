@@ -3,7 +3,7 @@
 // itself when the last one lets go. Handles (CIImage, CKyFont) hold one pointer to their
 // value and share it when copied. UI thread only: the counts are plain integers.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 class RCObject {
 public:

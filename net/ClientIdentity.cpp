@@ -6,7 +6,7 @@
 #include "net/UTF8.h"
 #include "platform/registry.h"
 #include "platform/telephony.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "platform/urls.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // and the interface language. One per process, read once at start and rebuilt when the
 // interface language changes.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 #include "shell/wrappers.h"
 
 #include <string>

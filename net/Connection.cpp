@@ -2,7 +2,7 @@
 
 #include "platform/connmgr.h"
 #include "platform/registry.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "shell/basetypes.h"
 #include "shell/wrappers.h"
 

@@ -4,7 +4,7 @@
 #include "net/HTTPMemorySink.h"
 #include "net/HostResolver.h"
 #include "net/Connection.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "net/HTTPHeaderMap.h"
 
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 bool CHeaderNameLess::operator()(std::u16string_view a, std::u16string_view b) const
 {

@@ -3,7 +3,7 @@
 // worker thread. Listeners only signal events or post messages; they never issue core
 // commands (the worker would wait for itself).
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 // Notification codes; 11 and above are failures (19 is not used).
 enum THTTPNotification : int32_t {

@@ -1,7 +1,7 @@
 #pragma once
 // Texts of the telephony's variable-size records (capabilities, general information).
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <algorithm>
 #include <cstring>

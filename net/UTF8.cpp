@@ -1,6 +1,6 @@
 #include "net/UTF8.h"
 
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // terminating zero; invalid input (a lone surrogate, a broken UTF-8 sequence) becomes
 // U+FFFD.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "platform/connmgr.h"
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/kernel_objects.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <algorithm>
 #include <mutex>

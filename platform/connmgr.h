@@ -8,7 +8,7 @@
 // unset). Tests script the rest through the test API below.
 
 #include "platform/kernel.h"
-#include "platform/wintypes.h"
+#include "platform/core/wintypes.h"
 
 #include <optional>
 #include <string>

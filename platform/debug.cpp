@@ -1,6 +1,6 @@
 #include "platform/kernel.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,10 +4,10 @@
 #include "platform/display_internal.h"
 
 #include "platform/backends/display_backend.h"
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/kernel.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "platform/window_internal.h"
 
 #include <cstdio>

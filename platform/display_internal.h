@@ -3,7 +3,7 @@
 // display backend that shows it.
 
 #include "platform/surface.h"
-#include "platform/wintypes.h"
+#include "platform/core/wintypes.h"
 
 #include <memory>
 

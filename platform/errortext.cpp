@@ -1,7 +1,7 @@
 // The system's texts of error codes and result codes (FormatMessageW).
 
 #include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <cstring>
 #include <string>

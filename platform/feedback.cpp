@@ -4,8 +4,8 @@
 #include "platform/display_internal.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 
 #include <filesystem>
 #include <mutex>

@@ -1,12 +1,12 @@
 #pragma once
 // Touch feedback of the handset: vibration through the notification-LED driver, which
 // plays an effect file on the vibrator's LED number, and short sounds played by file
-// name. Both are simulations: every call is kept for tests (platform/testing.h) and
+// name. Both are simulations: every call is kept for tests (platform/core/testing.h) and
 // written to the debug output. With the real window a sound whose WAV file lies in the
 // device root (a bare name) or at its device path is played on the machine's speaker;
 // headless nothing is heard. Safe to call from any thread.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 // NLedSetDevice requests.
 inline constexpr UINT NLED_SETTINGS_INFO_ID = 2;

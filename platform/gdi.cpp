@@ -4,9 +4,9 @@
 #include "platform/gdi.h"
 #include "platform/gdi_internal.h"
 #include "platform/gdi_surface.h"
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/kernel.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 
 #include <algorithm>
 #include <atomic>

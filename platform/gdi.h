@@ -4,8 +4,8 @@
 // implementation over pixel surfaces (platform/surface.h); text goes through FreeType,
 // HarfBuzz and FriBidi with fonts found through fontconfig.
 
-#include "platform/types.h"
-#include "platform/wintypes.h"
+#include "platform/core/types.h"
+#include "platform/core/wintypes.h"
 
 // Colour "not a colour": GetPixel outside the clip, failing colour setters.
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;

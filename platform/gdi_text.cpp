@@ -3,11 +3,11 @@
 // program speaks; a line of text is ordered with FriBidi, split into runs of one face,
 // direction and script, shaped with HarfBuzz and drawn from FreeType's glyph images.
 // Advances are whole pixels, as the handset measures text. The test font replaces all of
-// this with fixed metrics (platform/testing.h).
+// this with fixed metrics (platform/core/testing.h).
 
 #include "platform/gdi_internal.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,7 +1,7 @@
 #include "platform/hive.h"
 
 #include "platform/registry.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <cerrno>
 #include <cstdio>

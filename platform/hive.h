@@ -13,7 +13,7 @@
 // Lines beginning with ';' are comments. In quoted texts \\ \" \n \r \t and \uXXXX
 // (one UTF-16 unit) are escapes.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <map>
 #include <optional>

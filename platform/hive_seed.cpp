@@ -1,11 +1,11 @@
 // The values a fresh hive starts with: what the handset's own registry holds and the
 // program reads, and the settings its installation writes. The one place for them.
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/hive.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <cctype>
 

@@ -12,8 +12,8 @@
 // is given in hundredths of a millimetre at 254 dots per inch: ten units a pixel, so that
 // a source rectangle in those units turns back into whole pixels.
 
-#include "platform/types.h"
-#include "platform/wintypes.h"
+#include "platform/core/types.h"
+#include "platform/core/wintypes.h"
 
 // Result codes of the imaging interfaces.
 inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);

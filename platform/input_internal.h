@@ -2,7 +2,7 @@
 // Inside the platform layer: input as the handset's hardware gives it, from the display
 // backend or the test API, on any thread. Pen positions are in screen coordinates.
 
-#include "platform/wintypes.h"
+#include "platform/core/wintypes.h"
 
 namespace platform::input {
 

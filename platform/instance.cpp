@@ -7,10 +7,10 @@
 // are refused.
 
 #include "platform/backends/display_backend.h"
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/display_internal.h"
 #include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "platform/window_internal.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "platform/kernel.h"
 
 #include "platform/kernel_objects.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 
 #include <array>
 #include <atomic>

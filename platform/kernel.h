@@ -2,7 +2,7 @@
 // Kernel services of the handset: threads, events, waits, critical sections, ticks,
 // the per-thread last error and the debug output.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 // Wait results.
 inline constexpr DWORD INFINITE = 0xFFFFFFFFu;

@@ -2,7 +2,7 @@
 // Inside the platform layer: the handle table and the waitable-object base that the
 // kernel, files, sockets and the other emulated services share. Not for the program.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <condition_variable>
 #include <memory>

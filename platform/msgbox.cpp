@@ -5,8 +5,8 @@
 #include "platform/gdi.h"
 #include "platform/input_internal.h"
 #include "platform/kernel.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "platform/window_internal.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "platform/kernel.h"
 #include "platform/kernel_objects.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 
 #include <mutex>
 #include <vector>

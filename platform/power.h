@@ -1,9 +1,9 @@
 #pragma once
 // Power management of the handset: device power requirements and the power policy's
 // notices. A simulation that keeps what is asked for, so that tests can look at it
-// (platform/testing.h).
+// (platform/core/testing.h).
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 enum CEDEVICE_POWER_STATE : int {
     PwrDeviceUnspecified = -1,

@@ -3,7 +3,7 @@
 
 #include "platform/display_internal.h"
 #include "platform/kernel.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "platform/window_internal.h"
 
 #include <algorithm>

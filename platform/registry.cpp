@@ -1,9 +1,9 @@
 #include "platform/registry.h"
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/hive.h"
 #include "platform/kernel_objects.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "platform/resources.h"
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/kernel.h"
 #include "platform/resource_format.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <algorithm>
 #include <bit>

@@ -9,7 +9,7 @@
 // a truncated or hostile file is refused with a log line, and no call below ever reads
 // past the end of what was checked. Nothing in a module is ever run.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <vector>
 

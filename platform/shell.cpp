@@ -3,15 +3,15 @@
 
 #include "platform/shell.h"
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/display_internal.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/resources.h"
 #include "platform/shell_internal.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "platform/window_internal.h"
 
 #include <algorithm>

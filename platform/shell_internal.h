@@ -1,7 +1,7 @@
 #pragma once
 // Inside the platform layer: what the window manager asks of the shell's menu bar.
 
-#include "platform/wintypes.h"
+#include "platform/core/wintypes.h"
 
 namespace platform::shell {
 

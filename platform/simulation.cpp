@@ -1,6 +1,6 @@
 // Hooks of the handset simulations that the real window's shortcuts trigger.
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/kernel.h"
 #include "platform/telephony.h"
 #include "platform/window_internal.h"

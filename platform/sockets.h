@@ -5,7 +5,7 @@
 // name resolution. Sockets are handles of the layer; the work is done on real POSIX
 // sockets with poll.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <cstdint>
 #include <string>

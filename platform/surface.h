@@ -3,7 +3,7 @@
 // manager owns the screen's surface (and every window draws on it through a device
 // context with the window's origin and clip); DIB sections own theirs.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <memory>
 

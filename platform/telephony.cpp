@@ -4,9 +4,9 @@
 
 #include "platform/telephony.h"
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "platform/window.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 // for event notification gets the event handle; nothing reads its notices here, so they
 // are dropped.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "platform/urls.h"
 
 #include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 // URL cracking and creation of the handset's internet library: splits
 // "scheme://user:password@host:port/path?extra" into its parts and puts parts together again.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 using INTERNET_PORT = WORD;
 

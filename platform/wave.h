@@ -2,9 +2,9 @@
 // Waveform audio input and output of the handset. Devices report to a callback function
 // (CALLBACK_FUNCTION) from a driver thread of their own: open, data/done and close notices.
 // Backends: a file backend (a WAV file is the microphone; playback is written to a WAV
-// file or discarded) and the real devices through SDL2; platform/device.h chooses.
+// file or discarded) and the real devices through SDL2; platform/core/settings.h chooses.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <atomic>
 

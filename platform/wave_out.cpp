@@ -5,10 +5,10 @@
 #include "platform/wave.h"
 
 #include "platform/backends/wave_out_backend.h"
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/kernel.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 
 #include <atomic>
 #include <chrono>

@@ -9,7 +9,7 @@
 // Every window belongs to the thread that created it; its messages are handled there.
 // Update regions are kept as one bounding rectangle per window.
 
-#include "platform/wintypes.h"
+#include "platform/core/wintypes.h"
 
 #include <functional>
 #include <string_view>

@@ -5,7 +5,7 @@
 #include "platform/gdi_surface.h"
 #include "platform/input_internal.h"
 #include "platform/shell_internal.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "platform/window_internal.h"
 
 #include <cstring>

@@ -8,7 +8,7 @@
 // drop its connection once it is made. UI thread only.
 
 #include "screens/ChoiceListView.h"
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <array>
 

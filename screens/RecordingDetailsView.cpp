@@ -1,6 +1,6 @@
 #include "screens/RecordingDetailsView.h"
 
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/DetailsPage.h"
 #include "service/AppModel.h"

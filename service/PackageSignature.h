@@ -3,7 +3,7 @@
 // Ed25519 signature over the whole file, made with the publisher's key, whose public half
 // the setting "update_public_key" holds as 64 hexadecimal digits.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <string>
 

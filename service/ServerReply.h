@@ -4,7 +4,7 @@
 // it pending in one process-wide record; the code that sent the request takes it and
 // hands it on. UI thread only.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <string>
 

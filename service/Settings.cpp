@@ -3,7 +3,7 @@
 #include "net/Connection.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <atomic>
 #include <vector>

@@ -2,7 +2,7 @@
 // The settings key HKEY_CURRENT_USER "SOFTWARE\Brenvik\Vireko": one process-wide handle
 // and typed free functions on it. While the key is closed every value reads as absent.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 
 #include "service/ItemRecord.h"
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <string>
 

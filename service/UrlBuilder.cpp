@@ -1,6 +1,6 @@
 #include "service/UrlBuilder.h"
 
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "platform/urls.h"
 
 #include <string_view>

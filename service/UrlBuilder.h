@@ -3,7 +3,7 @@
 // URL from the settings, then "/v2/?method=", the method, and one "&key=value" pair per
 // parameter in the order they were added.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <string>
 

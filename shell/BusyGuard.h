@@ -3,7 +3,7 @@
 // busy-suppress) at most once each, so an owner may call them as often as it likes and be
 // destroyed in any state. Safe on any thread: the application guards its counts.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 class CBusyGuard {
 public:

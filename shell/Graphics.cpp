@@ -1,6 +1,6 @@
 #include "shell/Graphics.h"
 
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "platform/window.h"
 #include "shell/layout.h"
 

@@ -1,7 +1,7 @@
 #include "shell/basetypes.h"
 
 #include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <cstdarg>
 

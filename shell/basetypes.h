@@ -2,7 +2,7 @@
 // The program's vocabulary: the error-code exception, the assertion exception, the
 // reference-counted base and the debug log.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // the rectangle helpers that the engine, the controls and the drawing layer share.
 // Everything here runs on the UI thread.
 
-#include "platform/wintypes.h"
+#include "platform/core/wintypes.h"
 #include "shell/basetypes.h"
 #include "shell/wrappers.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/resource_format.h"
 #include "platform/resources.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <cstdio>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "net/HTTPFileSink.h"
 #include "net/HostResolver.h"
 #include "platform/files.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "tests/support/Peers.h"
 #include "tests/support/TempDevice.h"
 #include "tests/support/TestAppUi.h"

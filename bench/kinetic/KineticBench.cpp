@@ -12,8 +12,8 @@
 #include "framework/CKyPicture.h"
 #include "framework/KyServices.h"
 #include "platform/resources.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "platform/window.h"
 
 #include <benchmark/benchmark.h>

@@ -14,7 +14,7 @@
 #include "framework/KyServices.h"
 #include "platform/gdi.h"
 #include "platform/resources.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "platform/window.h"
 
 #include <benchmark/benchmark.h>

@@ -12,7 +12,7 @@
 #include "audio/MP3Source.h"
 #include "audio/SoundCore.h"
 #include "bench/support/PeerTiming.h"
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/kernel.h"
 
 #include <benchmark/benchmark.h>

@@ -7,7 +7,7 @@
 //   build/release/bench/png/bench_png
 
 #include "bench/support/PeerTiming.h"
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/gdi.h"
 #include "platform/resource_format.h"
 #include "platform/resources.h"

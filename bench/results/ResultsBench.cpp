@@ -7,7 +7,7 @@
 
 #include "bench/support/FrameTiming.h"
 #include "platform/resources.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "screens/ResultsView.h"
 #include "service/AppModel.h"
 #include "service/ReplyReader.h"

@@ -4,7 +4,7 @@
 // the measure of one frame, and a headless main.
 
 #include "platform/gdi.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "platform/window.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 #include "platform/backends/capture.h"
 
 #include "platform/backends/wav_file.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "platform/backends/capture.h"
 
 #include "platform/backends/sdl_audio.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <SDL.h>
 

@@ -2,7 +2,7 @@
 // Inside the platform layer: RIFF WAVE files of PCM samples, read by the file microphone
 // and written by the file speaker. Every length in a file read is checked.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <cstdio>
 #include <string>

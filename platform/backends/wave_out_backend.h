@@ -3,7 +3,7 @@
 // keeps the queue of headers and the notices; a backend only takes bytes and tells how
 // far playback has come. The driver calls a backend under its device lock only.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 #include "platform/wave.h"
 
 #include <memory>

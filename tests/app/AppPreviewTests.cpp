@@ -3,7 +3,7 @@
 // and the real streamed player cut halfway.
 
 #include "audio/SoundCore.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "platform/wave.h"
 #include "screens/OptionMenuDialog.h"
 #include "service/HTTPUserModel.h"

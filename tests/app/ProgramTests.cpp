@@ -2,8 +2,8 @@
 // first log line, its exit codes, one instance a user, and what the real window shows,
 // with the main menu's popup too.
 
-#include "platform/device.h"
-#include "platform/testing.h"
+#include "platform/core/settings.h"
+#include "platform/core/testing.h"
 #include "platform/window.h"
 #include "tests/platform/PeerProcess.h"
 #include "tests/support/Peers.h"

@@ -4,9 +4,9 @@
 
 #include "app/VirekoAppUi.h"
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/resources.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "service/Settings.h"
 #include "controls/DeviceServices.h"
 #include "shell/Resources.h"

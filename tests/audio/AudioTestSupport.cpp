@@ -1,9 +1,9 @@
 #include "tests/audio/AudioTestSupport.h"
 
 #include "platform/backends/wav_file.h"
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/kernel.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "net/HTTPFileSink.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "audio/SoundCore.h"
 
 #include "audio/AudioBuffer.h"
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/power.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/TestAppUi.h"
 

@@ -3,10 +3,10 @@
 // pngcheck, and has the form its use asks for.
 
 #include "catalogue/VirekoImages.h"
-#include "platform/device.h"
-#include "platform/testing.h"
+#include "platform/core/settings.h"
+#include "platform/core/testing.h"
 #include "platform/resources.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "tests/catalogue/ImageTable.h"
 #include "tests/support/ModuleImage.h"
 #include "tests/support/Process.h"

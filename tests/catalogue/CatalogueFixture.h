@@ -5,9 +5,9 @@
 
 #include "catalogue/LanguageHost.h"
 #include "catalogue/VirekoStrings.h"
-#include "platform/device.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/settings.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "tests/support/ModuleImage.h"
 #include "tests/support/Peers.h"
 

@@ -3,10 +3,10 @@
 // that its source chose.
 
 #include "catalogue/VirekoImages.h"
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/kernel.h"
 #include "platform/resources.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "tests/catalogue/ImageTable.h"
 #include "tests/support/ModuleImage.h"
 #include "tests/support/Peers.h"

@@ -5,9 +5,9 @@
 // "create 4", "bind 4", "shown 4", "hidden 4", "delete 4"; the application's key events
 // are kept apart.
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/resources.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "controls/AppUi.h"
 #include "controls/DeviceServices.h"
 #include "layouts/ScreenLayouts.h"

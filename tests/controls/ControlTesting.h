@@ -2,8 +2,8 @@
 // A shell with a real (headless) main window for the control tests, and a control that
 // records what reaches it and paints itself in one colour.
 
-#include "platform/device.h"
-#include "platform/testing.h"
+#include "platform/core/settings.h"
+#include "platform/core/testing.h"
 #include "platform/window.h"
 #include "controls/AppUi.h"
 #include "controls/Control.h"

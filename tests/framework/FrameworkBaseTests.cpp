@@ -7,8 +7,8 @@
 #include "framework/FrameworkTesting.h"
 #include "framework/KyMetrics.h"
 #include "framework/KyTrace.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 
 #include <gtest/gtest.h>
 

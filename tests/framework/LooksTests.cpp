@@ -11,7 +11,7 @@
 #include "framework/CKyLine.h"
 #include "framework/CKyPanel.h"
 #include "framework/CKyPicture.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "tests/framework/FrameworkFixture.h"
 #include "tests/support/Process.h"
 

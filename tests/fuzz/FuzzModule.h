@@ -3,7 +3,7 @@
 // path as a module beside the program would be, and removed again. Null when refused.
 
 #include "platform/resources.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // character that RFC 1738 counts unsafe (but "%" and "#", which the composer leaves to
 // its caller), and every key and value of a service URL decodes to exactly what was added.
 
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "platform/urls.h"
 #include "service/UrlBuilder.h"
 #include "tests/fuzz/FuzzInput.h"

@@ -2,7 +2,7 @@
 // lone surrogates included: once converted, a text converts back and forth unchanged.
 
 #include "net/UTF8.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "tests/fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)

@@ -2,10 +2,10 @@
 // new call gives on the UI thread, and handsets without a cellular line.
 
 #include "net/CallWatcher.h"
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/kernel.h"
 #include "platform/telephony.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "tests/support/Raised.h"
 #include "tests/support/TestAppUi.h"
 

@@ -2,8 +2,8 @@
 
 #include "platform/connmgr.h"
 #include "platform/registry.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "tests/net/HTTPCoreFixture.h"
 #include "tests/support/TempDevice.h"
 #include "tests/support/WorkerWaits.h"

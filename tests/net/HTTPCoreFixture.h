@@ -6,8 +6,8 @@
 #include "net/HTTPCore.h"
 #include "net/HostResolver.h"
 #include "platform/connmgr.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "tests/support/TempDevice.h"
 #include "tests/support/TestAppUi.h"
 

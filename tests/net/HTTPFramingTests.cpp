@@ -2,7 +2,7 @@
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/ScriptedServer.h"
 
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 using testsupport::CScriptedServer;
 using testsupport::CServerScript;

@@ -1,6 +1,6 @@
 #include "platform/connmgr.h"
-#include "platform/device.h"
-#include "platform/testing.h"
+#include "platform/core/settings.h"
+#include "platform/core/testing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/device.h"
+#include "platform/core/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/feedback.h"
 
 #include "platform/kernel.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "tests/support/TempDevice.h"
 #include "tests/support/VibrationRecord.h"
 

@@ -1,6 +1,6 @@
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/files.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Text of the drawing layer. Layout cases use the fixed-metrics test font, whose values
-// follow from its definition (platform/testing.h): for an em of E, every character
+// follow from its definition (platform/core/testing.h): for an em of E, every character
 // advances E / 2, a line is E + E / 4 high, and a visible character inks the box from the
 // top of the line to the baseline (E), one pixel narrower than its advance.
 
 #include "platform/gdi.h"
 #include "platform/gdi_surface.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "tests/platform/DibFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/hive.h"
 #include "platform/registry.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>

@@ -2,14 +2,14 @@
 // the program's "IIMAGE" pictures and of pictures it makes, scaling by averages worked out
 // by hand, RGB565 bitmaps, streams over local memory, and hostile data.
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/imaging.h"
 #include "platform/kernel.h"
 #include "platform/resources.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "tests/catalogue/ImageTable.h"
 #include "tests/platform/DibFixture.h"
 #include "tests/support/ModuleImage.h"

@@ -1,5 +1,5 @@
 #include "platform/kernel.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 
 #include <gtest/gtest.h>
 

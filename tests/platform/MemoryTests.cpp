@@ -2,11 +2,11 @@
 // memory figures, the system's texts of result codes, the kernel's formatted debug print,
 // a sleep that moves the test clock on, and the screen density.
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "platform/window.h"
 
 #include <gtest/gtest.h>

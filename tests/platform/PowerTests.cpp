@@ -1,7 +1,7 @@
 #include "platform/power.h"
 
 #include "platform/kernel.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/hive.h"
 #include "platform/registry.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>

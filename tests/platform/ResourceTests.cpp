@@ -1,8 +1,8 @@
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/kernel.h"
 #include "platform/resources.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "tests/support/ModuleImage.h"
 #include "tests/support/Peers.h"
 

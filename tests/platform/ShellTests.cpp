@@ -1,7 +1,7 @@
 #include "platform/kernel.h"
 #include "platform/resources.h"
 #include "platform/shell.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "tests/platform/WindowTestSupport.h"
 #include "tests/support/ModuleImage.h"
 #include "tests/support/Peers.h"

@@ -1,10 +1,10 @@
 // The telephony simulation: devices from the configuration, capability and general
 // information records, new-call notices through the hidden window, and the device id.
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/kernel.h"
 #include "platform/telephony.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "platform/wave.h"
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/kernel.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>

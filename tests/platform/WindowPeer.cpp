@@ -15,8 +15,8 @@
 #include "platform/feedback.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "platform/window.h"
 
 #include <cstdio>

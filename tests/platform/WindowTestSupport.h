@@ -2,8 +2,8 @@
 // Shared by the window manager's tests: a fresh, headless window manager per test and a
 // window class whose procedure records every message and can be told what to do.
 
-#include "platform/device.h"
-#include "platform/testing.h"
+#include "platform/core/settings.h"
+#include "platform/core/testing.h"
 #include "platform/window.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "screens/DetailsLinks.h"
 
-#include "platform/text.h"
+#include "platform/core/text.h"
 
 #include <gtest/gtest.h>
 

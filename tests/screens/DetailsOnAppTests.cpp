@@ -5,7 +5,7 @@
 // showed it idle, on the results as on the pages.
 
 #include "platform/sockets.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "screens/RecorderView.h"
 #include "screens/RecordingDetailsView.h"
 #include "screens/ResultsView.h"

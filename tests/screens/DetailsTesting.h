@@ -17,7 +17,7 @@
 #include "screens/UserListView.h"
 #include "catalogue/VirekoImages.h"
 #include "catalogue/VirekoStrings.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
 #include "service/ServiceHost.h"

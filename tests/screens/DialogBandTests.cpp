@@ -2,7 +2,7 @@
 // it is open and after it goes, the full-view popup, the framed dialog's pieces (fetched
 // again after a rotation) and a dialog whose slot the new root lacks.
 
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "screens/OptionMenuDialog.h"
 #include "controls/CtlSoftKeyButton.h"
 #include "controls/DeviceServices.h"

@@ -4,7 +4,7 @@
 // the checks here are what a person would see first: the frame's fill inside the dialog,
 // the band centred, the buttons inside the screen.
 
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "screens/MessageDialog.h"
 #include "screens/ProgressDialog.h"
 #include "screens/SoftKeyDefinitions.h"

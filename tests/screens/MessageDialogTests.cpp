@@ -2,7 +2,7 @@
 // focus, the choice that runs once from the queue and deletes the dialog, an early delete,
 // the text that grows the band, the progress bar's share and the busy block.
 
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "screens/MessageDialog.h"
 #include "screens/OptionMenuDialog.h"
 #include "screens/ProgressDialog.h"

@@ -6,8 +6,8 @@
 // replies read into the model.
 
 #include "audio/Recorder.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "screens/OptionMenuDialog.h"
 #include "screens/RecorderView.h"
 #include "screens/ResultsView.h"

@@ -1,10 +1,10 @@
 #include "service/AppModel.h"
 
 #include "catalogue/VirekoStrings.h"
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/registry.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "platform/window.h"
 #include "service/HTTPUserModel.h"
 #include "service/Settings.h"

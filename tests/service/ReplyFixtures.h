@@ -2,7 +2,7 @@
 // The reply fixtures of a folder: each NAME.xml with the NAME.expected text that says what
 // reading it must give, the message left pending included.
 
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "service/ServerReply.h"
 #include "tests/support/Peers.h"
 

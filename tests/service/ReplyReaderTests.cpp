@@ -1,7 +1,7 @@
 #include "service/ReplyReader.h"
 
 #include "catalogue/VirekoStrings.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "service/ReplyDocument.h"
 #include "service/ServerReply.h"
 #include "service/UpdateReply.h"

@@ -1,8 +1,8 @@
 #include "service/SearchService.h"
 
 #include "net/HTTPMemorySink.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "service/ServerReply.h"
 #include "service/Settings.h"
 #include "shell/Resources.h"

@@ -1,7 +1,7 @@
 #include "service/ServerReply.h"
 
 #include "catalogue/VirekoStrings.h"
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "shell/Resources.h"
 #include "tests/service/ServiceHostDouble.h"
 #include "tests/support/TempDevice.h"

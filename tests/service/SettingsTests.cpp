@@ -2,7 +2,7 @@
 
 #include "net/Connection.h"
 #include "platform/connmgr.h"
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "tests/support/TempDevice.h"

@@ -1,10 +1,10 @@
 #include "service/Settings.h"
 #include "service/StorageFolder.h"
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/files.h"
-#include "platform/testing.h"
-#include "platform/text.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>

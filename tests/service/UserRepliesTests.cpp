@@ -4,7 +4,7 @@
 
 #include "service/UserReplies.h"
 
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "service/ServerReply.h"
 #include "service/UserRecord.h"
 #include "tests/service/ReplyFixtures.h"

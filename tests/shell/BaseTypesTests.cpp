@@ -1,4 +1,4 @@
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "shell/basetypes.h"
 #include "shell/wrappers.h"
 #include "tests/support/Raised.h"

@@ -4,7 +4,7 @@
 
 #include "shell/Graphics.h"
 
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "platform/window.h"
 #include "shell/layout.h"
 #include "tests/platform/DibFixture.h"

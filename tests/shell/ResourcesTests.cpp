@@ -3,7 +3,7 @@
 
 #include "platform/kernel.h"
 #include "platform/resources.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "shell/readpng2.h"
 #include "tests/shell/ImageTesting.h"
 #include "tests/support/ModuleImage.h"

@@ -1,7 +1,7 @@
 // The parent project's program: it reaches the tree's headers by their folders, links its
 // shell and service libraries, and prints a sum of fractions and a service URL.
 
-#include "platform/text.h"
+#include "platform/core/text.h"
 #include "service/UrlBuilder.h"
 #include "shell/basetypes.h"
 

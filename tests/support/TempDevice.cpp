@@ -1,6 +1,6 @@
 #include "tests/support/TempDevice.h"
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/registry.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 // signal an event that a test's UI thread waits on, and pumps the deferred queue.
 
 #include "platform/kernel.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "controls/AppUi.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // The journal's record of a touch vibration as the handset's feedback sends it: LED 10
 // switched on, no cycle times, the effect's path, and 999 as the meta-cycle's off value.
 
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 // shown byte (UsePopupDouble) so that the main menu can be looked at.
 
 #include "audio/SoundCore.h"
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/resources.h"
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 #include "controls/DeviceServices.h"
 #include "shell/FrameworkBridge.h"
 #include "app/PlainView.h"

@@ -1,7 +1,7 @@
 #pragma once
-// Steps for tests whose worker thread waits under the test clock (platform/testing.h).
+// Steps for tests whose worker thread waits under the test clock (platform/core/testing.h).
 
-#include "platform/testing.h"
+#include "platform/core/testing.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/resources.h"
 #include "tests/support/ModuleImage.h"
 #include "tests/support/Peers.h"

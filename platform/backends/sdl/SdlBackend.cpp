@@ -6,7 +6,7 @@
 
 #include "platform/backends/display_backend.h"
 
-#include "platform/device.h"
+#include "platform/core/settings.h"
 #include "platform/gdi_internal.h"
 #include "platform/input_internal.h"
 #include "platform/kernel.h"

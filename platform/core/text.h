@@ -2,7 +2,7 @@
 // Text at the platform's edges: the printf-style wide formatter, UTF-8/UTF-16
 // conversion and the wide-string routines of the handset's C runtime (for WCHAR).
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 #include <cstdarg>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // Geometry, colour and handle types shared by the window manager and the drawing layer.
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 struct POINT {
     LONG x;

@@ -1,4 +1,4 @@
-#include "platform/device.h"
+#include "platform/core/settings.h"
 
 #include <cstdlib>
 #include <map>

@@ -2,8 +2,8 @@
 // The test API of the platform layer: hooks that tests use to observe and drive it.
 // Nothing in the program itself calls these.
 
-#include "platform/types.h"
-#include "platform/wintypes.h"
+#include "platform/core/types.h"
+#include "platform/core/wintypes.h"
 
 #include <functional>
 #include <string>
