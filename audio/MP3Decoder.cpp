@@ -1,6 +1,6 @@
 #include "audio/MP3Decoder.h"
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 CMP3Decoder::~CMP3Decoder()
 {

@@ -4,7 +4,7 @@
 #include "net/ClientIdentity.h"
 #include "net/Connection.h"
 #include "net/HTTPCore.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "shell/Events.h"
 
 #include <cstdint>

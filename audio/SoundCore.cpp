@@ -3,7 +3,7 @@
 #include "audio/AudioBuffer.h"
 #include "audio/MP3Header.h"
 #include "audio/MP3Source.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/power.h"
 #include "shell/Events.h"
 

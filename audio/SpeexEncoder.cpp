@@ -1,6 +1,6 @@
 #include "audio/SpeexEncoder.h"
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 #include <speex/speex.h>
 

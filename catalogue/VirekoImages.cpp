@@ -2,7 +2,7 @@
 
 #include "catalogue/VirekoImages.h"
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "shell/readpng2.h"
 
 #include <new>

@@ -8,7 +8,7 @@
 #include "framework/KyServices.h"
 #include "framework/KyTrace.h"
 #include "platform/gdi.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
 #include "platform/window.h"
 

@@ -4,7 +4,7 @@
 #include "framework/KyServices.h"
 #include "framework/KyTrace.h"
 #include "platform/gdi.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 #include "shell/Graphics.h"

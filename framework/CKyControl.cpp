@@ -10,7 +10,7 @@
 #include "framework/KyMetrics.h"
 #include "framework/KyServices.h"
 #include "framework/KyTrace.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
 #include "platform/window.h"
 

@@ -6,7 +6,7 @@
 #include "framework/KyDevice.h"
 #include "framework/KyMetrics.h"
 #include "framework/KyTrace.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/shell.h"
 #include "platform/window.h"
 

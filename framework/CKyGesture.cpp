@@ -3,7 +3,7 @@
 #include "framework/KyDevice.h"
 #include "framework/SlideMotion.h"
 #include "platform/gdi.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/window.h"
 
 #include <cstdlib>

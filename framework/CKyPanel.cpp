@@ -6,7 +6,7 @@
 #include "framework/KyMetrics.h"
 #include "framework/KyTrace.h"
 #include "platform/gdi.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/window.h"
 
 #include <algorithm>

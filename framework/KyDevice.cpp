@@ -4,7 +4,7 @@
 #include "framework/CKyPanel.h"
 #include "framework/KyTrace.h"
 #include "platform/feedback.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
 #include "platform/registry.h"
 #include "platform/shell.h"

@@ -1,7 +1,7 @@
 #include "framework/KyServices.h"
 
 #include "platform/gdi.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/window.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "framework/FrameworkTesting.h"
 #include "platform/files.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
 
 #include <cstdarg>

@@ -3,7 +3,7 @@
 // network, the connection manager's connection, and the proxy host and port that every
 // request reads when it starts and connects.
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 
 #include "net/Connection.h"
 #include "net/HTTPEntry.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/registry.h"
 #include "shell/wrappers.h"
 

@@ -1,7 +1,7 @@
 // Accelerator tables: made from entries, or loaded through the resource layer, and the
 // translation of key messages into commands.
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/resources.h"
 #include "platform/window_internal.h"
 

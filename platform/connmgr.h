@@ -7,7 +7,7 @@
 // VIREKO_NETWORK_PROXY ("host:port") is the proxy that the provider reports (none when
 // unset). Tests script the rest through the test API below.
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/wintypes.h"
 
 #include <optional>

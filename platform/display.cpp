@@ -5,7 +5,7 @@
 
 #include "platform/backends/display_backend.h"
 #include "platform/core/settings.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "platform/window_internal.h"

@@ -1,7 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/core/settings.h"
-#include "platform/kernel_objects.h"
+#include "platform/kernel/kernel_objects.h"
 #include "platform/core/text.h"
 
 #include <algorithm>

@@ -18,7 +18,7 @@
 // process: an open that the existing opens do not allow fails with ERROR_SHARING_VIOLATION,
 // and an open file cannot be deleted or moved.
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 #include <optional>
 #include <string>

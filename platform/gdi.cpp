@@ -5,7 +5,7 @@
 #include "platform/gdi_internal.h"
 #include "platform/gdi_surface.h"
 #include "platform/core/settings.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 
 #include <algorithm>

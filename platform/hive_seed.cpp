@@ -3,7 +3,7 @@
 
 #include "platform/core/settings.h"
 #include "platform/hive.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/registry.h"
 #include "platform/core/text.h"
 

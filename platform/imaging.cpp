@@ -5,7 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/gdi.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 #include <png.h>
 

@@ -57,7 +57,7 @@ protected:
     ~IStream() = default;
 };
 
-// A stream over the whole of a local memory block (LocalAlloc, platform/kernel.h). With
+// A stream over the whole of a local memory block (LocalAlloc, platform/kernel/kernel.h). With
 // fDeleteOnRelease the block is freed with the stream's last release.
 HRESULT CreateStreamOnHGlobal(void* hGlobal, BOOL fDeleteOnRelease, IStream** ppStream);
 

@@ -3,7 +3,7 @@
 
 #include "platform/input_internal.h"
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/shell_internal.h"
 #include "platform/window_internal.h"
 

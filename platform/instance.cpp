@@ -9,7 +9,7 @@
 #include "platform/backends/display_backend.h"
 #include "platform/core/settings.h"
 #include "platform/display_internal.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
 #include "platform/window_internal.h"
 

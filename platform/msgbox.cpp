@@ -4,7 +4,7 @@
 #include "platform/display_internal.h"
 #include "platform/gdi.h"
 #include "platform/input_internal.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "platform/window_internal.h"

@@ -3,7 +3,7 @@
 #include "platform/display_internal.h"
 #include "platform/gdi_internal.h"
 #include "platform/gdi_surface.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/shell_internal.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"

@@ -1,7 +1,7 @@
 #include "platform/power.h"
 
-#include "platform/kernel.h"
-#include "platform/kernel_objects.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/kernel_objects.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 

@@ -2,7 +2,7 @@
 // with filters, synthesised WM_PAINT and WM_TIMER, quit, translation and dispatch.
 
 #include "platform/display_internal.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/window_internal.h"
 

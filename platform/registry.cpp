@@ -2,7 +2,7 @@
 
 #include "platform/core/settings.h"
 #include "platform/hive.h"
-#include "platform/kernel_objects.h"
+#include "platform/kernel/kernel_objects.h"
 #include "platform/core/text.h"
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 // Every change is written through at once and atomically, so a crash leaves either the
 // old or the new hive. Safe to use from any thread.
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 #include <optional>
 #include <span>

@@ -1,7 +1,7 @@
 #include "platform/resources.h"
 
 #include "platform/core/settings.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/resource_format.h"
 #include "platform/core/text.h"
 

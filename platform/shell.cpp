@@ -7,7 +7,7 @@
 #include "platform/display_internal.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/resources.h"
 #include "platform/shell_internal.h"
 #include "platform/core/testing.h"

@@ -1,7 +1,7 @@
 // Hooks of the handset simulations that the real window's shortcuts trigger.
 
 #include "platform/core/settings.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/telephony.h"
 #include "platform/window_internal.h"
 

@@ -12,8 +12,8 @@
 
 #include "platform/sockets.h"
 
-#include "platform/kernel.h"
-#include "platform/kernel_objects.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/kernel_objects.h"
 
 #include <atomic>
 #include <cerrno>

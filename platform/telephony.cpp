@@ -5,7 +5,7 @@
 #include "platform/telephony.h"
 
 #include "platform/core/settings.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
 #include "platform/window.h"
 

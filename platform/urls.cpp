@@ -1,6 +1,6 @@
 #include "platform/urls.h"
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
 
 #include <string_view>

@@ -6,7 +6,7 @@
 
 #include "platform/backends/wave_out_backend.h"
 #include "platform/core/settings.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 

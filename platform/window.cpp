@@ -5,7 +5,7 @@
 
 #include "platform/display_internal.h"
 #include "platform/gdi_internal.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/window_internal.h"
 
 #include <algorithm>

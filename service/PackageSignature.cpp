@@ -1,7 +1,7 @@
 #include "service/PackageSignature.h"
 
 #include "platform/files.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 #include <sodium.h>
 

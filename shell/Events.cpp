@@ -1,6 +1,6 @@
 #include "shell/Events.h"
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 #include "shell/ShellHost.h"
 

@@ -1,6 +1,6 @@
 #include "shell/basetypes.h"
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
 
 #include <cstdarg>

@@ -8,7 +8,7 @@
 
 #include "shell/readpng2.h"
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/resources.h"
 #include "shell/Graphics.h"
 

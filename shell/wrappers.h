@@ -1,7 +1,7 @@
 #pragma once
 // Callbacks (CDelegate and its intrusive list) and the lock object.
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "shell/basetypes.h"
 
 class CDelegateList;

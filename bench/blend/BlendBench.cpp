@@ -7,7 +7,7 @@
 #include "bench/support/FrameTiming.h"
 #include "framework/CIImage.h"
 #include "platform/gdi.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/window.h"
 
 #include <benchmark/benchmark.h>

@@ -13,7 +13,7 @@
 #include "audio/SoundCore.h"
 #include "bench/support/PeerTiming.h"
 #include "platform/core/settings.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 #include <benchmark/benchmark.h>
 

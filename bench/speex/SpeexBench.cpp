@@ -7,7 +7,7 @@
 #include "audio/AudioBuffer.h"
 #include "audio/SpeexEncoder.h"
 #include "bench/support/PeerTiming.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // capture backends: the file microphone and SDL2's capture devices. Inside the platform
 // layer only.
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/wave.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "platform/backends/wave_out_backend.h"
 
 #include "platform/backends/wav_file.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 #include <deque>
 #include <vector>

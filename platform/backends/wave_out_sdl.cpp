@@ -1,7 +1,7 @@
 #include "platform/backends/sdl_audio.h"
 #include "platform/backends/wave_out_backend.h"
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 #include <SDL.h>
 

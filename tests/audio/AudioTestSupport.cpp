@@ -2,7 +2,7 @@
 
 #include "platform/backends/wav_file.h"
 #include "platform/core/settings.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "tests/support/Process.h"
 

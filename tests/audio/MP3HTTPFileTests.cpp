@@ -2,7 +2,7 @@
 
 #include "net/HTTPFileSink.h"
 #include "platform/files.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "tests/support/TempDevice.h"
 

@@ -1,7 +1,7 @@
 #include "audio/SpeexEncoder.h"
 
 #include "audio/AudioBuffer.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "tests/audio/SpeexTesting.h"
 #include "tests/support/Process.h"
 

@@ -13,7 +13,7 @@
 #include "platform/core/settings.h"
 #include "platform/feedback.h"
 #include "platform/gdi.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/core/testing.h"

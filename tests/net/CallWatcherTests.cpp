@@ -3,7 +3,7 @@
 
 #include "net/CallWatcher.h"
 #include "platform/core/settings.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/telephony.h"
 #include "platform/core/testing.h"
 #include "tests/support/Raised.h"

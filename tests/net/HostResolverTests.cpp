@@ -1,5 +1,5 @@
 #include "net/HostResolver.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 #include <gtest/gtest.h>
 

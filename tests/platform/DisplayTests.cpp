@@ -1,5 +1,5 @@
 #include "platform/gdi.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "tests/platform/WindowTestSupport.h"
 #include "tests/support/Process.h"
 

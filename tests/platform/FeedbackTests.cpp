@@ -3,7 +3,7 @@
 
 #include "platform/feedback.h"
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "tests/support/TempDevice.h"
 #include "tests/support/VibrationRecord.h"

@@ -7,7 +7,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_surface.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "tests/platform/DibFixture.h"
 
 #include <gtest/gtest.h>

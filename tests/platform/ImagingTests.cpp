@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/imaging.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/resources.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"

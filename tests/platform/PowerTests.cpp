@@ -1,6 +1,6 @@
 #include "platform/power.h"
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "platform/core/settings.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/resources.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"

@@ -1,4 +1,4 @@
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/sockets.h"
 #include "tests/support/ScriptedServer.h"
 

@@ -2,7 +2,7 @@
 // information records, new-call notices through the hidden window, and the device id.
 
 #include "platform/core/settings.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/telephony.h"
 #include "platform/core/testing.h"
 

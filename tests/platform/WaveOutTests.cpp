@@ -1,7 +1,7 @@
 #include "platform/wave.h"
 
 #include "platform/core/settings.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "tests/support/Process.h"
 

@@ -14,7 +14,7 @@
 
 #include "platform/feedback.h"
 #include "platform/gdi.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "platform/window.h"

@@ -1,4 +1,4 @@
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "controls/AppUi.h"
 #include "shell/Events.h"
 #include "tests/support/Raised.h"

@@ -3,7 +3,7 @@
 
 #include "shell/readpng2.h"
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/resources.h"
 #include "tests/shell/ImageTesting.h"
 #include "tests/support/ModuleImage.h"

@@ -1,7 +1,7 @@
 #include "shell/Resources.h"
 #include "tests/support/Raised.h"
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/resources.h"
 #include "platform/core/testing.h"
 #include "shell/readpng2.h"

@@ -2,7 +2,7 @@
 // The application shell for tests that have no main window: it counts wake-ups, can
 // signal an event that a test's UI thread waits on, and pumps the deferred queue.
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "controls/AppUi.h"
 

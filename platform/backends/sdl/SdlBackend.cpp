@@ -9,7 +9,7 @@
 #include "platform/core/settings.h"
 #include "platform/gdi_internal.h"
 #include "platform/input_internal.h"
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/window_internal.h"
 
 #include <atomic>

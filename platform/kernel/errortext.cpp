@@ -1,6 +1,6 @@
 // The system's texts of error codes and result codes (FormatMessageW).
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
-#include "platform/kernel_objects.h"
+#include "platform/kernel/kernel_objects.h"
 #include "platform/core/testing.h"
 
 #include <array>

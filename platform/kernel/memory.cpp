@@ -1,7 +1,7 @@
 // Local memory, the live-object registry behind the read-pointer check, and the core
 // library's memory figures.
 
-#include "platform/kernel.h"
+#include "platform/kernel/kernel.h"
 
 #include <cstdio>
 #include <cstring>
