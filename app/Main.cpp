@@ -2,7 +2,7 @@
 // program's own resources as its instance.
 
 #include "platform/core/settings.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/core/text.h"
 #include "platform/window.h"
 #include "app/VirekoAppUi.h"

@@ -11,7 +11,7 @@
 #include "net/HostResolver.h"
 #include "platform/connmgr.h"
 #include "platform/core/settings.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "screens/AboutView.h"
 #include "screens/AppLanguageView.h"
 #include "screens/HelpView.h"

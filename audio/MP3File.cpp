@@ -1,7 +1,7 @@
 #include "audio/MP3File.h"
 
 #include "audio/MP3Header.h"
-#include "platform/files.h"
+#include "platform/storage/files.h"
 
 CMP3File::~CMP3File() { Close(); }
 

@@ -2,7 +2,7 @@
 
 #include "audio/MP3Header.h"
 #include "net/HTTPFileSink.h"
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "platform/kernel/kernel.h"
 
 #include <algorithm>

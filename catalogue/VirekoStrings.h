@@ -5,7 +5,7 @@
 // frees the modules at shutdown. The catalogue registers one string source per
 // application string id (0 to 230) in the resource registry.
 
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "shell/Resources.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "controls/AppUi.h"
 
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 
 #include "controls/DeviceServices.h"
 #include "shell/LinkedList.h"

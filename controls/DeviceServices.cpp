@@ -2,7 +2,7 @@
 
 #include "platform/feedback.h"
 #include "platform/power.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "platform/shell.h"
 #include "platform/core/text.h"
 #include "platform/window.h"

@@ -5,7 +5,7 @@
 #include "framework/KyTrace.h"
 #include "platform/gdi.h"
 #include "platform/kernel/kernel.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/window.h"
 #include "shell/Graphics.h"
 

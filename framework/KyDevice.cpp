@@ -6,7 +6,7 @@
 #include "platform/feedback.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "platform/shell.h"
 #include "platform/window.h"
 

@@ -1,7 +1,7 @@
 #include "framework/KyTrace.h"
 
 #include "framework/FrameworkTesting.h"
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
 

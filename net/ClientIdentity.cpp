@@ -4,7 +4,7 @@
 #include "net/Connection.h"
 #include "net/TelephonyRecord.h"
 #include "net/UTF8.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "platform/telephony.h"
 #include "platform/core/text.h"
 #include "platform/urls.h"

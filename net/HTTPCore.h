@@ -6,7 +6,7 @@
 #include "net/Connection.h"
 #include "net/HTTPEntry.h"
 #include "platform/kernel/kernel.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "shell/wrappers.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "net/HTTPFileSink.h"
 
-#include "platform/files.h"
+#include "platform/storage/files.h"
 
 #include <mutex>
 

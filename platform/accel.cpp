@@ -2,7 +2,7 @@
 // translation of key messages into commands.
 
 #include "platform/kernel/kernel.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/window_internal.h"
 
 namespace platform {

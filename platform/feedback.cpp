@@ -2,7 +2,7 @@
 
 #include "platform/backends/sound_backend.h"
 #include "platform/display_internal.h"
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"

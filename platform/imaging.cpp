@@ -3,7 +3,7 @@
 
 #include "platform/imaging.h"
 
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "platform/gdi.h"
 #include "platform/kernel/kernel.h"
 

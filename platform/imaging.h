@@ -120,7 +120,7 @@ enum InterpolationHint {
 struct IImagingFactory : IUnknown {
     // Reads the stream from its position to its end and decodes it.
     virtual HRESULT CreateImageFromStream(IStream* pStream, IImage** ppImage) = 0;
-    // A handset path (platform/files.h).
+    // A handset path (platform/storage/files.h).
     virtual HRESULT CreateImageFromFile(LPCWSTR pszFileName, IImage** ppImage) = 0;
     // Any hint scales by averaging the covered source pixels (weighted by their alpha).
     virtual HRESULT CreateBitmapFromImage(IImage* pImage, UINT width, UINT height, PixelFormatID format,

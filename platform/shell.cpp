@@ -5,10 +5,10 @@
 
 #include "platform/core/settings.h"
 #include "platform/display_internal.h"
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "platform/gdi.h"
 #include "platform/kernel/kernel.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/shell_internal.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"

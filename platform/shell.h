@@ -111,7 +111,7 @@ namespace platform {
 
 // Where menu bars come from: the source gives the menu's buttons in order (left first),
 // each a command and a label, and returns true; false when the module has no such menu.
-// Without one set, the module's resources (platform/resources.h) are read.
+// Without one set, the module's resources (platform/storage/resources.h) are read.
 struct MenuBarButton {
     UINT idCommand;
     std::u16string label;

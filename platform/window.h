@@ -339,7 +339,7 @@ namespace platform {
 
 // Where accelerator tables come from: given the module and the table's id, the source
 // appends the entries and returns true, or returns false when there is no such table.
-// Without one set, the module's resources (platform/resources.h) are read.
+// Without one set, the module's resources (platform/storage/resources.h) are read.
 using AcceleratorSource = std::function<bool(HINSTANCE hInstance, UINT nTableId, std::vector<ACCEL>& entries)>;
 void SetAcceleratorSource(AcceleratorSource source);
 

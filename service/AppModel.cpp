@@ -2,7 +2,7 @@
 
 #include "catalogue/VirekoStrings.h"
 #include "net/ClientIdentity.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "platform/window.h"
 #include "service/HTTPUserModel.h"
 #include "service/ServiceHost.h"

@@ -1,6 +1,6 @@
 #include "service/PackageSignature.h"
 
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "platform/kernel/kernel.h"
 
 #include <sodium.h>

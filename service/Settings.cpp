@@ -1,8 +1,8 @@
 #include "service/Settings.h"
 
 #include "net/Connection.h"
-#include "platform/files.h"
-#include "platform/registry.h"
+#include "platform/storage/files.h"
+#include "platform/storage/registry.h"
 #include "platform/core/text.h"
 
 #include <atomic>

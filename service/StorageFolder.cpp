@@ -2,7 +2,7 @@
 
 #include "service/Settings.h"
 
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "shell/basetypes.h"
 
 #include <functional>

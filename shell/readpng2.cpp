@@ -9,7 +9,7 @@
 #include "shell/readpng2.h"
 
 #include "platform/kernel/kernel.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "shell/Graphics.h"
 
 #include <png.h>

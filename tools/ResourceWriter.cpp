@@ -1,7 +1,7 @@
 #include "tools/ResourceWriter.h"
 
-#include "platform/resource_format.h"
-#include "platform/resources.h"
+#include "platform/storage/resource_format.h"
+#include "platform/storage/resources.h"
 #include "platform/core/text.h"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
 #pragma once
-// The build's writer of resource containers (platform/resource_format.h): the language
+// The build's writer of resource containers (platform/storage/resource_format.h): the language
 // modules from the string files under resources/strings/, and the program's own resources
 // from a manifest of typed entries.
 //

@@ -10,7 +10,7 @@
 #include "net/HTTPCore.h"
 #include "net/HTTPFileSink.h"
 #include "net/HostResolver.h"
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "platform/core/testing.h"
 #include "tests/support/Peers.h"
 #include "tests/support/TempDevice.h"

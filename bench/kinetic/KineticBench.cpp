@@ -11,7 +11,7 @@
 #include "framework/CKyPanel.h"
 #include "framework/CKyPicture.h"
 #include "framework/KyServices.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "platform/window.h"

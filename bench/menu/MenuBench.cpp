@@ -13,7 +13,7 @@
 #include "framework/COptionsPopupHost.h"
 #include "framework/KyServices.h"
 #include "platform/gdi.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "platform/window.h"
 

@@ -9,8 +9,8 @@
 #include "bench/support/PeerTiming.h"
 #include "platform/core/settings.h"
 #include "platform/gdi.h"
-#include "platform/resource_format.h"
-#include "platform/resources.h"
+#include "platform/storage/resource_format.h"
+#include "platform/storage/resources.h"
 #include "shell/readpng2.h"
 #include "tools/ResourceWriter.h"
 

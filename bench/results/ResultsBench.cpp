@@ -6,7 +6,7 @@
 // second; the goal is 120 frames a second on one core.
 
 #include "bench/support/FrameTiming.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "screens/ResultsView.h"
 #include "service/AppModel.h"

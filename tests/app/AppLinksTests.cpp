@@ -3,7 +3,7 @@
 // and the real window's shortcuts reach the slide keyboard and the network.
 
 #include "platform/connmgr.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "controls/DeviceServices.h"
 #include "tests/support/FakeOpener.h"
 #include "tests/support/VirekoAppTesting.h"

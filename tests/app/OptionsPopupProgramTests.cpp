@@ -11,7 +11,7 @@
 #include "framework/CKyPanel.h"
 #include "framework/COptionsPopup.h"
 #include "platform/core/settings.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "controls/DeviceServices.h"
 #include "app/FrameworkSide.h"

@@ -12,7 +12,7 @@
 #include "framework/CKyMenu.h"
 #include "framework/COptionsPopup.h"
 #include "platform/core/settings.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "platform/window.h"
 #include "app/VirekoAppUi.h"

@@ -5,7 +5,7 @@
 #include "app/VirekoAppUi.h"
 
 #include "platform/core/settings.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "service/Settings.h"
 #include "controls/DeviceServices.h"

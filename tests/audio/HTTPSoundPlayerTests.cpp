@@ -5,7 +5,7 @@
 #include "net/ClientIdentity.h"
 #include "net/HTTPFileSink.h"
 #include "platform/core/settings.h"
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "service/StorageFolder.h"

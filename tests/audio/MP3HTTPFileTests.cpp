@@ -1,7 +1,7 @@
 #include "audio/MP3HTTPFile.h"
 
 #include "net/HTTPFileSink.h"
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "tests/support/TempDevice.h"

@@ -5,7 +5,7 @@
 #include "catalogue/VirekoImages.h"
 #include "platform/core/settings.h"
 #include "platform/kernel/kernel.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "tests/catalogue/ImageTable.h"
 #include "tests/support/ModuleImage.h"

@@ -1,7 +1,7 @@
 // The language choice on the real settings key, across a restart of the registry.
 
 #include "service/Settings.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "tests/catalogue/CatalogueFixture.h"
 #include "tests/support/TempDevice.h"
 

@@ -6,7 +6,7 @@
 // are kept apart.
 
 #include "platform/core/settings.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "controls/AppUi.h"
 #include "controls/DeviceServices.h"

@@ -4,7 +4,7 @@
 
 #include "tests/controls/ControlTesting.h"
 
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "tests/support/Raised.h"
 
 #include <stdexcept>

@@ -5,7 +5,7 @@
 
 #include "platform/feedback.h"
 #include "platform/power.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "platform/shell.h"
 #include "shell/Resources.h"
 #include "tests/controls/ControlTesting.h"

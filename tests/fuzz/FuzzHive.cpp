@@ -1,7 +1,7 @@
 // The registry hive's text form as a damaged or edited file may hold it: read, and when
 // it reads, written and read again to the same text.
 
-#include "platform/hive.h"
+#include "platform/storage/hive.h"
 #include "tests/fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)

@@ -1,8 +1,8 @@
 // A language module (or the program's resource file) as it lies beside the program:
 // loaded, and every string and resource its directory names looked up and read whole.
 
-#include "platform/resource_format.h"
-#include "platform/resources.h"
+#include "platform/storage/resource_format.h"
+#include "platform/storage/resources.h"
 #include "tests/fuzz/FuzzModule.h"
 
 #include <string>

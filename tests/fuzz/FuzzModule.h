@@ -2,7 +2,7 @@
 // Fuzz bytes as a module file: written to the temporary folder, loaded by its absolute
 // path as a module beside the program would be, and removed again. Null when refused.
 
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/core/text.h"
 
 #include <cstdint>

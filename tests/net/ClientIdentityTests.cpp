@@ -6,7 +6,7 @@
 #include "net/ClientIdentity.h"
 #include "net/UTF8.h"
 #include "platform/core/settings.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "platform/telephony.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"

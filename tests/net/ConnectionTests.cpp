@@ -1,7 +1,7 @@
 #include "net/Connection.h"
 
 #include "platform/connmgr.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "tests/net/HTTPCoreFixture.h"

@@ -3,7 +3,7 @@
 #include "tests/support/ScriptedServer.h"
 
 #include "net/HTTPFileSink.h"
-#include "platform/files.h"
+#include "platform/storage/files.h"
 
 #include <filesystem>
 

@@ -3,7 +3,7 @@
 #include "tests/support/WorkerWaits.h"
 
 #include "net/HTTPMemorySink.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "platform/urls.h"
 
 #include <atomic>

@@ -1,5 +1,5 @@
 #include "platform/core/settings.h"
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "platform/core/text.h"
 #include "tests/support/TempDevice.h"
 

@@ -1,5 +1,5 @@
-#include "platform/hive.h"
-#include "platform/registry.h"
+#include "platform/storage/hive.h"
+#include "platform/storage/registry.h"
 #include "platform/core/testing.h"
 #include "tests/support/TempDevice.h"
 

@@ -3,7 +3,7 @@
 // torn hive would show as a value that does not agree with itself. Rounds go on from the
 // number the hive holds, so a later hive never holds an earlier round.
 
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 
 #include <cstdint>
 #include <vector>

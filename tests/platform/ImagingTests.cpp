@@ -3,11 +3,11 @@
 // by hand, RGB565 bitmaps, streams over local memory, and hostile data.
 
 #include "platform/core/settings.h"
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "platform/gdi.h"
 #include "platform/imaging.h"
 #include "platform/kernel/kernel.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "tests/catalogue/ImageTable.h"

@@ -1,6 +1,6 @@
 #include "platform/core/settings.h"
-#include "platform/hive.h"
-#include "platform/registry.h"
+#include "platform/storage/hive.h"
+#include "platform/storage/registry.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "tests/support/TempDevice.h"

@@ -1,6 +1,6 @@
 #include "platform/core/settings.h"
 #include "platform/kernel/kernel.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "tests/support/ModuleImage.h"

@@ -1,5 +1,5 @@
 #include "platform/kernel/kernel.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/shell.h"
 #include "platform/core/text.h"
 #include "tests/platform/WindowTestSupport.h"

@@ -9,7 +9,7 @@
 #include "net/Connection.h"
 #include "net/HTTPWrapper.h"
 #include "platform/connmgr.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "screens/AppLanguageView.h"
 #include "screens/NetworkView.h"
 #include "screens/SearchLanguageView.h"

@@ -2,7 +2,7 @@
 
 #include "catalogue/VirekoStrings.h"
 #include "platform/core/settings.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "platform/window.h"

@@ -3,8 +3,8 @@
 #include "net/Connection.h"
 #include "platform/connmgr.h"
 #include "platform/core/settings.h"
-#include "platform/files.h"
-#include "platform/registry.h"
+#include "platform/storage/files.h"
+#include "platform/storage/registry.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>

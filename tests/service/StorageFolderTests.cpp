@@ -2,7 +2,7 @@
 #include "service/StorageFolder.h"
 
 #include "platform/core/settings.h"
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "tests/support/TempDevice.h"

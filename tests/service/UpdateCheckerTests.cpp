@@ -12,7 +12,7 @@
 #include "net/HostResolver.h"
 #include "platform/connmgr.h"
 #include "platform/core/settings.h"
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "service/PackageSignature.h"

@@ -4,7 +4,7 @@
 #include "shell/readpng2.h"
 
 #include "platform/kernel/kernel.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "tests/shell/ImageTesting.h"
 #include "tests/support/ModuleImage.h"
 #include "tests/support/TempDevice.h"

@@ -2,7 +2,7 @@
 #include "tests/support/Raised.h"
 
 #include "platform/kernel/kernel.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "shell/readpng2.h"
 #include "tests/shell/ImageTesting.h"

@@ -4,7 +4,7 @@
 // against the format and not against the code that also writes it. Tests patch the bytes
 // afterwards to make truncated and hostile files. ResourceBytes reads a resource back.
 
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 
 #include "tests/support/Process.h"
 

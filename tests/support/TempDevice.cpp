@@ -1,7 +1,7 @@
 #include "tests/support/TempDevice.h"
 
 #include "platform/core/settings.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 
 #include <filesystem>
 

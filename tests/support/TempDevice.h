@@ -20,7 +20,7 @@ public:
     std::string DeviceRoot() const { return m_dir.File("device"); }
     std::string ConfigRoot() const { return m_dir.File("config"); }
 
-    // Sets VIREKO_STORAGE_CARDS (see platform/files.h) for this device; empty: no card.
+    // Sets VIREKO_STORAGE_CARDS (see platform/storage/files.h) for this device; empty: no card.
     void SetStorageCards(std::string_view cards);
     // Puts the program in that host folder (created); empty: back in its own folder.
     void SetProgramDir(const std::string& folder);

@@ -12,7 +12,7 @@
 
 #include "audio/SoundCore.h"
 #include "platform/core/settings.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "controls/DeviceServices.h"
 #include "shell/FrameworkBridge.h"

@@ -1,5 +1,5 @@
 #include "platform/core/settings.h"
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 #include "tests/support/ModuleImage.h"
 #include "tests/support/Peers.h"
 #include "tests/support/Process.h"

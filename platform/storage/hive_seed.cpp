@@ -2,9 +2,9 @@
 // program reads, and the settings its installation writes. The one place for them.
 
 #include "platform/core/settings.h"
-#include "platform/hive.h"
+#include "platform/storage/hive.h"
 #include "platform/kernel/kernel.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 #include "platform/core/text.h"
 
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/storage/files.h"
 
 #include "platform/core/settings.h"
 #include "platform/kernel/kernel_objects.h"

@@ -1,7 +1,7 @@
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 
 #include "platform/core/settings.h"
-#include "platform/hive.h"
+#include "platform/storage/hive.h"
 #include "platform/kernel/kernel_objects.h"
 #include "platform/core/text.h"
 

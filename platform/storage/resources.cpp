@@ -1,8 +1,8 @@
-#include "platform/resources.h"
+#include "platform/storage/resources.h"
 
 #include "platform/core/settings.h"
 #include "platform/kernel/kernel.h"
-#include "platform/resource_format.h"
+#include "platform/storage/resource_format.h"
 #include "platform/core/text.h"
 
 #include <algorithm>

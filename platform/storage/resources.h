@@ -4,7 +4,7 @@
 // found by (type, id), string resources returned in place, and the device's user-interface
 // language.
 //
-// Every module is a resource container file of ours (platform/resource_format.h; tools/
+// Every module is a resource container file of ours (platform/storage/resource_format.h; tools/
 // writes them). A module is read into memory as data and checked whole when it is loaded:
 // a truncated or hostile file is refused with a log line, and no call below ever reads
 // past the end of what was checked. Nothing in a module is ever run.
