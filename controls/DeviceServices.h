@@ -5,7 +5,7 @@
 // painting goes. Plain functions over the application shell and the platform; UI thread
 // only. Those that need the shell fail an assertion without one (source "AppUi").
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/core/wintypes.h"
 
 // Rotation and screen.

@@ -7,7 +7,7 @@
 #include "framework/KyDevice.h"
 #include "framework/KyServices.h"
 #include "framework/KyTrace.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
 #include "platform/window.h"

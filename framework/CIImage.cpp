@@ -3,7 +3,7 @@
 #include "framework/KyDevice.h"
 #include "framework/KyServices.h"
 #include "framework/KyTrace.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/storage/resources.h"
 #include "platform/window.h"
@@ -503,7 +503,7 @@ HRESULT CIImage::DrawAlpha(HDC hdc, const RECT* pDst, const RECT* pSrc)
     if (!s_pRowBack) {
         if (!value->m_pImg)
             return E_FAIL;
-        // The platform takes the source in physical units, ten a pixel (platform/imaging.h).
+        // The platform takes the source in physical units, ten a pixel (platform/gdi/imaging.h).
         RECT src {};
         if (pSrc) {
             SIZE physical {};

@@ -11,7 +11,7 @@
 // whose decode failed draws nothing and tries again at its next draw.
 
 #include "framework/RCObject.h"
-#include "platform/imaging.h"
+#include "platform/gdi/imaging.h"
 #include "platform/core/types.h"
 #include "platform/core/wintypes.h"
 

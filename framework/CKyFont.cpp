@@ -1,6 +1,6 @@
 #include "framework/CKyFont.h"
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/core/text.h"
 
 #include <iterator>

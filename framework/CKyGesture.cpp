@@ -2,7 +2,7 @@
 
 #include "framework/KyDevice.h"
 #include "framework/SlideMotion.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/window.h"
 

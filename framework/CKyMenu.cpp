@@ -7,7 +7,7 @@
 #include "framework/CKyPanel.h"
 #include "framework/KyDevice.h"
 #include "framework/KyTrace.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/window.h"
 
 namespace {

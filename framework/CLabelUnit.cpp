@@ -5,7 +5,7 @@
 #include "framework/KyDevice.h"
 #include "framework/KyMetrics.h"
 #include "framework/KyTrace.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/window.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "framework/CKyPicture.h"
 #include "framework/COptionsPopupHost.h"
 #include "framework/KyTrace.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/window.h"
 #include "shell/basetypes.h"
 

@@ -1,7 +1,7 @@
 #include "framework/CScreenCapture.h"
 
 #include "framework/CIImage.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/window.h"
 
 CScreenCapture::~CScreenCapture() { Release(); }

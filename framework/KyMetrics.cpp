@@ -1,7 +1,7 @@
 #include "framework/KyMetrics.h"
 
 #include "framework/FrameworkTesting.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/window.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "framework/KyServices.h"
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/window.h"
 

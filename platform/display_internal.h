@@ -2,7 +2,7 @@
 // Inside the platform layer: the screen (its surface, size and orientation) and the
 // display backend that shows it.
 
-#include "platform/surface.h"
+#include "platform/gdi/surface.h"
 #include "platform/core/wintypes.h"
 
 #include <memory>

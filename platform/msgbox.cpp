@@ -2,7 +2,7 @@
 // headless answered at once.
 
 #include "platform/display_internal.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/input_internal.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"

@@ -1,8 +1,8 @@
 // Update regions, paint and window device contexts, and the default window procedure.
 
 #include "platform/display_internal.h"
-#include "platform/gdi_internal.h"
-#include "platform/gdi_surface.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/gdi_surface.h"
 #include "platform/kernel/kernel.h"
 #include "platform/shell_internal.h"
 #include "platform/core/testing.h"

@@ -6,7 +6,7 @@
 #include "platform/core/settings.h"
 #include "platform/display_internal.h"
 #include "platform/storage/files.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/storage/resources.h"
 #include "platform/shell_internal.h"

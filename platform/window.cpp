@@ -4,7 +4,7 @@
 #include "platform/window.h"
 
 #include "platform/display_internal.h"
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/kernel.h"
 #include "platform/window_internal.h"
 

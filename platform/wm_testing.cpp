@@ -2,7 +2,7 @@
 
 #include "platform/backends/display_backend.h"
 #include "platform/display_internal.h"
-#include "platform/gdi_surface.h"
+#include "platform/gdi/gdi_surface.h"
 #include "platform/input_internal.h"
 #include "platform/shell_internal.h"
 #include "platform/core/testing.h"

@@ -6,7 +6,7 @@
 // picture being scaled). Also the toolkit's font (always the face "Tahoma") and text
 // measuring and drawing. UI thread only.
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "shell/basetypes.h"
 
 #include <string>

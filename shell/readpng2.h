@@ -4,7 +4,7 @@
 // AlphaBlend. A thin driver over libpng's progressive reader; the only user of libpng in
 // the program. UI thread only.
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 #include <cstddef>
 #include <cstdint>

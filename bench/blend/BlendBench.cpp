@@ -6,7 +6,7 @@
 
 #include "bench/support/FrameTiming.h"
 #include "framework/CIImage.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/window.h"
 

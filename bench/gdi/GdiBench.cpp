@@ -4,7 +4,7 @@
 // goal is 120 frames a second on one core.
 
 #include "bench/support/FrameTiming.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 #include "framework/COptionsPopup.h"
 #include "framework/COptionsPopupHost.h"
 #include "framework/KyServices.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "platform/window.h"

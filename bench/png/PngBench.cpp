@@ -8,7 +8,7 @@
 
 #include "bench/support/PeerTiming.h"
 #include "platform/core/settings.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/storage/resource_format.h"
 #include "platform/storage/resources.h"
 #include "shell/readpng2.h"

@@ -3,7 +3,7 @@
 // shows the screen. The window manager draws into the screen surface; a backend only
 // shows it and feeds input back through platform/input_internal.h.
 
-#include "platform/surface.h"
+#include "platform/gdi/surface.h"
 
 #include <memory>
 

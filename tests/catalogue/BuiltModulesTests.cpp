@@ -1,6 +1,6 @@
 // The 22 language modules as the build writes them from resources/strings/.
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "tests/catalogue/CatalogueFixture.h"
 
 #include <set>

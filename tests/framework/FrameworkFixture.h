@@ -12,7 +12,7 @@
 #include "framework/KyServices.h"
 #include "platform/core/settings.h"
 #include "platform/feedback.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/storage/registry.h"
 #include "platform/storage/resources.h"

@@ -9,7 +9,7 @@
 // rectangles' numbers taken as hostile extremes.
 
 #include "framework/CIImage.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/window.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/FuzzModule.h"

@@ -1,6 +1,6 @@
 // A picture from the network or a resource file through the PNG decoder.
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "shell/readpng2.h"
 
 #include <vector>

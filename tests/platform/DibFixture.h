@@ -2,7 +2,7 @@
 // A DIB section selected into a memory device context, with direct access to its pixels,
 // for the drawing layer's pixel tests.
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 #include <cstdlib>
 #include <cstring>

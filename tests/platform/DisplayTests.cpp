@@ -1,4 +1,4 @@
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "tests/platform/WindowTestSupport.h"
 #include "tests/support/Process.h"

@@ -5,8 +5,8 @@
 // - premultiplied blending: out = src + dst * (255 - srcAlpha) / 255, rounded, at most 255;
 // - stretching picks, for destination pixel i of n, source pixel i * m / n of m.
 
-#include "platform/gdi.h"
-#include "platform/gdi_surface.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_surface.h"
 #include "platform/kernel/kernel.h"
 #include "tests/platform/DibFixture.h"
 

@@ -4,8 +4,8 @@
 
 #include "platform/core/settings.h"
 #include "platform/storage/files.h"
-#include "platform/gdi.h"
-#include "platform/imaging.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/imaging.h"
 #include "platform/kernel/kernel.h"
 #include "platform/storage/resources.h"
 #include "platform/core/testing.h"

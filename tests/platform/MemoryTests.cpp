@@ -3,7 +3,7 @@
 // a sleep that moves the test clock on, and the screen density.
 
 #include "platform/core/settings.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"

@@ -13,7 +13,7 @@
 //                              waits until "quit" on its input
 
 #include "platform/feedback.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"

@@ -3,7 +3,7 @@
 // own decoding of them as the expected pixels, PNG chunk surgery, and the pixels of the
 // bitmaps under test.
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "shell/layout.h"
 #include "tests/support/Process.h"
 

@@ -7,7 +7,7 @@
 #include "platform/backends/display_backend.h"
 
 #include "platform/core/settings.h"
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/input_internal.h"
 #include "platform/kernel/kernel.h"
 #include "platform/window_internal.h"

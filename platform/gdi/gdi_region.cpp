@@ -1,4 +1,4 @@
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 
 #include <algorithm>
 

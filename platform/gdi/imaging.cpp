@@ -1,10 +1,10 @@
 // The imaging stand-in: COM start, the imaging factory, PNG decoding with libpng, scaled
 // bitmaps and streams over local memory.
 
-#include "platform/imaging.h"
+#include "platform/gdi/imaging.h"
 
 #include "platform/storage/files.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 
 #include <png.h>

@@ -3,7 +3,7 @@
 // inside the clip rectangles it is given, which the device context keeps inside its
 // surface.
 
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Device contexts and drawing objects: creation, selection, deletion, clipping, and the
 // drawing calls that work on pixels. Text lives in gdi_text.cpp.
 
-#include "platform/gdi.h"
-#include "platform/gdi_internal.h"
-#include "platform/gdi_surface.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/gdi_surface.h"
 #include "platform/core/settings.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"

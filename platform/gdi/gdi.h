@@ -1,7 +1,7 @@
 #pragma once
 // The handset's drawing interface: device contexts, bitmaps and DIB sections, pens,
 // brushes, clip regions, blits with alpha blending, fonts and text. A software
-// implementation over pixel surfaces (platform/surface.h); text goes through FreeType,
+// implementation over pixel surfaces (platform/gdi/surface.h); text goes through FreeType,
 // HarfBuzz and FriBidi with fonts found through fontconfig.
 
 #include "platform/core/types.h"

@@ -1,7 +1,7 @@
 // Saving a surface as PNG, for tests and for looking at what was drawn.
 
-#include "platform/gdi_internal.h"
-#include "platform/gdi_surface.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/gdi_surface.h"
 
 #include <png.h>
 

@@ -2,8 +2,8 @@
 // Inside the platform layer: device contexts on a pixel surface that someone else owns,
 // such as the screen of the window manager.
 
-#include "platform/gdi.h"
-#include "platform/surface.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/surface.h"
 
 #include <memory>
 #include <string>

@@ -3,8 +3,8 @@
 // Every entry point takes the drawing lock; handles are checked against the live objects
 // before they are used, so a stale or foreign handle fails instead of crashing.
 
-#include "platform/gdi.h"
-#include "platform/surface.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/surface.h"
 
 #include <cstdint>
 #include <memory>

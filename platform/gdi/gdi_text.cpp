@@ -5,7 +5,7 @@
 // Advances are whole pixels, as the handset measures text. The test font replaces all of
 // this with fixed metrics (platform/core/testing.h).
 
-#include "platform/gdi_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 
