@@ -4,7 +4,7 @@
 #include "platform/core/settings.h"
 #include "platform/storage/resources.h"
 #include "platform/core/text.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "app/VirekoAppUi.h"
 
 #include <string>

@@ -14,7 +14,7 @@
 // deleted by reference counting while in a tree. Every destructor of a subclass begins
 // with BeginDestroy. UI thread only.
 
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "shell/Graphics.h"
 #include "shell/Events.h"
 #include "shell/layout.h"

@@ -7,7 +7,7 @@
 #include "framework/CKyPicture.h"
 #include "framework/KyMetrics.h"
 #include "framework/KyTrace.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <algorithm>
 

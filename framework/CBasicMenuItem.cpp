@@ -6,7 +6,7 @@
 #include "framework/CKyButton.h"
 #include "framework/KyMetrics.h"
 #include "framework/KyTrace.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/storage/resources.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "shell/Graphics.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 #include "framework/KyTrace.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <iterator>
 

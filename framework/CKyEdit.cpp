@@ -7,8 +7,8 @@
 #include "framework/KyMetrics.h"
 #include "framework/KyTrace.h"
 #include "platform/kernel/kernel.h"
-#include "platform/shell.h"
-#include "platform/window.h"
+#include "platform/windows/shell.h"
+#include "platform/windows/window.h"
 
 CKyEditControl* CKyEdit::s_pControlCurrent = nullptr;
 HWND CKyEdit::s_hEditWnd = nullptr;

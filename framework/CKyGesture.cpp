@@ -4,7 +4,7 @@
 #include "framework/SlideMotion.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <cstdlib>
 

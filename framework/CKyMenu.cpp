@@ -8,7 +8,7 @@
 #include "framework/KyDevice.h"
 #include "framework/KyTrace.h"
 #include "platform/gdi/gdi.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "framework/KyTrace.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <algorithm>
 #include <cstdlib>

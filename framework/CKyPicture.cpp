@@ -2,7 +2,7 @@
 
 #include "framework/KyServices.h"
 #include "platform/core/text.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <iterator>
 

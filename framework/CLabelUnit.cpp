@@ -6,7 +6,7 @@
 #include "framework/KyMetrics.h"
 #include "framework/KyTrace.h"
 #include "platform/gdi/gdi.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "framework/COptionsPopupHost.h"
 #include "framework/KyTrace.h"
 #include "platform/gdi/gdi.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "shell/basetypes.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "framework/CIImage.h"
 #include "platform/gdi/gdi.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 CScreenCapture::~CScreenCapture() { Release(); }
 

@@ -7,8 +7,8 @@
 #include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
 #include "platform/storage/registry.h"
-#include "platform/shell.h"
-#include "platform/window.h"
+#include "platform/windows/shell.h"
+#include "platform/windows/window.h"
 
 #include <algorithm>
 #include <iterator>

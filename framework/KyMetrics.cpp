@@ -2,7 +2,7 @@
 
 #include "framework/FrameworkTesting.h"
 #include "platform/gdi/gdi.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,7 +1,7 @@
 #include "platform/feedback.h"
 
 #include "platform/backends/sound_backend.h"
-#include "platform/display_internal.h"
+#include "platform/windows/display_internal.h"
 #include "platform/storage/files.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"

@@ -6,12 +6,12 @@
 // the window exists, to bring it to the foreground or to show it. Peers of another user
 // are refused.
 
-#include "platform/backends/display_backend.h"
+#include "platform/windows/display_backend.h"
 #include "platform/core/settings.h"
-#include "platform/display_internal.h"
+#include "platform/windows/display_internal.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
-#include "platform/window_internal.h"
+#include "platform/windows/window_internal.h"
 
 #include <atomic>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "platform/core/settings.h"
 #include "platform/kernel/kernel.h"
 #include "platform/telephony.h"
-#include "platform/window_internal.h"
+#include "platform/windows/window_internal.h"
 
 #include <map>
 #include <mutex>

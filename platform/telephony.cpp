@@ -7,7 +7,7 @@
 #include "platform/core/settings.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include "catalogue/VirekoStrings.h"
 #include "net/ClientIdentity.h"
 #include "platform/storage/registry.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "service/HTTPUserModel.h"
 #include "service/ServiceHost.h"
 #include "service/Settings.h"

@@ -1,7 +1,7 @@
 #include "service/UpdateChecker.h"
 
 #include "net/HTTPListener.h"
-#include "platform/shell.h"
+#include "platform/windows/shell.h"
 #include "service/PackageSignature.h"
 #include "service/ServerReply.h"
 #include "service/ServiceHost.h"

@@ -11,7 +11,7 @@
 // it through CAppUi::SetOptionsPopupShown when it opens and closes the popup. UI thread
 // only.
 
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "shell/wrappers.h"
 
 #include <string>

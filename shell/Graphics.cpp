@@ -1,7 +1,7 @@
 #include "shell/Graphics.h"
 
 #include "platform/core/text.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "shell/layout.h"
 
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "framework/CIImage.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

@@ -14,7 +14,7 @@
 #include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <benchmark/benchmark.h>
 

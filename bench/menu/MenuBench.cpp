@@ -15,7 +15,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/storage/resources.h"
 #include "platform/core/testing.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/core/testing.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // their labels and actions, the pair of the views' layer on the menu bar, the enabled
 // states, Back, the soft keys' touch feedback and F4.
 
-#include "platform/shell.h"
+#include "platform/windows/shell.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "service/HTTPUserModel.h"
 #include "controls/CtlSoftKeyButton.h"

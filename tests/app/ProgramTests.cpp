@@ -4,7 +4,7 @@
 
 #include "platform/core/settings.h"
 #include "platform/core/testing.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "tests/platform/PeerProcess.h"
 #include "tests/support/Peers.h"
 #include "tests/support/Process.h"

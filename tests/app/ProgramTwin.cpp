@@ -14,7 +14,7 @@
 #include "platform/core/settings.h"
 #include "platform/storage/resources.h"
 #include "platform/core/testing.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "app/VirekoAppUi.h"
 #include "screens/SoftKeyDefinitions.h"
 

@@ -3,7 +3,7 @@
 
 #include "tests/controls/AppShellTesting.h"
 
-#include "platform/shell.h"
+#include "platform/windows/shell.h"
 #include "tests/controls/ControlTesting.h"
 #include "tests/support/Raised.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/core/settings.h"
 #include "platform/core/testing.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "controls/AppUi.h"
 #include "controls/Control.h"
 #include "shell/Resources.h"

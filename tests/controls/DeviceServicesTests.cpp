@@ -6,7 +6,7 @@
 #include "platform/feedback.h"
 #include "platform/power.h"
 #include "platform/storage/registry.h"
-#include "platform/shell.h"
+#include "platform/windows/shell.h"
 #include "shell/Resources.h"
 #include "tests/controls/ControlTesting.h"
 #include "tests/support/Raised.h"

@@ -7,7 +7,7 @@
 #include "framework/CKyPanel.h"
 #include "framework/KyDevice.h"
 #include "framework/KyMetrics.h"
-#include "platform/shell.h"
+#include "platform/windows/shell.h"
 #include "tests/framework/FrameworkFixture.h"
 #include "tests/framework/MenuFixture.h"
 #include "tests/support/VibrationRecord.h"

@@ -18,7 +18,7 @@
 #include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 
 #include "framework/CIImage.h"
 #include "platform/gdi/gdi.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/FuzzModule.h"
 #include "tools/ResourceWriter.h"

@@ -7,7 +7,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <gtest/gtest.h>
 

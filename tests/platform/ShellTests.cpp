@@ -1,6 +1,6 @@
 #include "platform/kernel/kernel.h"
 #include "platform/storage/resources.h"
-#include "platform/shell.h"
+#include "platform/windows/shell.h"
 #include "platform/core/text.h"
 #include "tests/platform/WindowTestSupport.h"
 #include "tests/support/ModuleImage.h"

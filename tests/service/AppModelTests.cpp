@@ -5,7 +5,7 @@
 #include "platform/storage/registry.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "service/HTTPUserModel.h"
 #include "service/Settings.h"
 #include "shell/Resources.h"

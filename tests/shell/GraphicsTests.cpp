@@ -5,7 +5,7 @@
 #include "shell/Graphics.h"
 
 #include "platform/core/testing.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "shell/layout.h"
 #include "tests/platform/DibFixture.h"
 

@@ -1,6 +1,6 @@
 // The headless display: the screen surface is all there is; tests read it.
 
-#include "platform/backends/display_backend.h"
+#include "platform/windows/display_backend.h"
 
 namespace platform::display {
 

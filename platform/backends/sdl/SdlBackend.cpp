@@ -4,13 +4,13 @@
 // the handset simulations. SDL runs on a thread of its own, which only shows frames and
 // passes input on; it never waits for the program's threads.
 
-#include "platform/backends/display_backend.h"
+#include "platform/windows/display_backend.h"
 
 #include "platform/core/settings.h"
 #include "platform/gdi/gdi_internal.h"
-#include "platform/input_internal.h"
+#include "platform/windows/input_internal.h"
 #include "platform/kernel/kernel.h"
-#include "platform/window_internal.h"
+#include "platform/windows/window_internal.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,14 +1,14 @@
 // The screen: its surface, size and orientation, system metrics, the turn of the display
 // and the backend that shows it.
 
-#include "platform/display_internal.h"
+#include "platform/windows/display_internal.h"
 
-#include "platform/backends/display_backend.h"
+#include "platform/windows/display_backend.h"
 #include "platform/core/settings.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
-#include "platform/window_internal.h"
+#include "platform/windows/window_internal.h"
 
 #include <cstdio>
 #include <cstdlib>

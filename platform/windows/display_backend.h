@@ -1,7 +1,7 @@
 #pragma once
 // Inside the platform layer: the narrow interface between the window manager and what
 // shows the screen. The window manager draws into the screen surface; a backend only
-// shows it and feeds input back through platform/input_internal.h.
+// shows it and feeds input back through platform/windows/input_internal.h.
 
 #include "platform/gdi/surface.h"
 

@@ -1,18 +1,18 @@
 // The shell: the menu bar and its soft keys, the input panel, activation handling, the
 // idle timer and opening documents and URLs.
 
-#include "platform/shell.h"
+#include "platform/windows/shell.h"
 
 #include "platform/core/settings.h"
-#include "platform/display_internal.h"
+#include "platform/windows/display_internal.h"
 #include "platform/storage/files.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/storage/resources.h"
-#include "platform/shell_internal.h"
+#include "platform/windows/shell_internal.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
-#include "platform/window_internal.h"
+#include "platform/windows/window_internal.h"
 
 #include <algorithm>
 #include <thread>

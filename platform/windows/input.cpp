@@ -1,11 +1,11 @@
 // Hardware input: the pen goes to the window under it (or the one holding the capture),
 // keys to the focus window (or the foreground window), each posted to its thread.
 
-#include "platform/input_internal.h"
+#include "platform/windows/input_internal.h"
 
 #include "platform/kernel/kernel.h"
-#include "platform/shell_internal.h"
-#include "platform/window_internal.h"
+#include "platform/windows/shell_internal.h"
+#include "platform/windows/window_internal.h"
 
 namespace platform::input {
 

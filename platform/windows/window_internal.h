@@ -3,7 +3,7 @@
 // display, input and shell sources. Everything here is guarded by WmLock(); window
 // procedures are always called with the lock released.
 
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <deque>
 #include <map>

@@ -1,12 +1,12 @@
 // Window classes, the window tree, geometry, z-order, properties, focus, capture and
 // the foreground.
 
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
-#include "platform/display_internal.h"
+#include "platform/windows/display_internal.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/kernel.h"
-#include "platform/window_internal.h"
+#include "platform/windows/window_internal.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 // The handset shell: the menu bar with its two soft keys, activation and setting-change
 // handling, the idle timer, the input panel, and opening documents and URLs.
 
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <functional>
 #include <string>

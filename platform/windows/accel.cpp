@@ -3,7 +3,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/storage/resources.h"
-#include "platform/window_internal.h"
+#include "platform/windows/window_internal.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 // Per-thread message queues: posting from any thread, sending across threads, retrieval
 // with filters, synthesised WM_PAINT and WM_TIMER, quit, translation and dispatch.
 
-#include "platform/display_internal.h"
+#include "platform/windows/display_internal.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
-#include "platform/window_internal.h"
+#include "platform/windows/window_internal.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,13 +1,13 @@
 // Message boxes: always logged; with the real window shown and answered by the user,
 // headless answered at once.
 
-#include "platform/display_internal.h"
+#include "platform/windows/display_internal.h"
 #include "platform/gdi/gdi.h"
-#include "platform/input_internal.h"
+#include "platform/windows/input_internal.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
-#include "platform/window_internal.h"
+#include "platform/windows/window_internal.h"
 
 #include <algorithm>
 
