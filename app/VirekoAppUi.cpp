@@ -9,7 +9,7 @@
 #include "net/HTTPCore.h"
 #include "net/HTTPFileSink.h"
 #include "net/HostResolver.h"
-#include "platform/connmgr.h"
+#include "platform/net/connmgr.h"
 #include "platform/core/settings.h"
 #include "platform/storage/registry.h"
 #include "screens/AboutView.h"

@@ -7,7 +7,7 @@
 #include "platform/storage/registry.h"
 #include "platform/telephony.h"
 #include "platform/core/text.h"
-#include "platform/urls.h"
+#include "platform/net/urls.h"
 
 #include <algorithm>
 #include <atomic>

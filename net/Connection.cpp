@@ -1,6 +1,6 @@
 #include "net/Connection.h"
 
-#include "platform/connmgr.h"
+#include "platform/net/connmgr.h"
 #include "platform/storage/registry.h"
 #include "platform/core/text.h"
 #include "shell/basetypes.h"

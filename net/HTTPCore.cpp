@@ -2,7 +2,7 @@
 
 #include "net/HTTPGzipSink.h"
 #include "net/Connection.h"
-#include "platform/urls.h"
+#include "platform/net/urls.h"
 #include "shell/Events.h"
 
 #include <string>

@@ -7,7 +7,7 @@
 #include "net/HTTPBodySink.h"
 #include "net/HTTPHeaderMap.h"
 #include "net/HTTPListener.h"
-#include "platform/sockets.h"
+#include "platform/net/sockets.h"
 #include "shell/wrappers.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // Name resolution on a thread of its own: host names are queued under a lock and resolved
 // one after another; each requester learns of its answer through its own event.
 
-#include "platform/sockets.h"
+#include "platform/net/sockets.h"
 #include "shell/wrappers.h"
 
 #include <deque>

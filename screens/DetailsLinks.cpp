@@ -1,6 +1,6 @@
 #include "screens/DetailsLinks.h"
 
-#include "platform/urls.h"
+#include "platform/net/urls.h"
 #include "screens/DetailsIcons.h"
 #include "service/HTTPUserModel.h"
 #include "shell/AppServices.h"

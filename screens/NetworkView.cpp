@@ -1,7 +1,7 @@
 #include "screens/NetworkView.h"
 
 #include "net/Connection.h"
-#include "platform/connmgr.h"
+#include "platform/net/connmgr.h"
 #include "screens/BuildOrDelete.h"
 #include "service/Settings.h"
 #include "shell/AppServices.h"

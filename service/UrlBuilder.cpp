@@ -1,7 +1,7 @@
 #include "service/UrlBuilder.h"
 
 #include "platform/core/text.h"
-#include "platform/urls.h"
+#include "platform/net/urls.h"
 
 #include <string_view>
 

@@ -5,7 +5,7 @@
 // show at rest exactly what the headless screen showed.
 
 #include "audio/SoundCore.h"
-#include "platform/connmgr.h"
+#include "platform/net/connmgr.h"
 #include "service/Settings.h"
 #include "tests/platform/PeerProcess.h"
 #include "tests/screens/SearchScreensTesting.h"

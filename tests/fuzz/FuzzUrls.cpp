@@ -4,7 +4,7 @@
 // its caller), and every key and value of a service URL decodes to exactly what was added.
 
 #include "platform/core/text.h"
-#include "platform/urls.h"
+#include "platform/net/urls.h"
 #include "service/UrlBuilder.h"
 #include "tests/fuzz/FuzzInput.h"
 

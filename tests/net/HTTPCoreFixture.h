@@ -5,7 +5,7 @@
 #include "net/Connection.h"
 #include "net/HTTPCore.h"
 #include "net/HostResolver.h"
-#include "platform/connmgr.h"
+#include "platform/net/connmgr.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "tests/support/TempDevice.h"

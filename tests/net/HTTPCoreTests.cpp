@@ -4,7 +4,7 @@
 
 #include "net/HTTPMemorySink.h"
 #include "platform/storage/registry.h"
-#include "platform/urls.h"
+#include "platform/net/urls.h"
 
 #include <atomic>
 #include <thread>

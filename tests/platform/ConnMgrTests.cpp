@@ -1,4 +1,4 @@
-#include "platform/connmgr.h"
+#include "platform/net/connmgr.h"
 #include "platform/core/settings.h"
 #include "platform/core/testing.h"
 

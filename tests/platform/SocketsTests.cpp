@@ -1,5 +1,5 @@
 #include "platform/kernel/kernel.h"
-#include "platform/sockets.h"
+#include "platform/net/sockets.h"
 #include "tests/support/ScriptedServer.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "platform/kernel/kernel.h"
-#include "platform/urls.h"
+#include "platform/net/urls.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // doubles in the players' place); a preview that the program stops leaves every row that
 // showed it idle, on the results as on the pages.
 
-#include "platform/sockets.h"
+#include "platform/net/sockets.h"
 #include "platform/core/text.h"
 #include "screens/RecorderView.h"
 #include "screens/RecordingDetailsView.h"

@@ -8,7 +8,7 @@
 #include "catalogue/VirekoStrings.h"
 #include "net/Connection.h"
 #include "net/HTTPWrapper.h"
-#include "platform/connmgr.h"
+#include "platform/net/connmgr.h"
 #include "platform/storage/registry.h"
 #include "screens/AppLanguageView.h"
 #include "screens/NetworkView.h"

@@ -1,7 +1,7 @@
 #include "service/Settings.h"
 
 #include "net/Connection.h"
-#include "platform/connmgr.h"
+#include "platform/net/connmgr.h"
 #include "platform/core/settings.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"

@@ -10,7 +10,7 @@
 #include "net/Connection.h"
 #include "net/HTTPCore.h"
 #include "net/HostResolver.h"
-#include "platform/connmgr.h"
+#include "platform/net/connmgr.h"
 #include "platform/core/settings.h"
 #include "platform/storage/files.h"
 #include "platform/core/testing.h"

@@ -7,7 +7,7 @@
 
 #include "tests/support/ScriptedServer.h"
 
-#include "platform/sockets.h"
+#include "platform/net/sockets.h"
 #include "tests/support/Peers.h"
 
 #include <algorithm>

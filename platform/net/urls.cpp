@@ -1,4 +1,4 @@
-#include "platform/urls.h"
+#include "platform/net/urls.h"
 
 #include "platform/kernel/kernel.h"
 #include "platform/core/text.h"

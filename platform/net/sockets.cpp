@@ -10,7 +10,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "platform/sockets.h"
+#include "platform/net/sockets.h"
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_objects.h"
