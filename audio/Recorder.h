@@ -8,7 +8,7 @@
 #include "audio/SpeexEncoder.h"
 #include "audio/WaveInBuffers.h"
 #include "net/HTTPListener.h"
-#include "platform/wave.h"
+#include "platform/audio/wave.h"
 #include "shell/wrappers.h"
 
 #include <atomic>

@@ -6,7 +6,7 @@
 // posted on the player-state channel.
 
 #include "audio/MP3Decoder.h"
-#include "platform/wave.h"
+#include "platform/audio/wave.h"
 #include "shell/BusyGuard.h"
 #include "shell/wrappers.h"
 

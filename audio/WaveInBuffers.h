@@ -3,7 +3,7 @@
 // each covers the next 4000 bytes (250 ms) after those queued before, so the recording
 // lies contiguous from the buffer's start while at most four buffers are queued.
 
-#include "platform/wave.h"
+#include "platform/audio/wave.h"
 
 class CWaveInBuffers {
 public:

@@ -3,7 +3,7 @@
 // hears silence. Sound is paced by the platform clock (the test clock when enabled), at
 // the pace VIREKO_MIC_PACE gives (speed 0: as fast as it is taken).
 
-#include "platform/backends/capture.h"
+#include "platform/audio/capture.h"
 
 #include "platform/backends/wav_file.h"
 #include "platform/core/text.h"

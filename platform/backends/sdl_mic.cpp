@@ -2,7 +2,7 @@
 // records to the format asked for; its callback thread hands sound to the driver thread
 // through a bounded queue (an overrun drops the oldest sound, as a sound card does).
 
-#include "platform/backends/capture.h"
+#include "platform/audio/capture.h"
 
 #include "platform/backends/sdl_audio.h"
 #include "platform/core/text.h"

@@ -1,4 +1,4 @@
-#include "platform/backends/wave_out_backend.h"
+#include "platform/audio/wave_out_backend.h"
 
 #include "platform/backends/wav_file.h"
 #include "platform/kernel/kernel.h"

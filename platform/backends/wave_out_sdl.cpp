@@ -1,5 +1,5 @@
 #include "platform/backends/sdl_audio.h"
-#include "platform/backends/wave_out_backend.h"
+#include "platform/audio/wave_out_backend.h"
 
 #include "platform/kernel/kernel.h"
 

@@ -102,7 +102,7 @@ void ResetPower();
 // While set, SetPowerRequirement fails with ERROR_NOT_SUPPORTED.
 void SetPowerRequirementsFail(bool bFail);
 
-// Waveform output (platform/wave.h). The backend itself is chosen by VIREKO_SPEAKER.
+// Waveform output (platform/audio/wave.h). The backend itself is chosen by VIREKO_SPEAKER.
 struct WaveOutTestOptions {
     int nDevices { -1 };        // devices counted; -1 keeps the layer's own count (1)
     uint32_t nRefuseMask { 0 }; // bit n set: opening device n fails with MMSYSERR_ALLOCATED

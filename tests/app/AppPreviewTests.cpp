@@ -4,7 +4,7 @@
 
 #include "audio/SoundCore.h"
 #include "platform/core/testing.h"
-#include "platform/wave.h"
+#include "platform/audio/wave.h"
 #include "screens/OptionMenuDialog.h"
 #include "service/HTTPUserModel.h"
 #include "service/StorageFolder.h"

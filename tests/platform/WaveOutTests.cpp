@@ -1,4 +1,4 @@
-#include "platform/wave.h"
+#include "platform/audio/wave.h"
 
 #include "platform/core/settings.h"
 #include "platform/kernel/kernel.h"

@@ -1,10 +1,10 @@
 #pragma once
-// The narrow driver interface between the wave-in calls (platform/wave_in.cpp) and the
+// The narrow driver interface between the wave-in calls (platform/audio/wave_in.cpp) and the
 // capture backends: the file microphone and SDL2's capture devices. Inside the platform
 // layer only.
 
 #include "platform/kernel/kernel.h"
-#include "platform/wave.h"
+#include "platform/audio/wave.h"
 
 #include <functional>
 #include <memory>

@@ -1,11 +1,11 @@
 // Waveform capture. Each open device has a driver thread of its own that sends the open,
 // data and close notices and fills the queued headers from its backend's stream; the calls
 // only change the queue under the device's lock and wake the thread. The backend is the one
-// VIREKO_MIC chooses (platform/backends/capture.h).
+// VIREKO_MIC chooses (platform/audio/capture.h).
 
-#include "platform/wave.h"
+#include "platform/audio/wave.h"
 
-#include "platform/backends/capture.h"
+#include "platform/audio/capture.h"
 #include "platform/core/settings.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"

@@ -2,9 +2,9 @@
 // own that hands the queued headers to the speaker backend in order and delivers the open,
 // done and close notices. VIREKO_SPEAKER chooses the backend (README).
 
-#include "platform/wave.h"
+#include "platform/audio/wave.h"
 
-#include "platform/backends/wave_out_backend.h"
+#include "platform/audio/wave_out_backend.h"
 #include "platform/core/settings.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"

@@ -1,10 +1,10 @@
 #pragma once
-// Inside the platform layer: the speaker behind waveOut*. The driver (platform/wave_out.cpp)
+// Inside the platform layer: the speaker behind waveOut*. The driver (platform/audio/wave_out.cpp)
 // keeps the queue of headers and the notices; a backend only takes bytes and tells how
 // far playback has come. The driver calls a backend under its device lock only.
 
 #include "platform/core/types.h"
-#include "platform/wave.h"
+#include "platform/audio/wave.h"
 
 #include <memory>
 #include <string>
