@@ -11,6 +11,7 @@
 #include "net/HostResolver.h"
 #include "platform/net/connmgr.h"
 #include "platform/core/settings.h"
+#include "platform/device/simulation.h"
 #include "platform/storage/registry.h"
 #include "screens/AboutView.h"
 #include "screens/AppLanguageView.h"

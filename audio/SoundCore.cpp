@@ -4,7 +4,7 @@
 #include "audio/MP3Header.h"
 #include "audio/MP3Source.h"
 #include "platform/kernel/kernel.h"
-#include "platform/power.h"
+#include "platform/device/power.h"
 #include "shell/Events.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "controls/DeviceServices.h"
 
-#include "platform/feedback.h"
-#include "platform/power.h"
+#include "platform/device/feedback.h"
+#include "platform/device/power.h"
 #include "platform/storage/registry.h"
 #include "platform/windows/shell.h"
 #include "platform/core/text.h"

@@ -3,7 +3,7 @@
 #include "framework/CKyControl.h"
 #include "framework/CKyPanel.h"
 #include "framework/KyTrace.h"
-#include "platform/feedback.h"
+#include "platform/device/feedback.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
 #include "platform/storage/registry.h"

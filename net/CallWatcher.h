@@ -3,7 +3,7 @@
 // every new call becomes an event on the incoming-call channel, on the UI thread, where the
 // application stops the recording and the preview.
 
-#include "platform/telephony.h"
+#include "platform/device/telephony.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include "net/TelephonyRecord.h"
 #include "net/UTF8.h"
 #include "platform/storage/registry.h"
-#include "platform/telephony.h"
+#include "platform/device/telephony.h"
 #include "platform/core/text.h"
 #include "platform/net/urls.h"
 

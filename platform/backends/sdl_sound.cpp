@@ -1,5 +1,5 @@
 #include "platform/backends/sdl_audio.h"
-#include "platform/backends/sound_backend.h"
+#include "platform/device/sound_backend.h"
 
 #include <SDL.h>
 

@@ -3,7 +3,6 @@
 // variables, with overrides that tests set through the test API. Every variable is listed
 // in the README.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,20 +24,6 @@ std::string ConfigRoot();
 // Folder that holds the program and its resource files (language modules, resources):
 // VIREKO_PROGRAM_DIR, else the folder of the running executable.
 std::string ProgramDir();
-
-// What the user does to the handset beyond keys and pen (the real window's shortcuts): the
-// simulation that models it registers a hook; triggering runs it on the thread of the
-// foreground window (or the caller's when there is none). Rotating the screen without a
-// hook turns the display between portrait and landscape.
-enum class Simulation { RotateScreen, SlideKeyboard, IncomingCall, NetworkDrop, NetworkRestore };
-void SetSimulationHook(Simulation which, std::function<void()> hook);
-// False when nothing models it.
-bool TriggerSimulation(Simulation which);
-
-// From now on SIGINT and SIGTERM close the program's top-level windows, as closing the real
-// window does, so that the program shuts down in order; a second signal ends the process
-// at once. For the program's entry (tests keep the default).
-void CloseWindowsOnTerminationSignals();
 
 } // namespace platform::device
 

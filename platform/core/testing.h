@@ -88,7 +88,7 @@ struct ShapedGlyph {
 };
 std::vector<ShapedGlyph> ShapeText(HFONT font, std::u16string_view text);
 
-// Power (platform/power.h). Live requirements for a device, at one state or at any (-1).
+// Power (platform/device/power.h). Live requirements for a device, at one state or at any (-1).
 int PowerRequirementCount(std::u16string_view device, int state = -1);
 // Holders of unattended mode (PowerPolicyNotify with PPN_UNATTENDEDMODE).
 int UnattendedModeCount();
@@ -124,7 +124,7 @@ int WaveOutQueuedHeaders();
 // Headers that output devices have played and marked done since ResetWaveOut.
 int WaveOutDoneCount();
 
-// Touch feedback (platform/feedback.h): every NLedSetDevice and PlaySoundW call, in order.
+// Touch feedback (platform/device/feedback.h): every NLedSetDevice and PlaySoundW call, in order.
 struct FeedbackRecord {
     enum class Kind { Vibration, Sound };
     Kind kind { Kind::Sound };

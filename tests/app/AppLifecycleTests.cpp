@@ -4,7 +4,7 @@
 
 #include "audio/AudioBuffer.h"
 #include "net/ClientIdentity.h"
-#include "platform/telephony.h"
+#include "platform/device/telephony.h"
 #include "service/HTTPUserModel.h"
 #include "service/Settings.h"
 #include "controls/CtlSoftKeyButton.h"

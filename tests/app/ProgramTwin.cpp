@@ -11,7 +11,7 @@
 #include "framework/CBasicMenuEx.h"
 #include "framework/CKyMenu.h"
 #include "framework/COptionsPopup.h"
-#include "platform/core/settings.h"
+#include "platform/device/simulation.h"
 #include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "platform/windows/window.h"

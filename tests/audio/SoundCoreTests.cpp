@@ -2,7 +2,7 @@
 
 #include "audio/AudioBuffer.h"
 #include "platform/core/settings.h"
-#include "platform/power.h"
+#include "platform/device/power.h"
 #include "platform/core/testing.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/TestAppUi.h"

@@ -4,7 +4,7 @@
 // 100 ms tick fired by hand, the touch feedback played read back as kinds, and the screen
 // saved as PNG for a look.
 
-#include "platform/feedback.h"
+#include "platform/device/feedback.h"
 #include "shell/Bitmap.h"
 #include "controls/CtlPanel.h"
 #include "controls/DeviceServices.h"

@@ -11,7 +11,7 @@
 #include "framework/FrameworkTesting.h"
 #include "framework/KyServices.h"
 #include "platform/core/settings.h"
-#include "platform/feedback.h"
+#include "platform/device/feedback.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/storage/registry.h"

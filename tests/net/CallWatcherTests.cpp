@@ -3,8 +3,9 @@
 
 #include "net/CallWatcher.h"
 #include "platform/core/settings.h"
+#include "platform/device/simulation.h"
 #include "platform/kernel/kernel.h"
-#include "platform/telephony.h"
+#include "platform/device/telephony.h"
 #include "platform/core/testing.h"
 #include "tests/support/Raised.h"
 #include "tests/support/TestAppUi.h"

@@ -7,7 +7,7 @@
 #include "net/UTF8.h"
 #include "platform/core/settings.h"
 #include "platform/storage/registry.h"
-#include "platform/telephony.h"
+#include "platform/device/telephony.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "tests/net/HTTPCoreFixture.h"

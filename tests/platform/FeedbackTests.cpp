@@ -1,7 +1,7 @@
 // Touch feedback: the vibration driver's settings record and the sounds by file name, as
 // the journal keeps them.
 
-#include "platform/feedback.h"
+#include "platform/device/feedback.h"
 
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"

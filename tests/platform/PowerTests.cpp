@@ -1,4 +1,4 @@
-#include "platform/power.h"
+#include "platform/device/power.h"
 
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"

@@ -2,8 +2,9 @@
 // information records, new-call notices through the hidden window, and the device id.
 
 #include "platform/core/settings.h"
+#include "platform/device/simulation.h"
 #include "platform/kernel/kernel.h"
-#include "platform/telephony.h"
+#include "platform/device/telephony.h"
 #include "platform/core/testing.h"
 
 #include <gtest/gtest.h>

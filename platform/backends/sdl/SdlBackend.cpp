@@ -6,7 +6,7 @@
 
 #include "platform/windows/display_backend.h"
 
-#include "platform/core/settings.h"
+#include "platform/device/simulation.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/windows/input_internal.h"
 #include "platform/kernel/kernel.h"

@@ -2,7 +2,7 @@
 // lines, new-call notices through a hidden window on the initialising thread, and the
 // device's unique id.
 
-#include "platform/telephony.h"
+#include "platform/device/telephony.h"
 
 #include "platform/core/settings.h"
 #include "platform/kernel/kernel.h"

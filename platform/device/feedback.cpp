@@ -1,6 +1,6 @@
-#include "platform/feedback.h"
+#include "platform/device/feedback.h"
 
-#include "platform/backends/sound_backend.h"
+#include "platform/device/sound_backend.h"
 #include "platform/windows/display_internal.h"
 #include "platform/storage/files.h"
 #include "platform/kernel/kernel.h"
