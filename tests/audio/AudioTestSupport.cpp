@@ -1,6 +1,6 @@
 #include "tests/audio/AudioTestSupport.h"
 
-#include "platform/backends/wav_file.h"
+#include "platform/backends/file/wav_file.h"
 #include "platform/core/settings.h"
 #include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"

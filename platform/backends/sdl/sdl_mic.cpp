@@ -4,7 +4,7 @@
 
 #include "platform/audio/capture.h"
 
-#include "platform/backends/sdl_audio.h"
+#include "platform/backends/sdl/sdl_audio.h"
 #include "platform/core/text.h"
 
 #include <SDL.h>

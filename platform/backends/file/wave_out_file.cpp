@@ -1,6 +1,6 @@
 #include "platform/audio/wave_out_backend.h"
 
-#include "platform/backends/wav_file.h"
+#include "platform/backends/file/wav_file.h"
 #include "platform/kernel/kernel.h"
 
 #include <deque>

@@ -1,4 +1,4 @@
-#include "platform/backends/sdl_audio.h"
+#include "platform/backends/sdl/sdl_audio.h"
 #include "platform/audio/wave_out_backend.h"
 
 #include "platform/kernel/kernel.h"

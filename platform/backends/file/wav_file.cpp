@@ -1,4 +1,4 @@
-#include "platform/backends/wav_file.h"
+#include "platform/backends/file/wav_file.h"
 
 #include <cstring>
 

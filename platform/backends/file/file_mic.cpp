@@ -5,7 +5,7 @@
 
 #include "platform/audio/capture.h"
 
-#include "platform/backends/wav_file.h"
+#include "platform/backends/file/wav_file.h"
 #include "platform/core/text.h"
 
 #include <cmath>
