@@ -1,13 +1,13 @@
 #include "app/FrameworkSide.h"
 
+#include "controls/AppUi.h"
+#include "controls/DeviceServices.h"
 #include "framework/BasicMenu.h"
 #include "framework/CBaseGUI.h"
 #include "framework/CImageBorder.h"
 #include "framework/COptionsPopup.h"
 #include "framework/KyServices.h"
 #include "service/AppModel.h"
-#include "controls/AppUi.h"
-#include "controls/DeviceServices.h"
 
 namespace {
 

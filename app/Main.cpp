@@ -1,11 +1,11 @@
 // The Linux edge of the program: the process's entry hands over to WinMain with the
 // program's own resources as its instance.
 
+#include "app/VirekoAppUi.h"
+#include "platform/core/text.h"
 #include "platform/device/simulation.h"
 #include "platform/storage/resources.h"
-#include "platform/core/text.h"
 #include "platform/windows/window.h"
-#include "app/VirekoAppUi.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 #include "app/Navigation.h"
 
+#include "controls/AppUi.h"
+#include "controls/History.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
 #include "service/ReplyReader.h"
 #include "service/ServiceHost.h"
-#include "controls/AppUi.h"
-#include "controls/History.h"
 
 namespace {
 

@@ -22,6 +22,9 @@
 // are kept, as records); while the options popup is shown the left key is disabled,
 // while a blocking dialog is open both are.
 
+#include "app/NetworkWatch.h"
+#include "app/PreviewPlayer.h"
+#include "controls/AppUi.h"
 #include "net/CallWatcher.h"
 #include "net/HTTPWrapper.h"
 #include "service/AppModel.h"
@@ -29,10 +32,7 @@
 #include "service/SearchService.h"
 #include "service/ServiceHost.h"
 #include "shell/AppServices.h"
-#include "controls/AppUi.h"
 #include "shell/BusyGuard.h"
-#include "app/NetworkWatch.h"
-#include "app/PreviewPlayer.h"
 
 #include <atomic>
 #include <map>

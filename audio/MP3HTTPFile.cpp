@@ -2,8 +2,8 @@
 
 #include "audio/MP3Header.h"
 #include "net/HTTPFileSink.h"
-#include "platform/storage/files.h"
 #include "platform/kernel/kernel.h"
+#include "platform/storage/files.h"
 
 #include <algorithm>
 

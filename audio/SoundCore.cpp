@@ -3,8 +3,8 @@
 #include "audio/AudioBuffer.h"
 #include "audio/MP3Header.h"
 #include "audio/MP3Source.h"
-#include "platform/kernel/kernel.h"
 #include "platform/device/power.h"
+#include "platform/kernel/kernel.h"
 #include "shell/Events.h"
 
 #include <cstring>

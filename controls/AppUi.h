@@ -13,12 +13,12 @@
 // is at least the modal layer (or it takes any-layer input); the focus of a layer below
 // the modal layer is remembered and given back once that layer is modal again.
 
-#include "platform/windows/shell.h"
 #include "controls/Control.h"
-#include "shell/Events.h"
 #include "controls/History.h"
-#include "shell/ShellHost.h"
 #include "controls/View.h"
+#include "platform/windows/shell.h"
+#include "shell/Events.h"
+#include "shell/ShellHost.h"
 #include "shell/wrappers.h"
 
 #include <map>

@@ -1,8 +1,8 @@
 #include "controls/Control.h"
 
-#include "platform/core/text.h"
 #include "controls/AppUi.h"
 #include "controls/DeviceServices.h"
+#include "platform/core/text.h"
 #include "shell/LinkedList.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "controls/CtlAdvButton.h"
 
 #include "controls/DeviceServices.h"
-#include "layouts/ScreenLayouts.h"
 #include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 
 #include <vector>
 

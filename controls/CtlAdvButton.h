@@ -14,8 +14,8 @@
 // ignores every event. The list rows, choice rows, record button, title bar, dialog
 // buttons and detail rows are all nine-image buttons. UI thread only.
 
-#include "shell/LayoutEdit.h"
 #include "controls/SkinnedButton.h"
+#include "shell/LayoutEdit.h"
 
 #include <map>
 

@@ -1,9 +1,9 @@
 #include "controls/CtlButton.h"
 
 #include "controls/DeviceServices.h"
-#include "shell/Resources.h"
-#include "layouts/ScreenLayouts.h"
 #include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
+#include "shell/Resources.h"
 
 CtlButton::CtlButton() { InitEnabled(); }
 

@@ -16,8 +16,8 @@
 // The skin presets below fill the three sets with the program's image ids by theme.
 
 #include "controls/CtlLabel.h"
-#include "shell/LayoutEdit.h"
 #include "controls/SkinnedButton.h"
+#include "shell/LayoutEdit.h"
 
 class CtlButton : public TSkinnedButton<CtlButton> {
 public:

@@ -2,8 +2,8 @@
 
 #include "controls/AppUi.h"
 #include "controls/DeviceServices.h"
-#include "shell/Resources.h"
 #include "controls/ThemeColours.h"
+#include "shell/Resources.h"
 
 #include <algorithm>
 

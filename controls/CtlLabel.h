@@ -13,8 +13,8 @@
 // The base of the animation, the link label, the soft-key button and the view parts'
 // picture button, and the text and icon children of the skinned buttons. UI thread only.
 
-#include "shell/Bitmap.h"
 #include "controls/Control.h"
+#include "shell/Bitmap.h"
 
 #include <string>
 

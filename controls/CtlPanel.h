@@ -7,8 +7,8 @@
 // enabled state follows theirs: enabled while at least one child is not explicitly
 // disabled (a child disabled through an ancestor counts as enabled here). UI thread only.
 
-#include "shell/BackgroundPainter.h"
 #include "controls/Control.h"
+#include "shell/BackgroundPainter.h"
 
 class CtlPanel : public CControl {
 public:

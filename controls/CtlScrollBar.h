@@ -6,8 +6,8 @@
 // of the track's middle. A range, content length or thumb travel of zero shows a full page
 // at position 0 rather than dividing by it. A bar takes no focus. UI thread only.
 
-#include "shell/Bitmap.h"
 #include "controls/Control.h"
+#include "shell/Bitmap.h"
 
 class CtlScrollBar : public CControl {
 public:

@@ -1,9 +1,9 @@
 #include "controls/CtlSoftKeyButton.h"
 
 #include "controls/AppUi.h"
-#include "shell/Resources.h"
-#include "layouts/ScreenLayouts.h"
 #include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
+#include "shell/Resources.h"
 
 CtlSoftKeyButton::~CtlSoftKeyButton()
 {

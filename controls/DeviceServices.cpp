@@ -1,15 +1,15 @@
 #include "controls/DeviceServices.h"
 
+#include "controls/AppUi.h"
+#include "layouts/ScreenLayouts.h"
+#include "platform/core/text.h"
 #include "platform/device/feedback.h"
 #include "platform/device/power.h"
 #include "platform/storage/registry.h"
 #include "platform/windows/shell.h"
-#include "platform/core/text.h"
 #include "platform/windows/window.h"
-#include "controls/AppUi.h"
 #include "shell/Graphics.h"
 #include "shell/Resources.h"
-#include "layouts/ScreenLayouts.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // painting goes. Plain functions over the application shell and the platform; UI thread
 // only. Those that need the shell fail an assertion without one (source "AppUi").
 
-#include "platform/gdi/gdi.h"
 #include "platform/core/wintypes.h"
+#include "platform/gdi/gdi.h"
 
 // Rotation and screen.
 // The display orientation in degrees: 90, 180 or 270, else 0.

@@ -7,9 +7,9 @@
 #include "framework/KyDevice.h"
 #include "framework/KyServices.h"
 #include "framework/KyTrace.h"
+#include "platform/core/text.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
-#include "platform/core/text.h"
 #include "platform/windows/window.h"
 
 #include <algorithm>

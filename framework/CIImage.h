@@ -11,9 +11,9 @@
 // whose decode failed draws nothing and tries again at its next draw.
 
 #include "framework/RCObject.h"
-#include "platform/gdi/imaging.h"
 #include "platform/core/types.h"
 #include "platform/core/wintypes.h"
+#include "platform/gdi/imaging.h"
 
 #include <string>
 

@@ -10,8 +10,8 @@
 #include "framework/KyMetrics.h"
 #include "framework/KyServices.h"
 #include "framework/KyTrace.h"
-#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel.h"
 #include "platform/windows/window.h"
 
 #include <iterator>

@@ -1,7 +1,7 @@
 #include "framework/CKyFont.h"
 
-#include "platform/gdi/gdi.h"
 #include "platform/core/text.h"
+#include "platform/gdi/gdi.h"
 
 #include <iterator>
 

@@ -1,9 +1,9 @@
 #include "framework/KyTrace.h"
 
 #include "framework/FrameworkTesting.h"
-#include "platform/storage/files.h"
-#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel.h"
+#include "platform/storage/files.h"
 
 #include <cstdarg>
 #include <iterator>

@@ -4,10 +4,10 @@
 #include "net/Connection.h"
 #include "net/TelephonyRecord.h"
 #include "net/UTF8.h"
-#include "platform/storage/registry.h"
-#include "platform/device/telephony.h"
 #include "platform/core/text.h"
+#include "platform/device/telephony.h"
 #include "platform/net/urls.h"
+#include "platform/storage/registry.h"
 
 #include <algorithm>
 #include <atomic>

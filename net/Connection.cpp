@@ -1,8 +1,8 @@
 #include "net/Connection.h"
 
+#include "platform/core/text.h"
 #include "platform/net/connmgr.h"
 #include "platform/storage/registry.h"
-#include "platform/core/text.h"
 #include "shell/basetypes.h"
 #include "shell/wrappers.h"
 

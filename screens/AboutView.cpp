@@ -1,9 +1,9 @@
 #include "screens/AboutView.h"
 
 #include "layouts/LayoutNotation.h"
+#include "layouts/ScreenLayouts.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/SoftKeyDefinitions.h"
-#include "layouts/ScreenLayouts.h"
 
 namespace {
 

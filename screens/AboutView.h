@@ -7,9 +7,9 @@
 // so the sections stack below the caption without overlapping at any width. It is
 // registered like every view, though nothing in the program opens it. UI thread only.
 
-#include "screens/CaptionBinder.h"
 #include "controls/CtlScrollPanel.h"
 #include "controls/View.h"
+#include "screens/CaptionBinder.h"
 
 class CAboutView : public CAppView {
 public:

@@ -1,10 +1,10 @@
 #include "screens/AppLanguageView.h"
 
 #include "catalogue/VirekoStrings.h"
-#include "screens/BuildOrDelete.h"
-#include "service/AppModel.h"
 #include "controls/History.h"
 #include "layouts/ScreenLayouts.h"
+#include "screens/BuildOrDelete.h"
+#include "service/AppModel.h"
 
 #include <algorithm>
 

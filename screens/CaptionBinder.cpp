@@ -1,8 +1,8 @@
 #include "screens/CaptionBinder.h"
 
-#include "shell/AppActions.h"
-#include "layouts/ScreenLayouts.h"
 #include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
+#include "shell/AppActions.h"
 
 #include <memory>
 

@@ -8,10 +8,10 @@
 // keys, and react to the pen and keys. The back button runs the application's
 // GoBackOrCancelSearch (shell/AppActions.h). UI thread only.
 
-#include "screens/BackButton.h"
 #include "controls/ControlHolder.h"
 #include "controls/CtlAdvButton.h"
 #include "controls/CtlButton.h"
+#include "screens/BackButton.h"
 
 class CCaptionBinder : public CControlHolder {
 public:

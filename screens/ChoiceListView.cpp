@@ -1,7 +1,7 @@
 #include "screens/ChoiceListView.h"
 
-#include "screens/SoftKeyDefinitions.h"
 #include "controls/ThemeColours.h"
+#include "screens/SoftKeyDefinitions.h"
 
 CChoiceListView::~CChoiceListView()
 {

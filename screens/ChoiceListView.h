@@ -5,10 +5,10 @@
 // keep their elements when the root tree is rebuilt; only the frame is declared again at
 // each binding. Vertical drags on a row scroll the list. UI thread only.
 
-#include "screens/CaptionBinder.h"
-#include "screens/ChoiceRowHolder.h"
 #include "controls/CtlScrollPanel.h"
 #include "controls/View.h"
+#include "screens/CaptionBinder.h"
+#include "screens/ChoiceRowHolder.h"
 
 #include <functional>
 #include <vector>

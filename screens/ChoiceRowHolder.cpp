@@ -1,9 +1,9 @@
 #include "screens/ChoiceRowHolder.h"
 
+#include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 #include "screens/HolderMetrics.h"
 #include "screens/HolderSkins.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
 
 void CChoiceRowHolder::Create(CControl* pParent)
 {

@@ -1,11 +1,11 @@
 #include "screens/DetailsFooter.h"
 
+#include "controls/DeviceServices.h"
+#include "controls/ThemeColours.h"
 #include "layouts/LayoutNotation.h"
 #include "screens/DetailsPage.h"
 #include "service/AppModel.h"
-#include "controls/DeviceServices.h"
 #include "shell/Graphics.h"
-#include "controls/ThemeColours.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "screens/DetailsIcons.h"
 
-#include "screens/IconRowHolder.h"
 #include "controls/ThemeColours.h"
+#include "screens/IconRowHolder.h"
 
 namespace {
 

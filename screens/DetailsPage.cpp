@@ -1,12 +1,12 @@
 #include "screens/DetailsPage.h"
 
+#include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 #include "screens/CaptionBinder.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
 #include "service/ReplyReader.h"
 #include "shell/AppServices.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "screens/DetailsView.h"
 
+#include "layouts/ScreenLayouts.h"
 #include "screens/DetailsPage.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
-#include "layouts/ScreenLayouts.h"
 
 CtlPanel* CDetailsView::BuildFrame(CControl* pParent, const std::u16string& title, bool bBoldTrackName)
 {

@@ -6,13 +6,13 @@
 // shown; the album picture and the footer's measured texts after each layout that follows
 // a size change (LayoutFooter). UI thread only.
 
+#include "controls/CtlScrollPanel.h"
+#include "controls/View.h"
 #include "screens/CaptionBinder.h"
 #include "screens/DetailsFooter.h"
 #include "screens/DetailsLinks.h"
 #include "screens/TrackBlock.h"
-#include "controls/CtlScrollPanel.h"
 #include "shell/Events.h"
-#include "controls/View.h"
 
 #include <string>
 

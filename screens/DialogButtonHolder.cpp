@@ -1,7 +1,7 @@
 #include "screens/DialogButtonHolder.h"
 
-#include "screens/HolderSkins.h"
 #include "layouts/ScreenLayouts.h"
+#include "screens/HolderSkins.h"
 
 void CDialogButtonHolder::Build(CControl* pParent, uint32_t nPressedColor, uint32_t nNormalColor)
 {

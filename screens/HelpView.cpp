@@ -1,12 +1,12 @@
 #include "screens/HelpView.h"
 
+#include "controls/DeviceServices.h"
+#include "controls/ThemeColours.h"
 #include "layouts/LayoutNotation.h"
+#include "layouts/ScreenLayouts.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/SoftKeyDefinitions.h"
-#include "controls/DeviceServices.h"
 #include "shell/Resources.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
 
 namespace {
 

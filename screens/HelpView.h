@@ -6,9 +6,9 @@
 // spacers under the rows are moved below the taller of icon and text, so the next row
 // always starts below both. Nothing here listens to a channel. UI thread only.
 
-#include "screens/CaptionBinder.h"
 #include "controls/CtlScrollPanel.h"
 #include "controls/View.h"
+#include "screens/CaptionBinder.h"
 
 #include <string>
 

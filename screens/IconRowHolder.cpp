@@ -1,8 +1,8 @@
 #include "screens/IconRowHolder.h"
 
-#include "screens/HolderSkins.h"
-#include "layouts/ScreenLayouts.h"
 #include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
+#include "screens/HolderSkins.h"
 
 CIconButton* CIconRowHolder::CreateRowButton(CControl* pParent)
 {

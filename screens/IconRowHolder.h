@@ -4,9 +4,9 @@
 // The icon has three pictures: normal, pressed (while the button shows its pressed look)
 // and disabled. UI thread only.
 
-#include "screens/IconButton.h"
 #include "controls/ControlHolder.h"
 #include "controls/CtlLabel.h"
+#include "screens/IconButton.h"
 
 class CIconRowHolder : public CControlHolder {
 public:

@@ -1,8 +1,8 @@
 #include "screens/LanguageSelectorHolder.h"
 
-#include "screens/HolderSkins.h"
-#include "layouts/ScreenLayouts.h"
 #include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
+#include "screens/HolderSkins.h"
 
 void CLanguageSelectorHolder::Create(CControl* pParent)
 {

@@ -1,7 +1,7 @@
 #include "screens/LinkRowHolder.h"
 
-#include "screens/HolderMetrics.h"
 #include "layouts/ScreenLayouts.h"
+#include "screens/HolderMetrics.h"
 
 void CLinkRowHolder::Create(CControl* pParent)
 {

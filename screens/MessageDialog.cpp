@@ -1,12 +1,12 @@
 #include "screens/MessageDialog.h"
 
-#include "layouts/RootWindowLayout.h"
-#include "service/AppModel.h"
 #include "controls/AppUi.h"
 #include "controls/DeviceServices.h"
-#include "shell/Resources.h"
-#include "layouts/ScreenLayouts.h"
 #include "controls/ThemeColours.h"
+#include "layouts/RootWindowLayout.h"
+#include "layouts/ScreenLayouts.h"
+#include "service/AppModel.h"
+#include "shell/Resources.h"
 
 #include <algorithm>
 #include <memory>

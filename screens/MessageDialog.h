@@ -13,9 +13,9 @@
 // the view area) and lays the root out again; the band keeps it until the next root.
 // The dialog blocks the soft keys while it is open. UI thread only.
 
+#include "controls/CtlLabel.h"
 #include "screens/DialogButtonHolder.h"
 #include "screens/ModalDialog.h"
-#include "controls/CtlLabel.h"
 #include "shell/Events.h"
 
 class CAppUi;

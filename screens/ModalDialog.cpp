@@ -1,12 +1,12 @@
 #include "screens/ModalDialog.h"
 
-#include "screens/OptionMenuDialog.h"
-#include "shell/AppServices.h"
 #include "controls/AppUi.h"
 #include "controls/DeviceServices.h"
-#include "shell/Resources.h"
-#include "layouts/ScreenLayouts.h"
 #include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
+#include "screens/OptionMenuDialog.h"
+#include "shell/AppServices.h"
+#include "shell/Resources.h"
 
 CModalDialog::CModalDialog()
 {

@@ -12,8 +12,8 @@
 // layout the application invokes the relayout callback, which binds the dialog to its
 // element again: a root without it is a panic (VirekoModalDialogs 90). UI thread only.
 
-#include "shell/Bitmap.h"
 #include "controls/CtlPanel.h"
+#include "shell/Bitmap.h"
 
 #include <string>
 

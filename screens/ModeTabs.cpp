@@ -1,7 +1,7 @@
 #include "screens/ModeTabs.h"
 
-#include "layouts/ScreenLayouts.h"
 #include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "screens/NetworkView.h"
 
+#include "controls/History.h"
+#include "layouts/ScreenLayouts.h"
 #include "net/Connection.h"
 #include "platform/net/connmgr.h"
 #include "screens/BuildOrDelete.h"
 #include "service/Settings.h"
 #include "shell/AppServices.h"
-#include "controls/History.h"
-#include "layouts/ScreenLayouts.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "screens/OptionMenuDialog.h"
 
 #include "controls/AppUi.h"
+#include "layouts/ScreenLayouts.h"
 #include "shell/FrameworkBridge.h"
 #include "shell/Resources.h"
-#include "layouts/ScreenLayouts.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "screens/PopupDialog.h"
 
+#include "controls/AppUi.h"
+#include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 #include "screens/OptionMenuDialog.h"
 #include "shell/AppServices.h"
-#include "controls/AppUi.h"
 #include "shell/Resources.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
 
 #include <memory>
 

@@ -6,8 +6,8 @@
 // menu's options popup (for the option menu) or, when told, the popup itself; keys go on
 // to the parent. Its soft keys run the two actions it was given. UI thread only.
 
-#include "screens/ModalDialog.h"
 #include "controls/CtlLabel.h"
+#include "screens/ModalDialog.h"
 #include "shell/layout.h"
 
 class CPopupDialog : public CModalDialog {

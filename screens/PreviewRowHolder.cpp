@@ -1,8 +1,8 @@
 #include "screens/PreviewRowHolder.h"
 
+#include "layouts/ScreenLayouts.h"
 #include "screens/HolderMetrics.h"
 #include "screens/TrackRowHolder.h"
-#include "layouts/ScreenLayouts.h"
 
 void CPreviewRowHolder::Build(CControl* pParent, bool bTwoLines)
 {

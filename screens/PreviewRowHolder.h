@@ -3,8 +3,8 @@
 // two-line form, a second line), the play icon on the right and the preview's progress bar
 // (hidden until a preview plays). Pressing the row anywhere shows the pressed icon.
 
-#include "screens/IconRowHolder.h"
 #include "controls/CtlScrollBar.h"
+#include "screens/IconRowHolder.h"
 
 class CPreviewRowHolder : public CIconRowHolder {
 public:

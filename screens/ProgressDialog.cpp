@@ -1,8 +1,8 @@
 #include "screens/ProgressDialog.h"
 
-#include "shell/Resources.h"
-#include "layouts/ScreenLayouts.h"
 #include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
+#include "shell/Resources.h"
 
 #include <algorithm>
 #include <memory>

@@ -4,9 +4,9 @@
 // hidden for as long as it exists and takes no focus. Its buttons, soft keys, message
 // and deletion are the message dialog's. UI thread only.
 
+#include "controls/CtlScrollBar.h"
 #include "screens/MessageDialog.h"
 #include "shell/BusyGuard.h"
-#include "controls/CtlScrollBar.h"
 
 class CProgressDialog : public CMessageDialog {
 public:

@@ -1,6 +1,11 @@
 #include "screens/RecorderView.h"
 
 #include "audio/Recorder.h"
+#include "controls/AppUi.h"
+#include "controls/DeviceServices.h"
+#include "controls/History.h"
+#include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/ModeTabs.h"
 #include "screens/SoftKeyDefinitions.h"
@@ -8,11 +13,6 @@
 #include "service/ServiceHost.h"
 #include "service/Settings.h"
 #include "shell/AppServices.h"
-#include "controls/AppUi.h"
-#include "controls/DeviceServices.h"
-#include "controls/History.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
 
 #include <algorithm>
 #include <cstdio>

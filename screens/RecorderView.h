@@ -8,14 +8,14 @@
 // back the idle look. The recorder's progress is read under its lock; its states arrive
 // on the recorder-status channel. UI thread only.
 
-#include "screens/CaptionBinder.h"
-#include "screens/RecordButtonHolder.h"
-#include "screens/ScaledPicture.h"
 #include "controls/CtlButton.h"
 #include "controls/CtlLabel.h"
 #include "controls/CtlScrollBar.h"
-#include "shell/Events.h"
 #include "controls/View.h"
+#include "screens/CaptionBinder.h"
+#include "screens/RecordButtonHolder.h"
+#include "screens/ScaledPicture.h"
+#include "shell/Events.h"
 
 #include <string>
 

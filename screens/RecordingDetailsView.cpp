@@ -1,5 +1,9 @@
 #include "screens/RecordingDetailsView.h"
 
+#include "controls/AppUi.h"
+#include "controls/History.h"
+#include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 #include "platform/core/text.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/DetailsPage.h"
@@ -7,11 +11,7 @@
 #include "service/HTTPUserModel.h"
 #include "service/ServiceHost.h"
 #include "shell/AppServices.h"
-#include "controls/AppUi.h"
-#include "controls/History.h"
 #include "shell/Resources.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 // a deferred message. The preview rows follow the preview player's state and the tick.
 // UI thread only.
 
+#include "controls/CtlButton.h"
 #include "screens/DetailsIcons.h"
 #include "screens/DetailsView.h"
 #include "screens/PreviewRowHolder.h"
-#include "controls/CtlButton.h"
 
 class CRecordingDetailsView : public CDetailsView {
 public:

@@ -1,12 +1,12 @@
 #include "screens/ResultsView.h"
 
+#include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
 #include "service/ReplyReader.h"
 #include "shell/AppServices.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 // model each time it is shown. Its layout binding (LayoutViewFrame: the title bar on #114,
 // the list on #69) also serves the recordings and playlist views. UI thread only.
 
+#include "controls/View.h"
 #include "screens/CaptionBinder.h"
 #include "screens/TrackListPanel.h"
-#include "controls/View.h"
 
 class CResultsView : public CAppView {
 public:

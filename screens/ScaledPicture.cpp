@@ -1,9 +1,9 @@
 #include "screens/ScaledPicture.h"
 
-#include "layouts/LayoutNotation.h"
 #include "controls/DeviceServices.h"
-#include "shell/Resources.h"
 #include "controls/ThemeColours.h"
+#include "layouts/LayoutNotation.h"
+#include "shell/Resources.h"
 
 using namespace LayoutNotation;
 

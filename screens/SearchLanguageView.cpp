@@ -1,8 +1,8 @@
 #include "screens/SearchLanguageView.h"
 
+#include "layouts/ScreenLayouts.h"
 #include "screens/BuildOrDelete.h"
 #include "service/AppModel.h"
-#include "layouts/ScreenLayouts.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "screens/SearchingView.h"
 
+#include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/ModeTabs.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
 
 namespace {
 

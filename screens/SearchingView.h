@@ -5,13 +5,13 @@
 // replaces it with the results (4), a server message (16), or goes back home after a
 // failure; its back soft key returns home as well. UI thread only.
 
-#include "screens/CaptionBinder.h"
-#include "screens/PopupDialog.h"
-#include "screens/ScaledPicture.h"
 #include "controls/CtlAnimation.h"
 #include "controls/CtlButton.h"
 #include "controls/CtlLabel.h"
 #include "controls/View.h"
+#include "screens/CaptionBinder.h"
+#include "screens/PopupDialog.h"
+#include "screens/ScaledPicture.h"
 
 class CSearchingView : public CAppView {
 public:

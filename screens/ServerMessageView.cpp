@@ -1,14 +1,14 @@
 #include "screens/ServerMessageView.h"
 
+#include "controls/AppUi.h"
+#include "controls/DeviceServices.h"
+#include "controls/History.h"
+#include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
 #include "shell/AppServices.h"
-#include "controls/AppUi.h"
-#include "controls/DeviceServices.h"
-#include "controls/History.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 // beside the view, under the view's parent, and goes with the view. While the page is
 // shown the busy animation stays hidden. UI thread only.
 
+#include "controls/View.h"
 #include "screens/CaptionBinder.h"
 #include "shell/BusyGuard.h"
 #include "shell/Events.h"
-#include "controls/View.h"
 
 #include <string>
 

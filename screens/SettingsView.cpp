@@ -1,16 +1,16 @@
 #include "screens/SettingsView.h"
 
 #include "catalogue/VirekoStrings.h"
+#include "controls/AppUi.h"
+#include "controls/DeviceServices.h"
+#include "controls/History.h"
+#include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "service/AppModel.h"
 #include "service/ServiceHost.h"
 #include "shell/AppServices.h"
-#include "controls/AppUi.h"
-#include "controls/DeviceServices.h"
-#include "controls/History.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
 
 #include <algorithm>
 

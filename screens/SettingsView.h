@@ -8,10 +8,10 @@
 // from the language list builds it afresh, so the selector shows the new language.
 // UI thread only.
 
+#include "controls/View.h"
 #include "screens/CaptionBinder.h"
 #include "screens/LanguageSelectorHolder.h"
 #include "screens/UpdateButtonHolder.h"
-#include "controls/View.h"
 
 // The text margin of the two headings: (int)(S x 15 x 0.00125) for S the longer side of
 // the application window, reckoned in double precision (15 on an 800-pixel screen).

@@ -1,14 +1,14 @@
 #include "screens/TermsView.h"
 
+#include "controls/DeviceServices.h"
+#include "controls/ThemeColours.h"
 #include "layouts/LayoutNotation.h"
+#include "layouts/ScreenLayouts.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "service/Settings.h"
 #include "shell/AppServices.h"
-#include "controls/DeviceServices.h"
 #include "shell/Resources.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
 
 #include <algorithm>
 

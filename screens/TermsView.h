@@ -7,10 +7,10 @@
 // heights and places given again, and the panel laid out once more. While the view is up
 // the main menu's terms entry is off. UI thread only.
 
-#include "screens/CaptionBinder.h"
 #include "controls/CtlLinkLabel.h"
 #include "controls/CtlScrollPanel.h"
 #include "controls/View.h"
+#include "screens/CaptionBinder.h"
 
 // The terms texts' font size: the screen's shorter side x 30 / 480, in whole pixels (30 on
 // a 480 by 800 screen, 15 on 240 by 320).

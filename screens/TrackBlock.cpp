@@ -1,8 +1,8 @@
 #include "screens/TrackBlock.h"
 
+#include "controls/ThemeColours.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
-#include "controls/ThemeColours.h"
 
 int32_t GetAlbumPlaceholderImage() { return GetThemeIndex() == 1 ? 326 : 189; }
 

@@ -1,12 +1,12 @@
 #include "screens/TrackDetailsView.h"
 
+#include "layouts/ScreenLayouts.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/DetailsIcons.h"
 #include "screens/DetailsPage.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
 #include "shell/AppServices.h"
-#include "layouts/ScreenLayouts.h"
 
 namespace {
 

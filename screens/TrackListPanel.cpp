@@ -1,5 +1,9 @@
 #include "screens/TrackListPanel.h"
 
+#include "controls/AppUi.h"
+#include "controls/History.h"
+#include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/CaptionBinder.h"
 #include "service/AppModel.h"
@@ -7,10 +11,6 @@
 #include "service/ReplyReader.h"
 #include "service/ServiceHost.h"
 #include "shell/AppServices.h"
-#include "controls/AppUi.h"
-#include "controls/History.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
 
 #include <algorithm>
 

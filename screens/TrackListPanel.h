@@ -18,10 +18,10 @@
 // It hears the player-state channel (the preview's look follows GetPreviewState) and the
 // tick (the playing row's bar). UI thread only.
 
-#include "screens/TrackRowHolder.h"
 #include "controls/CtlLabel.h"
 #include "controls/CtlPanel.h"
 #include "controls/CtlScrollPanel.h"
+#include "screens/TrackRowHolder.h"
 #include "shell/Events.h"
 
 #include <string>

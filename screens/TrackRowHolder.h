@@ -4,10 +4,10 @@
 // skin and content trees (LayoutTrackRowSkin, LayoutTrackRow) and the children their
 // texts; the holder makes the children and places them by content id (18 to 21).
 
-#include "screens/BackButton.h"
 #include "controls/ControlHolder.h"
 #include "controls/CtlAdvButton.h"
 #include "controls/CtlScrollBar.h"
+#include "screens/BackButton.h"
 
 class CTrackRowHolder : public CControlHolder {
 public:

@@ -1,8 +1,8 @@
 #include "screens/UpdateButtonHolder.h"
 
-#include "screens/HolderSkins.h"
-#include "layouts/ScreenLayouts.h"
 #include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
+#include "screens/HolderSkins.h"
 
 void CUpdateButtonHolder::Create(CControl* pParent)
 {

@@ -2,8 +2,8 @@
 // The settings view's check-for-update button: its text centred on one line, in the
 // theme's background colour (black), over one stretched picture.
 
-#include "screens/LabelHolder.h"
 #include "controls/CtlAdvButton.h"
+#include "screens/LabelHolder.h"
 
 class CUpdateButtonHolder : public CLabelHolder {
 public:

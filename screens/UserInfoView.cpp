@@ -1,14 +1,14 @@
 #include "screens/UserInfoView.h"
 
+#include "controls/ThemeColours.h"
 #include "layouts/LayoutNotation.h"
+#include "layouts/ScreenLayouts.h"
 #include "screens/BuildOrDelete.h"
 #include "screens/DetailsPage.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "screens/TrackBlock.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
 
 #include <algorithm>
 

@@ -7,11 +7,11 @@
 // measured after the first layout, after each size change and after each information
 // reply (LayoutTexts). UI thread only.
 
-#include "screens/CaptionBinder.h"
 #include "controls/CtlLabel.h"
 #include "controls/CtlScrollPanel.h"
-#include "shell/Events.h"
 #include "controls/View.h"
+#include "screens/CaptionBinder.h"
+#include "shell/Events.h"
 
 class CUserInfoView : public CAppView {
 public:

@@ -5,9 +5,9 @@
 // writes the title ("<user>'s recordings (<total>)") and opens a tapped entry in the track
 // details (view 14). The views ask for nothing themselves. UI thread only.
 
+#include "controls/View.h"
 #include "screens/CaptionBinder.h"
 #include "screens/TrackListPanel.h"
-#include "controls/View.h"
 
 class CUserListView : public CAppView {
 public:

@@ -1,7 +1,7 @@
 #include "service/PackageSignature.h"
 
-#include "platform/storage/files.h"
 #include "platform/kernel/kernel.h"
+#include "platform/storage/files.h"
 
 #include <sodium.h>
 

@@ -1,9 +1,9 @@
 #include "service/Settings.h"
 
 #include "net/Connection.h"
+#include "platform/core/text.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
-#include "platform/core/text.h"
 
 #include <atomic>
 #include <vector>

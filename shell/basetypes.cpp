@@ -1,7 +1,7 @@
 #include "shell/basetypes.h"
 
-#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel.h"
 
 #include <cstdarg>
 

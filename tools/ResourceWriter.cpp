@@ -1,8 +1,8 @@
 #include "tools/ResourceWriter.h"
 
+#include "platform/core/text.h"
 #include "platform/storage/resource_format.h"
 #include "platform/storage/resources.h"
-#include "platform/core/text.h"
 
 #include <cstdio>
 #include <cstring>

@@ -11,9 +11,9 @@
 #include "framework/CKyPanel.h"
 #include "framework/CKyPicture.h"
 #include "framework/KyServices.h"
-#include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/storage/resources.h"
 #include "platform/windows/window.h"
 
 #include <benchmark/benchmark.h>

@@ -12,9 +12,9 @@
 #include "framework/COptionsPopup.h"
 #include "framework/COptionsPopupHost.h"
 #include "framework/KyServices.h"
+#include "platform/core/testing.h"
 #include "platform/gdi/gdi.h"
 #include "platform/storage/resources.h"
-#include "platform/core/testing.h"
 #include "platform/windows/window.h"
 
 #include <benchmark/benchmark.h>

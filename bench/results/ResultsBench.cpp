@@ -5,14 +5,14 @@
 // own pictures, strings and fonts, headless, on a device of its own. Reports frames per
 // second; the goal is 120 frames a second on one core.
 
+#include "app/VirekoAppUi.h"
 #include "bench/support/FrameTiming.h"
-#include "platform/storage/resources.h"
+#include "controls/DeviceServices.h"
 #include "platform/core/testing.h"
+#include "platform/storage/resources.h"
 #include "screens/ResultsView.h"
 #include "service/AppModel.h"
 #include "service/ReplyReader.h"
-#include "controls/DeviceServices.h"
-#include "app/VirekoAppUi.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // memory context, a plain full-screen window, the test clock whose sleeps only move it on,
 // the measure of one frame, and a headless main.
 
-#include "platform/gdi/gdi.h"
 #include "platform/core/testing.h"
+#include "platform/gdi/gdi.h"
 #include "platform/windows/window.h"
 
 #include <benchmark/benchmark.h>

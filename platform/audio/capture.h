@@ -3,8 +3,8 @@
 // capture backends: the file microphone and SDL2's capture devices. Inside the platform
 // layer only.
 
-#include "platform/kernel/kernel.h"
 #include "platform/audio/wave.h"
+#include "platform/kernel/kernel.h"
 
 #include <functional>
 #include <memory>

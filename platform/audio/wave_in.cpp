@@ -7,9 +7,9 @@
 
 #include "platform/audio/capture.h"
 #include "platform/core/settings.h"
-#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -6,9 +6,9 @@
 
 #include "platform/audio/wave_out_backend.h"
 #include "platform/core/settings.h"
-#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel.h"
 
 #include <atomic>
 #include <chrono>

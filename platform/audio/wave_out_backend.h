@@ -3,8 +3,8 @@
 // keeps the queue of headers and the notices; a backend only takes bytes and tells how
 // far playback has come. The driver calls a backend under its device lock only.
 
-#include "platform/core/types.h"
 #include "platform/audio/wave.h"
+#include "platform/core/types.h"
 
 #include <memory>
 #include <string>

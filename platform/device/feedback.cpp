@@ -1,11 +1,11 @@
 #include "platform/device/feedback.h"
 
-#include "platform/device/sound_backend.h"
-#include "platform/windows/display_internal.h"
-#include "platform/storage/files.h"
-#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/device/sound_backend.h"
+#include "platform/kernel/kernel.h"
+#include "platform/storage/files.h"
+#include "platform/windows/display_internal.h"
 
 #include <filesystem>
 #include <mutex>

@@ -6,11 +6,11 @@
 // the window exists, to bring it to the foreground or to show it. Peers of another user
 // are refused.
 
-#include "platform/windows/display_backend.h"
 #include "platform/core/settings.h"
-#include "platform/windows/display_internal.h"
-#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel.h"
+#include "platform/windows/display_backend.h"
+#include "platform/windows/display_internal.h"
 #include "platform/windows/window_internal.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
 #include "platform/device/power.h"
 
-#include "platform/kernel/kernel.h"
-#include "platform/kernel/kernel_objects.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/kernel_objects.h"
 
 #include <mutex>
 #include <vector>

@@ -1,8 +1,8 @@
 // Hooks of the handset simulations that the real window's shortcuts trigger.
 
 #include "platform/device/simulation.h"
-#include "platform/kernel/kernel.h"
 #include "platform/device/telephony.h"
+#include "platform/kernel/kernel.h"
 #include "platform/windows/window_internal.h"
 
 #include <map>

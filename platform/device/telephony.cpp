@@ -5,8 +5,8 @@
 #include "platform/device/telephony.h"
 
 #include "platform/core/settings.h"
-#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel.h"
 #include "platform/windows/window.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 // Advances are whole pixels, as the handset measures text. The test font replaces all of
 // this with fixed metrics (platform/core/testing.h).
 
-#include "platform/gdi/gdi_internal.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/gdi/gdi_internal.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

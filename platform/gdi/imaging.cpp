@@ -3,9 +3,9 @@
 
 #include "platform/gdi/imaging.h"
 
-#include "platform/storage/files.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "platform/storage/files.h"
 
 #include <png.h>
 

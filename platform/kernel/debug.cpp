@@ -1,6 +1,6 @@
-#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel.h"
 
 #include <cstdarg>
 #include <cstdio>

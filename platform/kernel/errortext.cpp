@@ -1,7 +1,7 @@
 // The system's texts of error codes and result codes (FormatMessageW).
 
-#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel.h"
 
 #include <cstring>
 #include <string>

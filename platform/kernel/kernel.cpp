@@ -1,7 +1,7 @@
 #include "platform/kernel/kernel.h"
 
-#include "platform/kernel/kernel_objects.h"
 #include "platform/core/testing.h"
+#include "platform/kernel/kernel_objects.h"
 
 #include <array>
 #include <atomic>

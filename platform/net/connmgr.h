@@ -7,8 +7,8 @@
 // VIREKO_NETWORK_PROXY ("host:port") is the proxy that the provider reports (none when
 // unset). Tests script the rest through the test API below.
 
-#include "platform/kernel/kernel.h"
 #include "platform/core/wintypes.h"
+#include "platform/kernel/kernel.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "platform/net/urls.h"
 
-#include "platform/kernel/kernel.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel.h"
 
 #include <string_view>
 

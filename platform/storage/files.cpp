@@ -1,8 +1,8 @@
 #include "platform/storage/files.h"
 
 #include "platform/core/settings.h"
-#include "platform/kernel/kernel_objects.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel_objects.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "platform/storage/hive.h"
 
-#include "platform/storage/registry.h"
 #include "platform/core/text.h"
+#include "platform/storage/registry.h"
 
 #include <cerrno>
 #include <cstdio>

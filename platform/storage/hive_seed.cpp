@@ -2,10 +2,10 @@
 // program reads, and the settings its installation writes. The one place for them.
 
 #include "platform/core/settings.h"
-#include "platform/storage/hive.h"
-#include "platform/kernel/kernel.h"
-#include "platform/storage/registry.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel.h"
+#include "platform/storage/hive.h"
+#include "platform/storage/registry.h"
 
 #include <cctype>
 

@@ -1,9 +1,9 @@
 #include "platform/storage/registry.h"
 
 #include "platform/core/settings.h"
-#include "platform/storage/hive.h"
-#include "platform/kernel/kernel_objects.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel_objects.h"
+#include "platform/storage/hive.h"
 
 #include <cerrno>
 #include <cstring>

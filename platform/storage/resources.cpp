@@ -1,9 +1,9 @@
 #include "platform/storage/resources.h"
 
 #include "platform/core/settings.h"
+#include "platform/core/text.h"
 #include "platform/kernel/kernel.h"
 #include "platform/storage/resource_format.h"
-#include "platform/core/text.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,11 +3,11 @@
 
 #include "platform/windows/display_internal.h"
 
-#include "platform/windows/display_backend.h"
 #include "platform/core/settings.h"
-#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel.h"
+#include "platform/windows/display_backend.h"
 #include "platform/windows/window_internal.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 // Inside the platform layer: the screen (its surface, size and orientation) and the
 // display backend that shows it.
 
-#include "platform/gdi/surface.h"
 #include "platform/core/wintypes.h"
+#include "platform/gdi/surface.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 // Message boxes: always logged; with the real window shown and answered by the user,
 // headless answered at once.
 
-#include "platform/windows/display_internal.h"
-#include "platform/gdi/gdi.h"
-#include "platform/windows/input_internal.h"
-#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
+#include "platform/windows/display_internal.h"
+#include "platform/windows/input_internal.h"
 #include "platform/windows/window_internal.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 // Update regions, paint and window device contexts, and the default window procedure.
 
-#include "platform/windows/display_internal.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdi_surface.h"
 #include "platform/kernel/kernel.h"
+#include "platform/windows/display_internal.h"
 #include "platform/windows/shell_internal.h"
-#include "platform/core/testing.h"
-#include "platform/core/text.h"
 #include "platform/windows/window_internal.h"
 
 #include <atomic>

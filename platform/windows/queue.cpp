@@ -1,9 +1,9 @@
 // Per-thread message queues: posting from any thread, sending across threads, retrieval
 // with filters, synthesised WM_PAINT and WM_TIMER, quit, translation and dispatch.
 
-#include "platform/windows/display_internal.h"
-#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
+#include "platform/kernel/kernel.h"
+#include "platform/windows/display_internal.h"
 #include "platform/windows/window_internal.h"
 
 #include <algorithm>

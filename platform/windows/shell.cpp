@@ -4,14 +4,14 @@
 #include "platform/windows/shell.h"
 
 #include "platform/core/settings.h"
-#include "platform/windows/display_internal.h"
-#include "platform/storage/files.h"
-#include "platform/gdi/gdi.h"
-#include "platform/kernel/kernel.h"
-#include "platform/storage/resources.h"
-#include "platform/windows/shell_internal.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
+#include "platform/storage/files.h"
+#include "platform/storage/resources.h"
+#include "platform/windows/display_internal.h"
+#include "platform/windows/shell_internal.h"
 #include "platform/windows/window_internal.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 
 #include "platform/windows/window.h"
 
-#include "platform/windows/display_internal.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/kernel.h"
+#include "platform/windows/display_internal.h"
 #include "platform/windows/window_internal.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 // The window manager's side of the test API.
 
+#include "platform/core/testing.h"
+#include "platform/gdi/gdi_surface.h"
 #include "platform/windows/display_backend.h"
 #include "platform/windows/display_internal.h"
-#include "platform/gdi/gdi_surface.h"
 #include "platform/windows/input_internal.h"
 #include "platform/windows/shell_internal.h"
-#include "platform/core/testing.h"
 #include "platform/windows/window_internal.h"
 
 #include <cstring>

@@ -2,8 +2,8 @@
 // busy lock, shown on the UI thread by the busy message, and a message that cannot outlive
 // the animation at shutdown.
 
-#include "shell/BusyGuard.h"
 #include "controls/CtlAnimation.h"
+#include "shell/BusyGuard.h"
 #include "tests/support/VirekoAppTesting.h"
 
 #include <gtest/gtest.h>

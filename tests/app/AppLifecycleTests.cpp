@@ -3,11 +3,11 @@
 // start that fails at any step shuts down what it made and nothing else, with exit code 1.
 
 #include "audio/AudioBuffer.h"
+#include "controls/CtlSoftKeyButton.h"
 #include "net/ClientIdentity.h"
 #include "platform/device/telephony.h"
 #include "service/HTTPUserModel.h"
 #include "service/Settings.h"
-#include "controls/CtlSoftKeyButton.h"
 #include "shell/Resources.h"
 #include "tests/support/VirekoAppTesting.h"
 

@@ -2,10 +2,10 @@
 // desktop's opener (a fake xdg-open on PATH here, which writes down the arguments it got),
 // and the real window's shortcuts reach the slide keyboard and the network.
 
+#include "controls/DeviceServices.h"
 #include "platform/device/simulation.h"
 #include "platform/net/connmgr.h"
 #include "platform/storage/registry.h"
-#include "controls/DeviceServices.h"
 #include "tests/support/FakeOpener.h"
 #include "tests/support/VirekoAppTesting.h"
 

@@ -3,8 +3,8 @@
 // and the real streamed player cut halfway.
 
 #include "audio/SoundCore.h"
-#include "platform/core/testing.h"
 #include "platform/audio/wave.h"
+#include "platform/core/testing.h"
 #include "screens/OptionMenuDialog.h"
 #include "service/HTTPUserModel.h"
 #include "service/StorageFolder.h"

@@ -2,10 +2,10 @@
 // their labels and actions, the pair of the views' layer on the menu bar, the enabled
 // states, Back, the soft keys' touch feedback and F4.
 
+#include "controls/CtlSoftKeyButton.h"
 #include "platform/windows/shell.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "service/HTTPUserModel.h"
-#include "controls/CtlSoftKeyButton.h"
 #include "shell/Resources.h"
 #include "tests/support/Raised.h"
 #include "tests/support/VirekoAppTesting.h"

@@ -4,8 +4,8 @@
 #include "app/Navigation.h"
 
 #include "service/HTTPUserModel.h"
-#include "tests/service/ServiceHostDouble.h"
 #include "tests/controls/AppShellTesting.h"
+#include "tests/service/ServiceHostDouble.h"
 
 using namespace appshell;
 

@@ -2,8 +2,8 @@
 
 #include "platform/backends/file/wav_file.h"
 #include "platform/core/settings.h"
-#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
+#include "platform/kernel/kernel.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "audio/MP3HTTPFile.h"
 
 #include "net/HTTPFileSink.h"
-#include "platform/storage/files.h"
-#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
+#include "platform/kernel/kernel.h"
+#include "platform/storage/files.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>

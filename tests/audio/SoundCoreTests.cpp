@@ -2,8 +2,8 @@
 
 #include "audio/AudioBuffer.h"
 #include "platform/core/settings.h"
-#include "platform/device/power.h"
 #include "platform/core/testing.h"
+#include "platform/device/power.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/TestAppUi.h"
 

@@ -4,9 +4,9 @@
 
 #include "catalogue/VirekoImages.h"
 #include "platform/core/settings.h"
+#include "platform/core/testing.h"
 #include "platform/kernel/kernel.h"
 #include "platform/storage/resources.h"
-#include "platform/core/testing.h"
 #include "tests/catalogue/ImageTable.h"
 #include "tests/support/ModuleImage.h"
 #include "tests/support/Peers.h"

@@ -5,12 +5,12 @@
 // "create 4", "bind 4", "shown 4", "hidden 4", "delete 4"; the application's key events
 // are kept apart.
 
-#include "platform/core/settings.h"
-#include "platform/storage/resources.h"
-#include "platform/core/testing.h"
 #include "controls/AppUi.h"
 #include "controls/DeviceServices.h"
 #include "layouts/ScreenLayouts.h"
+#include "platform/core/settings.h"
+#include "platform/core/testing.h"
+#include "platform/storage/resources.h"
 #include "tests/controls/ControlTesting.h"
 #include "tests/support/TempDevice.h"
 

@@ -9,8 +9,8 @@
 #include "controls/CtlLinkLabel.h"
 #include "controls/CtlScrollPanel.h"
 #include "controls/CtlSoftKeyButton.h"
-#include "layouts/ScreenLayouts.h"
 #include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 #include "tests/controls/GalleryTesting.h"
 
 using namespace toolkittest;

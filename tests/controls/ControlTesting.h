@@ -2,11 +2,11 @@
 // A shell with a real (headless) main window for the control tests, and a control that
 // records what reaches it and paints itself in one colour.
 
+#include "controls/AppUi.h"
+#include "controls/Control.h"
 #include "platform/core/settings.h"
 #include "platform/core/testing.h"
 #include "platform/windows/window.h"
-#include "controls/AppUi.h"
-#include "controls/Control.h"
 #include "shell/Resources.h"
 #include "tests/support/TempDevice.h"
 

@@ -4,9 +4,9 @@
 
 #include "controls/CtlAdvButton.h"
 
-#include "layouts/LayoutNotation.h"
 #include "controls/ControlHolder.h"
 #include "controls/CtlPanel.h"
+#include "layouts/LayoutNotation.h"
 #include "tests/controls/ToolkitTesting.h"
 #include "tests/support/Raised.h"
 

@@ -6,8 +6,8 @@
 
 #include "controls/CtlButton.h"
 
-#include "layouts/LayoutNotation.h"
 #include "controls/CtlPanel.h"
+#include "layouts/LayoutNotation.h"
 #include "tests/controls/ToolkitTesting.h"
 #include "tests/support/Raised.h"
 

@@ -4,13 +4,13 @@
 // 100 ms tick fired by hand, the touch feedback played read back as kinds, and the screen
 // saved as PNG for a look.
 
-#include "platform/device/feedback.h"
-#include "shell/Bitmap.h"
 #include "controls/CtlPanel.h"
 #include "controls/DeviceServices.h"
+#include "controls/SkinSet.h"
+#include "platform/device/feedback.h"
+#include "shell/Bitmap.h"
 #include "shell/Events.h"
 #include "shell/Resources.h"
-#include "controls/SkinSet.h"
 #include "tests/controls/ControlTesting.h"
 
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // Fuzz bytes as a module file: written to the temporary folder, loaded by its absolute
 // path as a module beside the program would be, and removed again. Null when refused.
 
-#include "platform/storage/resources.h"
 #include "platform/core/text.h"
+#include "platform/storage/resources.h"
 
 #include <cstdint>
 #include <cstdio>

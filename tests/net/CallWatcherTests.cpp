@@ -3,10 +3,10 @@
 
 #include "net/CallWatcher.h"
 #include "platform/core/settings.h"
-#include "platform/device/simulation.h"
-#include "platform/kernel/kernel.h"
-#include "platform/device/telephony.h"
 #include "platform/core/testing.h"
+#include "platform/device/simulation.h"
+#include "platform/device/telephony.h"
+#include "platform/kernel/kernel.h"
 #include "tests/support/Raised.h"
 #include "tests/support/TestAppUi.h"
 

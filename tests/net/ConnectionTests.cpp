@@ -1,9 +1,9 @@
 #include "net/Connection.h"
 
-#include "platform/net/connmgr.h"
-#include "platform/storage/registry.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/net/connmgr.h"
+#include "platform/storage/registry.h"
 #include "tests/net/HTTPCoreFixture.h"
 #include "tests/support/TempDevice.h"
 #include "tests/support/WorkerWaits.h"

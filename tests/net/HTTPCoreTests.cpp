@@ -3,8 +3,8 @@
 #include "tests/support/WorkerWaits.h"
 
 #include "net/HTTPMemorySink.h"
-#include "platform/storage/registry.h"
 #include "platform/net/urls.h"
+#include "platform/storage/registry.h"
 
 #include <atomic>
 #include <thread>

@@ -1,6 +1,6 @@
-#include "platform/net/connmgr.h"
 #include "platform/core/settings.h"
 #include "platform/core/testing.h"
+#include "platform/net/connmgr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/gdi/gdi.h"
 #include "platform/device/simulation.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "tests/platform/WindowTestSupport.h"
 #include "tests/support/Process.h"

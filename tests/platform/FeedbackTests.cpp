@@ -3,8 +3,8 @@
 
 #include "platform/device/feedback.h"
 
-#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
+#include "platform/kernel/kernel.h"
 #include "tests/support/TempDevice.h"
 #include "tests/support/VibrationRecord.h"
 

@@ -1,6 +1,6 @@
 #include "platform/core/settings.h"
-#include "platform/storage/files.h"
 #include "platform/core/text.h"
+#include "platform/storage/files.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>

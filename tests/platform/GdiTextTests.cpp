@@ -3,10 +3,10 @@
 // advances E / 2, a line is E + E / 4 high, and a visible character inks the box from the
 // top of the line to the baseline (E), one pixel narrower than its advance.
 
-#include "platform/gdi/gdi.h"
-#include "platform/gdi/gdi_surface.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_surface.h"
 #include "tests/platform/DibFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "platform/core/testing.h"
 #include "platform/storage/hive.h"
 #include "platform/storage/registry.h"
-#include "platform/core/testing.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // by hand, RGB565 bitmaps, streams over local memory, and hostile data.
 
 #include "platform/core/settings.h"
-#include "platform/storage/files.h"
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/imaging.h"
 #include "platform/kernel/kernel.h"
+#include "platform/storage/files.h"
 #include "platform/storage/resources.h"
-#include "platform/core/testing.h"
-#include "platform/core/text.h"
 #include "tests/catalogue/ImageTable.h"
 #include "tests/platform/DibFixture.h"
 #include "tests/support/ModuleImage.h"

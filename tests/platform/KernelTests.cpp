@@ -1,5 +1,5 @@
-#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
+#include "platform/kernel/kernel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // a sleep that moves the test clock on, and the screen density.
 
 #include "platform/core/settings.h"
-#include "platform/gdi/gdi.h"
-#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
 #include "platform/windows/window.h"
 
 #include <gtest/gtest.h>

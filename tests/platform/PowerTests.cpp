@@ -1,7 +1,7 @@
 #include "platform/device/power.h"
 
-#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
+#include "platform/kernel/kernel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "platform/core/settings.h"
-#include "platform/storage/hive.h"
-#include "platform/storage/registry.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/storage/hive.h"
+#include "platform/storage/registry.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>

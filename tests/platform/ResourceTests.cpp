@@ -1,8 +1,8 @@
 #include "platform/core/settings.h"
-#include "platform/kernel/kernel.h"
-#include "platform/storage/resources.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/kernel/kernel.h"
+#include "platform/storage/resources.h"
 #include "tests/support/ModuleImage.h"
 #include "tests/support/Peers.h"
 

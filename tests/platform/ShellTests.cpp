@@ -1,7 +1,7 @@
+#include "platform/core/text.h"
 #include "platform/kernel/kernel.h"
 #include "platform/storage/resources.h"
 #include "platform/windows/shell.h"
-#include "platform/core/text.h"
 #include "tests/platform/WindowTestSupport.h"
 #include "tests/support/ModuleImage.h"
 #include "tests/support/Peers.h"

@@ -2,10 +2,10 @@
 // information records, new-call notices through the hidden window, and the device id.
 
 #include "platform/core/settings.h"
-#include "platform/device/simulation.h"
-#include "platform/kernel/kernel.h"
-#include "platform/device/telephony.h"
 #include "platform/core/testing.h"
+#include "platform/device/simulation.h"
+#include "platform/device/telephony.h"
+#include "platform/kernel/kernel.h"
 
 #include <gtest/gtest.h>
 

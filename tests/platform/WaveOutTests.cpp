@@ -1,8 +1,8 @@
 #include "platform/audio/wave.h"
 
 #include "platform/core/settings.h"
-#include "platform/kernel/kernel.h"
 #include "platform/core/testing.h"
+#include "platform/kernel/kernel.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>

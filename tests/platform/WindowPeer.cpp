@@ -12,11 +12,11 @@
 //                              "played 1" when the speaker started it (else "played 0"), then
 //                              waits until "quit" on its input
 
+#include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "platform/device/feedback.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
-#include "platform/core/testing.h"
-#include "platform/core/text.h"
 #include "platform/windows/window.h"
 
 #include <cstdio>

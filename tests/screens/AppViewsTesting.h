@@ -4,8 +4,8 @@
 // resources and language modules; a tap on a control by its place on the screen; the
 // pages saved as PNG for a look.
 
-#include "platform/core/testing.h"
 #include "controls/Control.h"
+#include "platform/core/testing.h"
 #include "tests/support/LayoutTesting.h"
 #include "tests/support/VirekoAppTesting.h"
 

@@ -2,12 +2,12 @@
 // it is open and after it goes, the full-view popup, the framed dialog's pieces (fetched
 // again after a rotation) and a dialog whose slot the new root lacks.
 
-#include "platform/core/testing.h"
-#include "screens/OptionMenuDialog.h"
 #include "controls/CtlSoftKeyButton.h"
 #include "controls/DeviceServices.h"
-#include "shell/Resources.h"
 #include "layouts/ScreenLayouts.h"
+#include "platform/core/testing.h"
+#include "screens/OptionMenuDialog.h"
+#include "shell/Resources.h"
 #include "tests/support/VirekoAppTesting.h"
 
 #include <gtest/gtest.h>

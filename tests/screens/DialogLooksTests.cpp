@@ -4,12 +4,12 @@
 // the checks here are what a person would see first: the frame's fill inside the dialog,
 // the band centred, the buttons inside the screen.
 
+#include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 #include "platform/core/testing.h"
 #include "screens/MessageDialog.h"
 #include "screens/ProgressDialog.h"
 #include "screens/SoftKeyDefinitions.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
 #include "tests/support/VirekoAppTesting.h"
 
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 #include "screens/UpdateButtonHolder.h"
 
 #include "controls/CtlPanel.h"
-#include "layouts/ScreenLayouts.h"
 #include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 #include "tests/screens/ScreensTesting.h"
 
 #include <functional>

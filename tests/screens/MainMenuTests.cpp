@@ -3,9 +3,9 @@
 // order and states, a choice run from the queue after the popup's work, the setters'
 // single rebuild, and what closes the popup.
 
+#include "layouts/ScreenLayouts.h"
 #include "screens/OptionMenuDialog.h"
 #include "shell/Resources.h"
-#include "layouts/ScreenLayouts.h"
 #include "tests/support/VirekoAppTesting.h"
 
 #include <gtest/gtest.h>

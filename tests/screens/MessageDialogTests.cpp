@@ -2,13 +2,13 @@
 // focus, the choice that runs once from the queue and deletes the dialog, an early delete,
 // the text that grows the band, the progress bar's share and the busy block.
 
+#include "controls/CtlAnimation.h"
+#include "layouts/ScreenLayouts.h"
 #include "platform/core/testing.h"
 #include "screens/MessageDialog.h"
 #include "screens/OptionMenuDialog.h"
 #include "screens/ProgressDialog.h"
-#include "controls/CtlAnimation.h"
 #include "shell/Resources.h"
-#include "layouts/ScreenLayouts.h"
 #include "tests/support/VirekoAppTesting.h"
 
 #include <gtest/gtest.h>

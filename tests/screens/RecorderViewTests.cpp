@@ -3,8 +3,8 @@
 // cancel's triggers, the arrows, the side picture in landscape and a start that leaves no
 // recorder. Expected values are the view's rules worked by hand.
 
-#include "service/Settings.h"
 #include "controls/DeviceServices.h"
+#include "service/Settings.h"
 #include "shell/Resources.h"
 #include "tests/screens/SearchScreensTesting.h"
 

@@ -3,12 +3,12 @@
 // the program quits with 0, an ordinary message going back to the view it interrupted,
 // and no busy animation while it is shown.
 
+#include "controls/CtlAnimation.h"
+#include "controls/History.h"
 #include "screens/ServerMessageView.h"
 #include "screens/TermsView.h"
 #include "service/ServerReply.h"
 #include "service/ServiceHost.h"
-#include "controls/CtlAnimation.h"
-#include "controls/History.h"
 #include "shell/Resources.h"
 #include "tests/screens/AppViewsTesting.h"
 #include "tests/support/FakeOpener.h"

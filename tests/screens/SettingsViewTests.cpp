@@ -6,6 +6,8 @@
 // second search-language pick before the first one's message ran.
 
 #include "catalogue/VirekoStrings.h"
+#include "controls/DeviceServices.h"
+#include "controls/History.h"
 #include "net/Connection.h"
 #include "net/HTTPWrapper.h"
 #include "platform/net/connmgr.h"
@@ -18,8 +20,6 @@
 #include "service/ServiceHost.h"
 #include "service/Settings.h"
 #include "service/UpdateChecker.h"
-#include "controls/DeviceServices.h"
-#include "controls/History.h"
 #include "tests/screens/AppViewsTesting.h"
 #include "tests/support/Peers.h"
 

@@ -3,6 +3,10 @@
 // at: set VIREKO_SCREENSHOT_DIR and each scene is saved there as a PNG. The checks here
 // only make sure that each part drew where it stands.
 
+#include "controls/CtlPanel.h"
+#include "controls/DeviceServices.h"
+#include "controls/ThemeColours.h"
+#include "layouts/ScreenLayouts.h"
 #include "screens/CaptionBinder.h"
 #include "screens/ChoiceRowHolder.h"
 #include "screens/DialogButtonHolder.h"
@@ -13,13 +17,9 @@
 #include "screens/ScaledPicture.h"
 #include "screens/TrackRowHolder.h"
 #include "screens/UpdateButtonHolder.h"
-#include "controls/CtlPanel.h"
-#include "controls/DeviceServices.h"
 #include "shell/Resources.h"
-#include "layouts/ScreenLayouts.h"
-#include "controls/ThemeColours.h"
-#include "tests/screens/ScreensTesting.h"
 #include "tests/controls/GalleryTesting.h"
+#include "tests/screens/ScreensTesting.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // the program's root window tree (text sizes, view area, overlays) that shows real views
 // through their factories, as the application does, with the strings the test gives.
 
-#include "layouts/ScreenLayouts.h"
 #include "controls/View.h"
+#include "layouts/ScreenLayouts.h"
 #include "tests/screens/ScreensTesting.h"
 #include "tests/support/LayoutTesting.h"
 

@@ -2,9 +2,9 @@
 
 #include "catalogue/VirekoStrings.h"
 #include "platform/core/settings.h"
-#include "platform/storage/registry.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/storage/registry.h"
 #include "platform/windows/window.h"
 #include "service/HTTPUserModel.h"
 #include "service/Settings.h"

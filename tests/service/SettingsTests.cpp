@@ -1,8 +1,8 @@
 #include "service/Settings.h"
 
 #include "net/Connection.h"
-#include "platform/net/connmgr.h"
 #include "platform/core/settings.h"
+#include "platform/net/connmgr.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
 #include "tests/support/TempDevice.h"

@@ -2,9 +2,9 @@
 #include "service/StorageFolder.h"
 
 #include "platform/core/settings.h"
-#include "platform/storage/files.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
+#include "platform/storage/files.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/kernel/kernel.h"
 #include "controls/AppUi.h"
+#include "platform/kernel/kernel.h"
 #include "shell/Events.h"
 #include "tests/support/Raised.h"
 #include "tests/support/TestAppUi.h"

@@ -1,9 +1,9 @@
 #include "shell/Resources.h"
 #include "tests/support/Raised.h"
 
+#include "platform/core/testing.h"
 #include "platform/kernel/kernel.h"
 #include "platform/storage/resources.h"
-#include "platform/core/testing.h"
 #include "shell/readpng2.h"
 #include "tests/shell/ImageTesting.h"
 #include "tests/support/ModuleImage.h"

@@ -2,9 +2,9 @@
 // The application shell for tests that have no main window: it counts wake-ups, can
 // signal an event that a test's UI thread waits on, and pumps the deferred queue.
 
-#include "platform/kernel/kernel.h"
-#include "platform/core/testing.h"
 #include "controls/AppUi.h"
+#include "platform/core/testing.h"
+#include "platform/kernel/kernel.h"
 
 #include <atomic>
 #include <chrono>

@@ -10,14 +10,14 @@
 // popup is replaced by the recording stand-in, or by a popup double that sets the shell's
 // shown byte (UsePopupDouble) so that the main menu can be looked at.
 
-#include "audio/SoundCore.h"
-#include "platform/core/settings.h"
-#include "platform/storage/resources.h"
-#include "platform/core/testing.h"
-#include "controls/DeviceServices.h"
-#include "shell/FrameworkBridge.h"
 #include "app/PlainView.h"
 #include "app/VirekoAppUi.h"
+#include "audio/SoundCore.h"
+#include "controls/DeviceServices.h"
+#include "platform/core/settings.h"
+#include "platform/core/testing.h"
+#include "platform/storage/resources.h"
+#include "shell/FrameworkBridge.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 
 #include "platform/device/simulation.h"
 #include "platform/gdi/gdi_internal.h"
-#include "platform/windows/input_internal.h"
 #include "platform/kernel/kernel.h"
+#include "platform/windows/input_internal.h"
 #include "platform/windows/window_internal.h"
 
 #include <atomic>

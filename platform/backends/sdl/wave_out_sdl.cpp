@@ -1,5 +1,5 @@
-#include "platform/backends/sdl/sdl_audio.h"
 #include "platform/audio/wave_out_backend.h"
+#include "platform/backends/sdl/sdl_audio.h"
 
 #include "platform/kernel/kernel.h"
 
