@@ -6,7 +6,7 @@
 // Colours are 0xAARRGGBB and all opaque. Any thread (the table is constant).
 //
 // The toolkit's own controls (labels, link labels, soft keys) take their defaults from
-// here, so the table lives with them in the shell rather than with the screens.
+// here, so the table lives with them in controls/ rather than with the screens.
 
 #include <cstdint>
 
