@@ -1,5 +1,7 @@
 #include "platform/core/settings.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -63,6 +65,26 @@ std::string ConfigRoot()
     if (auto root = Setting("CONFIG_ROOT"); root && !root->empty())
         return *root;
     return HomeFolder("XDG_CONFIG_HOME", ".config") + "/vireko";
+}
+
+std::optional<ScreenSize> ScreenSizeSetting()
+{
+    auto value = Setting("SCREEN_SIZE");
+    int w = 0, h = 0;
+    if (!value || std::sscanf(value->c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 4096 || h > 4096)
+        return std::nullopt;
+    return ScreenSize { w, h };
+}
+
+int ScreenDpiSetting()
+{
+    std::string value = SettingOr("SCREEN_DPI", "");
+    char* end = nullptr;
+    long dpi = std::strtol(value.c_str(), &end, 10);
+    if (!value.empty() && *end == 0 && dpi > 0 && dpi <= 2400)
+        return static_cast<int>(dpi);
+    ScreenSize const size = ScreenSizeSetting().value_or(ScreenSize {});
+    return std::max(1, 192 * std::min(size.nWidth, size.nHeight) / 480);
 }
 
 std::string ProgramDir()

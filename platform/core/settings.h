@@ -15,6 +15,18 @@ std::optional<std::string> Setting(std::string_view name);
 std::string SettingOr(std::string_view name, std::string_view fallback);
 bool SettingFlag(std::string_view name, bool fallback);
 
+// The handset's screen upright, VIREKO_SCREEN_SIZE as WIDTHxHEIGHT (16 to 4096 a side);
+// none when it is unset or not of that form (the screen is then 480 x 800).
+struct ScreenSize {
+    int nWidth { 480 };
+    int nHeight { 800 };
+};
+std::optional<ScreenSize> ScreenSizeSetting();
+// The screen's density in dots per inch: VIREKO_SCREEN_DPI (1 to 2400); else that of a
+// handset with this screen, 192 for a shorter side of 480 pixels and in proportion to it
+// (96 for the 240 x 320 screen), so that the sizes scaled by it keep to the screen.
+int ScreenDpiSetting();
+
 // Folder that stands for the handset's file system root ("\" maps here):
 // VIREKO_DEVICE_ROOT, else $XDG_DATA_HOME/vireko/device (~/.local/share/vireko/device).
 std::string DeviceRoot();

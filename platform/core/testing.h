@@ -64,7 +64,7 @@ int OpenWaveInCount();
 namespace platform::testing {
 
 // Drawing. The density every device context reports (LOGPIXELSX, LOGPIXELSY); 0 returns
-// to VIREKO_SCREEN_DPI (192 unless set).
+// to VIREKO_SCREEN_DPI (unset: that of a handset of the screen's size, 192 at 480 x 800).
 void SetDisplayDpi(int dpi);
 // While set, GetDC(nullptr) finds no screen context and returns null.
 void SetScreenContextUnavailable(bool bUnavailable);

@@ -45,10 +45,7 @@ int DisplayDpi()
 {
     if (int dpi = s_nDpi.load())
         return dpi;
-    std::string value = platform::device::SettingOr("SCREEN_DPI", "");
-    char* end = nullptr;
-    long dpi = std::strtol(value.c_str(), &end, 10);
-    return !value.empty() && *end == 0 && dpi > 0 && dpi <= 2400 ? static_cast<int>(dpi) : 192;
+    return platform::device::ScreenDpiSetting();
 }
 
 int BitsPerPixel(PixelFormat format)

@@ -10,7 +10,6 @@
 #include "platform/windows/display_backend.h"
 #include "platform/windows/window_internal.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -55,11 +54,9 @@ std::shared_ptr<Surface> MakeSurface(int width, int height)
 
 void ReadScreenSize(Screen& screen)
 {
-    auto size = device::Setting("SCREEN_SIZE");
-    int w = 0, h = 0;
-    if (size && std::sscanf(size->c_str(), "%dx%d", &w, &h) == 2 && w >= 16 && h >= 16 && w <= 4096 && h <= 4096) {
-        screen.m_nNaturalWidth = w;
-        screen.m_nNaturalHeight = h;
+    if (auto size = device::ScreenSizeSetting()) {
+        screen.m_nNaturalWidth = size->nWidth;
+        screen.m_nNaturalHeight = size->nHeight;
     }
 }
 

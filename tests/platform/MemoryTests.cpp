@@ -176,4 +176,29 @@ TEST(ScreenDensity, ComesFromTheSettingUnlessATestSetsItAndTheScreenContextCanBe
     ReleaseDC(nullptr, hdc);
 }
 
+// Without a density of its own the screen has that of a handset of its size: the QVGA
+// handsets have 96 dots per inch, the 480 x 800 ones 192.
+TEST(ScreenDensity, WithoutTheSettingFollowsTheScreensShorterSide)
+{
+    struct Case {
+        const char* pszSize;
+        const char* pszDpi;
+        int nExpected;
+    };
+    for (const Case& c : { Case { nullptr, nullptr, 192 }, Case { "480x800", nullptr, 192 }, Case { "800x480", nullptr, 192 },
+             Case { "240x320", nullptr, 96 }, Case { "320x240", nullptr, 96 }, Case { "600x600", nullptr, 240 },
+             Case { "big", nullptr, 192 }, Case { "240x320", "192", 192 }, Case { "240x320", "none", 96 } }) {
+        SCOPED_TRACE(std::string(c.pszSize ? c.pszSize : "unset") + " " + (c.pszDpi ? c.pszDpi : "unset"));
+        platform::testing::ClearDeviceSettings();
+        if (c.pszSize)
+            platform::testing::SetDeviceSetting("SCREEN_SIZE", std::string(c.pszSize));
+        if (c.pszDpi)
+            platform::testing::SetDeviceSetting("SCREEN_DPI", std::string(c.pszDpi));
+        HDC hdc = GetDC(nullptr);
+        EXPECT_EQ(GetDeviceCaps(hdc, LOGPIXELSX), c.nExpected);
+        ReleaseDC(nullptr, hdc);
+    }
+    platform::testing::ClearDeviceSettings();
+}
+
 } // namespace
