@@ -69,9 +69,8 @@ int CKyPicture::Draw(HDC hdc)
             stripTop += 20;
             stripBottom += 20;
         }
-        // The strips may end at the bottom edge; an empty remainder would start below it.
-        if (stripTop < bottom)
-            DrawImage(hdc, { m_rcDraw.left, stripTop, m_rcDraw.right, bottom });
+        // An empty remainder (the strips ended at the bottom edge) draws nothing.
+        DrawImage(hdc, { m_rcDraw.left, stripTop, m_rcDraw.right, bottom });
     }
     CKyControl::Draw(hdc);
     return 0;
