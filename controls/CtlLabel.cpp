@@ -219,13 +219,15 @@ void CtlLabel::OnTick()
         m_nMarqueeOffset = 0;
         return;
     }
-    int32_t const nClientWidth = RectWidth(GetClientRect());
-    if (m_nContentKind == CONTENT_TEXT && m_nMeasuredWidth > nClientWidth && m_bMarqueeEnabled) {
+    // Against the box the text is drawn into: a text between the inner and the client
+    // width would otherwise be cut at the margin and never move.
+    int32_t const nInnerWidth = RectWidth(GetInnerRect());
+    if (m_nContentKind == CONTENT_TEXT && m_nMeasuredWidth > nInnerWidth && m_bMarqueeEnabled) {
         int32_t const nStep = std::max(1, AppWindowWidth() / 64);
         m_nMarqueeOffset += nStep;
         if (m_nMarqueeOffset <= 0)
             return;
-        int32_t const nPeriod = m_nMeasuredWidth + (nClientWidth - 2 * m_nHorizontalMargin) / 4;
+        int32_t const nPeriod = m_nMeasuredWidth + nInnerWidth / 4;
         if (m_nMarqueeOffset >= nPeriod)
             m_nMarqueeOffset = RestOffset();
         return;

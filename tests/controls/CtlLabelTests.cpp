@@ -112,6 +112,40 @@ TEST_F(Label, ANarrowOneLineTextLeavesTheTickAfterItsFirstPaintAndIsAligned)
     }
 }
 
+// With margins the text is drawn into the inner box, and that is the width that decides
+// whether it scrolls: a 200 px label with 20 px margins has a 160 px inner box.
+TEST_F(Label, WithMarginsATextWiderThanTheInnerBoxScrolls)
+{
+    struct Case {
+        const char16_t* pszText;
+        bool bScrolls;
+        int32_t nPeriod; // measured width + a quarter of the 160 px inner box; 0 when still
+    };
+    for (const Case& c : {
+             Case { u"ABCDEFGHIJ", false, 0 },                   // 100 px: fits the inner box
+             Case { u"ABCDEFGHIJABCDEFGH", true, 220 },          // 180 px: between inner box and label
+             Case { u"ABCDEFGHIJABCDEFGHIJABCDEFGHIJ", true, 340 } }) { // 300 px: wider than both
+        SCOPED_TRACE(c.nPeriod);
+        CtlLabel* pLabel = Make({ 0, 300, 200, 340 });
+        pLabel->SetFont({ 25, 0, 0, 0 });
+        pLabel->SetAlignment(TEXT_LINE_LEFT);
+        pLabel->SetMargins(20, 0);
+        pLabel->SetText(c.pszText);
+        Pump();
+        Ticks(12); // past the rest of -70 by 7 a tick
+        EXPECT_EQ(pLabel->IsTickSubscribed(), c.bScrolls);
+        EXPECT_EQ(pLabel->GetMarqueeOffset(), c.bScrolls ? 14 : 0);
+        if (c.bScrolls) {
+            Ticks((c.nPeriod - 14 + 6) / 7 - 1);
+            EXPECT_LT(pLabel->GetMarqueeOffset(), c.nPeriod);
+            Ticks(1);
+            EXPECT_EQ(pLabel->GetMarqueeOffset(), -70);
+        }
+        delete pLabel;
+        Pump();
+    }
+}
+
 TEST_F(Label, AutomaticFontSizeFollowsTheHeightLessTheMargins)
 {
     CtlLabel* pTall = Make({ 0, 0, 100, 40 });

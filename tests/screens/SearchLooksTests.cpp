@@ -1,7 +1,8 @@
 // What the search's screens look like with the program's own pictures, strings and fonts,
 // upright and turned: the home view at rest and recording, the searching view, and the
-// results with a preview playing. With VIREKO_SCREENSHOT_DIR set each screen is saved
-// there as a PNG (search-<size>-<state>.png) to be looked at.
+// results with a preview playing, and the German results' title button. With
+// VIREKO_SCREENSHOT_DIR set each screen is saved there as a PNG
+// (search-<size>-<state>.png) to be looked at.
 
 #include "shell/Resources.h"
 #include "tests/screens/SearchScreensTesting.h"
@@ -112,6 +113,48 @@ TEST_P(SearchLooks, TheHomeViewsWaveformFillsItsBoxInBothSkins)
         EXPECT_EQ(std::count(pixels.begin(), pixels.end(), uint16_t { 0xffff }), 0); // white in RGB 565
     }
 }
+
+// In German the results' title button reads "Sprache", wider than the box inside the
+// button's rim though narrower than the button: it must scroll, or it stands cut. Over a
+// few seconds the button's pixels change, in both skins.
+class GermanResultsLooks : public SearchLooks {
+protected:
+    void SetUp() override
+    {
+        pt::SetDeviceSetting("UI_LANGUAGE", std::string("0x0407"));
+        SearchLooks::SetUp();
+    }
+};
+
+TEST_P(GermanResultsLooks, TheTitleButtonScrollsInBothSkins)
+{
+    LoadResults(TrackListReply(PlayableRows(3), 3), 0);
+    for (int32_t nSkin : { 0, 1 }) {
+        SCOPED_TRACE(nSkin);
+        *GetThemeSetting() = nSkin;
+        UpdateImageOrientation();
+        ClearImageCaches();
+        App().RebuildView(EViewResults);
+        Pump();
+        auto* pResults = Current<CResultsView>();
+        ASSERT_NE(pResults, nullptr);
+        CtlButton* pButton = pResults->GetCaption()->GetRightButton();
+        ASSERT_TRUE(pButton->IsSelfVisible());
+        ASSERT_EQ(pButton->GetFirstText()->GetText(), u"Sprache");
+        Save("results-de-skin" + std::to_string(nSkin));
+        std::vector<uint16_t> const first = Pixels(pButton);
+        bool bChanged = false;
+        for (int i = 0; i < 30 && !bChanged; ++i) {
+            Tick();
+            bChanged = Pixels(pButton) != first;
+        }
+        Save("results-de-skin" + std::to_string(nSkin) + "-later");
+        EXPECT_TRUE(bChanged);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GermanResultsLooks, ::testing::Values("480x800", "800x480"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param[0] == '4' ? "Portrait" : "Landscape"); });
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SearchLooks, ::testing::Values("480x800", "800x480"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param[0] == '4' ? "Portrait" : "Landscape"); });
