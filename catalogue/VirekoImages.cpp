@@ -79,10 +79,21 @@ constexpr int16_t OPAQUE_IDS[] = { 6, 7, 8, 9, 14, 23, 32, 210, 251, 260, 269, 2
 
 constexpr int32_t LAST_IMAGE_ID = 389;
 
+// Ids of our own above the catalogue's: the focused looks of the buttons whose catalogue
+// pictures show no focus (controls/FocusLooks.h), one resource each, for every value of
+// property 0, drawn for the 480 x 800 screen and blended.
+constexpr TImageRun OWN_RUN = { 400, 464, 700 };
+
 bool IsEmptyId(int32_t nId) { return nId == 0 || nId == 225; }
+
+bool IsOwnId(int32_t nId) { return nId >= OWN_RUN.m_nFirstId && nId <= OWN_RUN.m_nLastId; }
 
 void ResourcesOf(int32_t nId, uint16_t& nFirst, uint16_t& nSecond)
 {
+    if (IsOwnId(nId)) {
+        nFirst = nSecond = static_cast<uint16_t>(OWN_RUN.m_nResource + (nId - OWN_RUN.m_nFirstId));
+        return;
+    }
     for (const TImagePair& pair : PAIRS)
         if (pair.m_nImageId == nId) {
             nFirst = pair.m_nFirst;
@@ -100,6 +111,11 @@ void ResourcesOf(int32_t nId, uint16_t& nFirst, uint16_t& nSecond)
 void ReferenceSizeOf(int32_t nId, uint32_t& nWidth, uint32_t& nHeight)
 {
     nWidth = nHeight = 0;
+    if (IsOwnId(nId)) {
+        nWidth = 480;
+        nHeight = 800;
+        return;
+    }
     for (const TReferenceSize& size : REFERENCE_SIZES)
         if (nId >= size.m_nFirstId && nId <= size.m_nLastId) {
             nWidth = size.m_nWidth;
@@ -153,7 +169,7 @@ int ImageLoadErrorCode(DWORD nLastError)
 
 CImageSourceBase* NewImageSource(int32_t nId)
 {
-    if (nId < 0 || (nId >= 1 && nId <= 3) || nId > LAST_IMAGE_ID)
+    if (nId < 0 || (nId >= 1 && nId <= 3) || (nId > LAST_IMAGE_ID && !IsOwnId(nId)))
         return nullptr;
     try {
         if (IsEmptyId(nId))
@@ -173,9 +189,13 @@ void RegisterImages()
     // One holder serves every id; at the end (or when the registry refuses an id) it lets
     // go, and the registry is the only owner of every source.
     CRefPtr<CImageSourceBase> holder;
-    for (int32_t nId = 0; nId <= LAST_IMAGE_ID; ++nId) {
+    auto Register = [&](int32_t nId) {
         holder = NewImageSource(nId);
         if (holder)
             RegisterImageSource(nId, holder.Get());
-    }
+    };
+    for (int32_t nId = 0; nId <= LAST_IMAGE_ID; ++nId)
+        Register(nId);
+    for (int32_t nId = OWN_RUN.m_nFirstId; nId <= OWN_RUN.m_nLastId; ++nId)
+        Register(nId);
 }

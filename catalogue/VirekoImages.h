@@ -1,6 +1,7 @@
 #pragma once
-// The image catalogue: one image source per application image id (0 and 4 to 389),
-// registered in the resource registry at start. A source names up to two PNG resources of
+// The image catalogue: one image source per application image id (0 and 4 to 389, and
+// 400 to 464 of our own: the buttons' focused looks), registered in the resource registry
+// at start. A source names up to two PNG resources of
 // the program (type RCDATA); the registry's property 0, which follows the skin variant and
 // the display's orientation, chooses between them each time the picture is loaded.
 
@@ -41,12 +42,13 @@ public:
 };
 
 // A new source (count 0) for the image id from the catalogue's table; null for an id that
-// has none (1 to 3, below 0, above 389). Error code 2 when it cannot be made.
+// has none (1 to 3, below 0, 390 to 399, above 464). Error code 2 when it cannot be made.
 CImageSourceBase* NewImageSource(int32_t nId);
 
-// Registers the 387 sources; run once by the application's initialisation right after
-// RegisterStrings. The registry's errors pass on (3 for an id registered already, 2 when a
-// source cannot be made or stored); the ids registered before stay registered.
+// Registers the 387 sources and the 65 of our own; run once by the application's
+// initialisation right after RegisterStrings. The registry's errors pass on (3 for an id
+// registered already, 2 when a source cannot be made or stored); the ids registered before
+// stay registered.
 void RegisterImages();
 
 // The error code of a failed PNG load for the platform's last error: 2 when memory ran out

@@ -328,11 +328,18 @@ BUTTON_SKINS = {
     'titlebutton-normal': (84, 66, 10, '#363c45', '#24282e', '#5c6470', 0.12, None, 0),
     'titlebutton-pressed-t0': (84, 66, 10, '#2897e6', BLUE, '#86cdf7', 0.2, None, 0),
     'titlebutton-pressed-t1': (84, 66, 10, '#a88e67', BRONZE_DARK, '#dccaa8', 0.2, None, 0),
-    'titlebutton-focused-t1': (84, 66, 10, '#363c45', '#24282e', '#5c6470', 0.12, GOLD, 2.5),
+    # Focused: the normal surface inside a rim of the theme's light that stands out 3:1
+    # and more from the normal look all round.
+    'titlebutton-focused-t0': (84, 66, 10, '#363c45', '#24282e', '#5c6470', 0.12, CYAN, 3.5),
+    'titlebutton-focused-t1': (84, 66, 10, '#363c45', '#24282e', '#5c6470', 0.12, GOLD, 3.5),
+    'record-focused-t0': (454, 120, 15, '#3b424b', '#22262c', '#050607', 0.2, CYAN, 4),
+    'record-focused-t1': (454, 120, 15, '#3b424b', '#22262c', '#050607', 0.2, GOLD, 4),
     'dialogbutton-normal': (195, 66, 14, '#f5f6f8', '#c6cbd2', '#7b828c', 0.6, None, 0),
     'dialogbutton-pressed-t0': (195, 66, 14, '#9be2fa', '#2ea2d8', '#15709c', 0.5, None, 0),
     'dialogbutton-pressed-t1': (195, 66, 14, '#f0e5d2', '#c2a479', '#7e6646', 0.5, None, 0),
     'dialogbutton-focused': (195, 66, 14, '#f5f6f8', '#c6cbd2', '#7b828c', 0.6, '#2b3138', 3),
+    'dialogbutton-focused-t0': (195, 66, 14, '#f5f6f8', '#c6cbd2', '#7b828c', 0.6, BLUE, 3.5),
+    'dialogbutton-focused-t1': (195, 66, 14, '#f5f6f8', '#c6cbd2', '#7b828c', 0.6, BRONZE_DARK, 3.5),
 }
 
 
@@ -382,6 +389,21 @@ def _selector_normal(doc, w, h):
 @skin('selector-pressed', 452, 62)
 def _selector_pressed(doc, w, h):
     _selector(doc, w, h, '#2e353e', '#232830', '#929ca8', INK)
+
+
+def _selector_focused(doc, w, h, rim):
+    _selector(doc, w, h, '#1c2026', '#131619', '#4b535e', rim)
+    doc.add(rect(2.25, 2.25, w - 4.5, h - 4.5, 22.5, fill='none', stroke=rim, stroke_width=3.5))
+
+
+@skin('selector-focused-t0', 452, 62)
+def _selector_focused_t0(doc, w, h):
+    _selector_focused(doc, w, h, CYAN)
+
+
+@skin('selector-focused-t1', 452, 62)
+def _selector_focused_t1(doc, w, h):
+    _selector_focused(doc, w, h, GOLD)
 
 
 def _menu_frame(doc, w, h, fill, rim, rim_w, outline, shadow_dy):
@@ -731,16 +753,19 @@ def _button_family(args, w, h):
     doc = Doc()
     style = {
         'flat-normal': ('#30363e', '#22262c', '#505863', None),
+        'flat-focused-t0': ('#30363e', '#22262c', '#505863', CYAN),
         'flat-focused-t1': ('#30363e', '#22262c', '#505863', GOLD),
         'flat-pressed-t0': ('#2897e6', BLUE, '#7cc6f5', None),
         'flat-pressed-t1': ('#c8aa7a', '#8c7050', '#5c4830', None),
         'update-normal': ('#f4f6f8', '#cbd0d6', '#868d96', None),
-        'update-focused-t1': ('#f4f6f8', '#cbd0d6', '#868d96', '#9a7f55'),
+        # The light button's rim is dark: deep blue or dark bronze.
+        'update-focused-t0': ('#f4f6f8', '#cbd0d6', '#868d96', BLUE),
+        'update-focused-t1': ('#f4f6f8', '#cbd0d6', '#868d96', BRONZE_DARK),
         'update-pressed-t0': ('#a0e3fa', '#36aadf', '#16709c', None),
     }[args[0]]
     a, b, outline, ring = style
     _button(doc, w, h, 10, a, b, outline, 0.35 if a.startswith('#f') or a.startswith('#a') else 0.12, ring=ring,
-            ring_w=2.5)
+            ring_w=3.5)
     return doc.svg(w, h)
 
 
@@ -751,6 +776,7 @@ def _back(args, w, h):
         'normal-t0': (INK, 0.45, None),
         'pressed-t0': ('#8fd2ff', 1.0, ('#1f95e6', BLUE)),
         'normal-t1': ('#c2a77b', 0.8, None),
+        'focused-t0': (CYAN, 1.0, ('#0f2a40', '#0a1c2c')),
         'focused-t1': (GOLD, 1.0, ('#3a3126', '#231d15')),
         'pressed-t1': ('#e2d1b0', 1.0, ('#a98f68', BRONZE_DARK)),
     }[args[0]]
@@ -758,8 +784,12 @@ def _back(args, w, h):
     cx, cy, r = w / 2, h / 2, min(w, h) / 2 - 5
     if disc:
         doc.add(circle(cx, cy, r, fill=doc.linear([(0, disc[0]), (1, disc[1])])))
-    doc.add(circle(cx, cy, r, fill='none', stroke=ring, stroke_opacity=ring_o,
-                   stroke_width=3 if args[0] == 'focused-t1' else 2))
+    if args[0].startswith('focused'):
+        # A broad ring of the theme's light just outside the normal one, so that it stands
+        # out 3:1 from the dark bar and from the normal ring alike.
+        doc.add(circle(cx, cy, r + 1.75, fill='none', stroke=ring, stroke_width=5))
+    else:
+        doc.add(circle(cx, cy, r, fill='none', stroke=ring, stroke_opacity=ring_o, stroke_width=2))
     doc.add(path('M%s,%s L%s,%s L%s,%s M%s,%s H%s' % tuple(_n(v) for v in (
         cx + 1, cy - 11, cx - 10, cy, cx + 1, cy + 11, cx - 9, cy, cx + 12)), fill='none', stroke=INK, stroke_width=4,
         stroke_linecap='round', stroke_linejoin='round'))

@@ -137,9 +137,9 @@ def compose(sheet, y0):
     s.rect(16, y, W, 75, '#000000')
     s.picture(216, 16, y, W, 75)
     s.picture(theme_ids(s, 218, 220), 16 + 12, y + 5, 68, 68)
-    s.picture(theme_ids(s, 219, 222), 16 + 92, y + 5, 68, 68)
+    s.picture(theme_ids(s, 400, 401), 16 + 92, y + 5, 68, 68)
     s.nine(theme_ids(s, range(283, 292), range(292, 301)), 16 + W - 12 - 84, y + 5, 84, 66, 10, 10)
-    s.nine(theme_ids(s, range(310, 319), range(301, 310)), 16 + W - 24 - 168, y + 5, 84, 66, 10, 10)
+    s.nine(theme_ids(s, range(402, 411), range(411, 420)), 16 + W - 24 - 168, y + 5, 84, 66, 10, 10)
     s.text(16 + W + 12, y + 40, 'pressed back, focused back; focused and pressed title button', 11)
     y += 85
     # Recorder: header, tabs, rule, texts, side picture, progress, record button.
@@ -186,8 +186,11 @@ def compose(sheet, y0):
     s.nine(range(256, 265), bx, y + rh + 12, rw, rh, 15, 15)
     s.picture(160, bx + 15, y + rh + 12 + (rh - 95) // 2, 115, 95)
     s.text(bx + rw + 8, y + rh + 12 + rh // 2, 'recording', 11)
+    s.nine(theme_ids(s, range(429, 438), range(438, 447)), bx, y + 2 * (rh + 12), rw, rh, 15, 15)
+    s.picture(245, bx + 15, y + 2 * (rh + 12) + (rh - 95) // 2, 115, 95)
+    s.text(bx + rw + 8, y + 2 * (rh + 12) + rh // 2, 'focused', 11)
     sk_h = 39 if s.landscape else 64
-    sky = y + 2 * rh + 36
+    sky = y + 3 * rh + 48
     s.picture(217, bx, sky, W // 2, sk_h)
     s.picture(217, bx + W // 2, sky, W // 2, sk_h)
     s.text(bx + 21, sky + sk_h // 2 + 7, 'Exit', 20, '#ffffff', weight='bold')
@@ -230,13 +233,18 @@ def compose(sheet, y0):
     s.text(16 + 227, y + 40, 'Check for update', 22, '#000000', 'middle')
     s.nine([None, None, None, None, theme_ids(s, 236, 215), None, None, None, None], 16 + 470, y, 454, 62, 0, 0)
     s.text(16 + 470 + 227, y + 40, 'pressed', 22, '#000000', 'middle')
+    s.nine([None, None, None, None, theme_ids(s, 426, 427), None, None, None, None], 16 + 940, y, 454, 62, 0, 0)
+    s.text(16 + 940 + 227, y + 40, 'focused', 22, '#000000', 'middle')
     y += 74
     s.nine([None, None, None, 228, 229, 230, None, None, None], 16, y, 452, 62, 26, 0)
     s.text(16 + 226, y + 40, 'English', 22, theme_ids(s, '#b0ffef', '#877152'), 'middle')
     s.nine([None, None, None, 231, 232, 233, None, None, None], 16 + 470, y, 452, 62, 26, 0)
     s.text(16 + 470 + 226, y + 40, 'English', 22, theme_ids(s, '#b0ffef', '#877152'), 'middle')
+    selector = theme_ids(s, 420, 423)
+    s.nine([None, None, None, selector, selector + 1, selector + 2, None, None, None], 16 + 940, y, 452, 62, 26, 0)
+    s.text(16 + 940 + 226, y + 40, 'English (focused)', 22, theme_ids(s, '#b0ffef', '#877152'), 'middle')
     y += 74
-    for k, centre in enumerate((212, theme_ids(s, 212, 213), theme_ids(s, 214, 215))):
+    for k, centre in enumerate((212, theme_ids(s, 428, 213), theme_ids(s, 214, 215))):
         s.picture(centre, 16 + k * 470, y, 454, 62)
         s.text(16 + k * 470 + 227, y + 40, ('Recordings (12)', 'Playlist', 'Profile')[k], 22, '#ffffff', 'middle')
     y += 78
@@ -254,7 +262,7 @@ def compose(sheet, y0):
     s.text(dx + 225, y + 170, 'Install it now?', 20, tcol, 'middle')
     normal = [348, 354, 351, 349, 355, 352, 347, 353, 350]
     pressed = theme_ids(s, [357, 363, 360, 358, 364, 361, 356, 362, 359], [366, 372, 369, 367, 373, 370, 365, 371, 368])
-    focused = theme_ids(s, [330, 335, 333, 331, 337, 334, 329, 336, 332], [339, 344, 342, 340, 346, 343, 338, 345, 341])
+    focused = theme_ids(s, range(447, 456), range(456, 465))
     by = y + dh - 108 + 21
     s.nine(normal, dx + 24, by, 195, 66, 14, 14)
     s.text(dx + 24 + 97, by + 41, 'Yes', 22, '#000000', 'middle')

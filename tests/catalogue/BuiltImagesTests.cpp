@@ -3,6 +3,7 @@
 // pngcheck, and has the form its use asks for.
 
 #include "catalogue/VirekoImages.h"
+#include "controls/FocusLooks.h"
 #include "platform/core/settings.h"
 #include "platform/core/testing.h"
 #include "platform/storage/resources.h"
@@ -63,10 +64,10 @@ protected:
 
 TEST_F(BuiltImages, EveryRowOfTheTableIsPackedAndDecodesAtItsSize)
 {
-    size_t rcdata = 0, iimage = 0;
+    size_t rcdata = 0, own = 0, iimage = 0;
     for (const Row& row : imagetable::Table()) {
         SCOPED_TRACE(row.type + " " + std::to_string(row.id) + " " + row.art);
-        (row.type == "RCDATA" ? rcdata : iimage)++;
+        (row.type != "RCDATA" ? iimage : row.id >= 700 ? own : rcdata)++;
         imagetable::Picture picture = Picture(row.type, row.id);
         ASSERT_TRUE(picture.ok);
         EXPECT_EQ(picture.width, row.width);
@@ -78,8 +79,10 @@ TEST_F(BuiltImages, EveryRowOfTheTableIsPackedAndDecodesAtItsSize)
             EXPECT_TRUE(picture.alphaChannel);
         }
     }
-    // 375 RCDATA pictures back the image ids; the framework loads 92 of type "IIMAGE".
+    // 375 RCDATA pictures back the catalogue's image ids and one from 700 on each of our own
+    // ids; the framework loads 92 of type "IIMAGE".
     EXPECT_EQ(rcdata, 375u);
+    EXPECT_EQ(own, static_cast<size_t>(LAST_OWN_IMAGE_ID - FIRST_OWN_IMAGE_ID + 1));
     EXPECT_EQ(iimage, 92u);
 }
 
@@ -105,10 +108,15 @@ TEST_F(BuiltImages, TheResourceFileHoldsNoOtherPicture)
 
 TEST_F(BuiltImages, EveryImageIdOfTheCatalogueHasItsPictures)
 {
-    // Ids 0 and 225 are empty; 240 is empty while property 0 is 0.
-    for (int image = 4; image <= 389; ++image) {
+    // Ids 0 and 225 are empty; 240 is empty while property 0 is 0. Our own ids take one
+    // resource of their own, from 700 on, whatever property 0 says.
+    std::vector<int> images = Range(4, 389);
+    for (int image = FIRST_OWN_IMAGE_ID; image <= LAST_OWN_IMAGE_ID; ++image)
+        images.push_back(image);
+    for (int image : images) {
         if (image == 225)
             continue;
+        bool const bOwn = image >= FIRST_OWN_IMAGE_ID;
         for (int property0 : { 0, 1 }) {
             if (image == 240 && property0 == 0) {
                 EXPECT_EQ(imagetable::ResourceOf(image, property0), 0);
@@ -116,8 +124,11 @@ TEST_F(BuiltImages, EveryImageIdOfTheCatalogueHasItsPictures)
             }
             SCOPED_TRACE("image " + std::to_string(image) + " property 0 = " + std::to_string(property0));
             int resource = imagetable::ResourceOf(image, property0);
-            ASSERT_GE(resource, 138);
-            ASSERT_LE(resource, 683);
+            ASSERT_GE(resource, bOwn ? 700 : 138);
+            ASSERT_LE(resource, bOwn ? 700 + LAST_OWN_IMAGE_ID - FIRST_OWN_IMAGE_ID : 683);
+            if (bOwn) {
+                EXPECT_EQ(resource, 700 + image - FIRST_OWN_IMAGE_ID);
+            }
             imagetable::Picture picture = Picture("RCDATA", resource);
             ASSERT_TRUE(picture.ok);
             if (imagetable::OpaqueImageIds().count(image)) {
@@ -138,7 +149,10 @@ TEST_F(BuiltImages, EveryImageIdDecodesThroughTheCatalogue)
     for (int property0 : { 0, 1 }) {
         SetResourceValue(0, property0);
         ClearImageCaches();
-        for (int image = 0; image <= 389; ++image) {
+        std::vector<int> images = Range(0, 389);
+        for (int image = FIRST_OWN_IMAGE_ID; image <= LAST_OWN_IMAGE_ID; ++image)
+            images.push_back(image);
+        for (int image : images) {
             if (image >= 1 && image <= 3)
                 continue;
             SCOPED_TRACE("image " + std::to_string(image) + " property 0 = " + std::to_string(property0));
@@ -290,6 +304,17 @@ TEST_F(BuiltImages, SkinCornersFitTheCornerSizesOfTheirLayouts)
         { "dialog frame", { 382, 383, 384, 385, 0, 386, 387, 388, 389 }, 65, 65 },
         { "language selector", { 0, 0, 0, 228, 229, 230, 0, 0, 0 }, 26, 0 },
         { "language selector", { 0, 0, 0, 231, 232, 233, 0, 0, 0 }, 26, 0 },
+        // Our own focused looks.
+        { "record button", Range(FOCUSED_RECORD_THEME0, FOCUSED_RECORD_THEME0 + 8), 15, 15 },
+        { "record button", Range(FOCUSED_RECORD_THEME1, FOCUSED_RECORD_THEME1 + 8), 15, 15 },
+        { "title bar button", Range(FOCUSED_TITLE_BUTTON_THEME0, FOCUSED_TITLE_BUTTON_THEME0 + 8), 10, 10 },
+        { "title bar button", Range(FOCUSED_TITLE_BUTTON_THEME1, FOCUSED_TITLE_BUTTON_THEME1 + 8), 10, 10 },
+        { "dialog button", Range(FOCUSED_DIALOG_BUTTON_THEME0, FOCUSED_DIALOG_BUTTON_THEME0 + 8), 14, 14 },
+        { "dialog button", Range(FOCUSED_DIALOG_BUTTON_THEME1, FOCUSED_DIALOG_BUTTON_THEME1 + 8), 14, 14 },
+        { "language selector",
+            { 0, 0, 0, FOCUSED_SELECTOR_THEME0, FOCUSED_SELECTOR_THEME0 + 1, FOCUSED_SELECTOR_THEME0 + 2, 0, 0, 0 }, 26, 0 },
+        { "language selector",
+            { 0, 0, 0, FOCUSED_SELECTOR_THEME1, FOCUSED_SELECTOR_THEME1 + 1, FOCUSED_SELECTOR_THEME1 + 2, 0, 0, 0 }, 26, 0 },
         { "track row", Range(10, 18), 0, 1 },
         { "track row", Range(19, 27), 0, 1 },
         { "track row", Range(28, 36), 0, 1 },

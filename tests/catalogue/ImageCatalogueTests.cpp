@@ -205,11 +205,27 @@ TEST_F(ImageCatalogue, LoadErrorsFollowTheLastError)
         EXPECT_EQ(ImageLoadErrorCode(c.lastError), c.code) << c.lastError;
 }
 
-TEST_F(ImageCatalogue, OnlyTheCataloguesIdsHaveSources)
+TEST_F(ImageCatalogue, OnlyTheCataloguesIdsAndOurOwnHaveSources)
 {
     Start();
-    for (int id : { -1, 1, 2, 3, 390, 1000 })
+    for (int id : { -1, 1, 2, 3, 390, 399, 465, 1000 })
         EXPECT_EQ(ErrorCodeOf([&] { Chosen(id); }), Env::ESysNotFound) << id;
+    // Our own ids (the focused looks) take one resource each, from 700 on, under either
+    // value of property 0, drawn for the 480 x 800 screen and blended.
+    for (int property0 : { 0, 1 }) {
+        SetResourceValue(0, property0);
+        ClearImageCaches();
+        for (int id = 400; id <= 464; ++id)
+            EXPECT_EQ(Chosen(id), 300 + id) << id;
+    }
+    for (int id : { 400, 464 }) {
+        CRefPtr<CImageSourceBase> holder(NewImageSource(id));
+        auto pSource = dynamic_cast<CImageSource*>(holder.Get());
+        ASSERT_NE(pSource, nullptr) << id;
+        EXPECT_EQ(pSource->GetReferenceWidth(), 480u);
+        EXPECT_EQ(pSource->GetReferenceHeight(), 800u);
+        EXPECT_EQ(pSource->GetAlpha(), 1);
+    }
     // Registering again fails at the first id and keeps every source.
     EXPECT_EQ(ErrorCodeOf([] { RegisterImages(); }), Env::ESysAlreadyExists);
     EXPECT_EQ(Chosen(4), 138);
