@@ -1,6 +1,7 @@
 #include "controls/CtlButton.h"
 
 #include "controls/DeviceServices.h"
+#include "controls/FocusLooks.h"
 #include "controls/ThemeColours.h"
 #include "layouts/ScreenLayouts.h"
 #include "shell/Resources.h"
@@ -200,8 +201,9 @@ void ApplyFlatButtonSkin(CtlButton* pButton)
 {
     uint32_t const nTheme = GetThemeIndex();
     FillBorder(pButton->SelectSkinSet1(), 0);
+    // Theme 0's focused centre (212) is its normal one: ours stands out.
     if (nTheme == 0 || nTheme == 1)
-        pButton->SetSkinCentre(nTheme == 0 ? 212 : 213);
+        pButton->SetSkinCentre(nTheme == 0 ? FOCUSED_FLAT_THEME0 : 213);
     FillBorder(pButton->SelectSkinSet2(), 0);
     pButton->SetSkinCentre(212);
     FillBorder(pButton->SelectSkinSet3(), 0);
@@ -212,9 +214,11 @@ void ApplyFlatButtonSkin(CtlButton* pButton)
 void ApplyTitleButtonSkin(CtlButton* pButton)
 {
     uint32_t const nTheme = GetThemeIndex();
+    // The focused sets 310 (theme 0) and 301 (theme 1, upright) show the normal skin: ours
+    // stand out in both orientations.
     pButton->SelectSkinSet1();
     if (nTheme == 0 || nTheme == 1)
-        pButton->SetSkinRange(nTheme == 0 ? 310 : 301);
+        pButton->SetSkinRange(nTheme == 0 ? FOCUSED_TITLE_BUTTON_THEME0 : FOCUSED_TITLE_BUTTON_THEME1);
     pButton->SelectSkinSet2()->SetSkinRange(310);
     pButton->SelectSkinSet3();
     if (nTheme == 0 || nTheme == 1)

@@ -28,7 +28,24 @@ void CtlLinkLabel::ApplyLook(bool bFocused)
     EnableMarquee(bFocused);
 }
 
-void CtlLinkLabel::OnFocus(bool bGained, CControl*, CControl*) { ApplyLook(bGained); }
+void CtlLinkLabel::OnFocus(bool bGained, CControl*, CControl*)
+{
+    ApplyLook(bGained);
+    Invalidate();
+}
+
+void CtlLinkLabel::Draw(CGraphics* pGraphics, const RECT& rc, const RECT& rcClip)
+{
+    CtlLabel::Draw(pGraphics, rc, rcClip);
+    if (!HasFocus())
+        return;
+    // Three pixels: the box is as high as the text, so the frame's bottom takes the
+    // underline's place.
+    pGraphics->SetFillColor(0, COLOR_MODE_NONE);
+    pGraphics->SetLineColor(GetFocusColour(), COLOR_MODE_SET);
+    for (int32_t i = 0; i < FOCUS_FRAME_WIDTH && 2 * i < RectWidth(rc) && 2 * i < RectHeight(rc); ++i)
+        pGraphics->DrawRectangle({ rc.left + i, rc.top + i, rc.right - i, rc.bottom - i });
+}
 
 bool CtlLinkLabel::OnInput(const InputEvent* pEvent)
 {

@@ -47,3 +47,4 @@ uint32_t GetSingModeTextColour(uint32_t nTheme) { return Pick({ 0xffffebb2, 0xff
 uint32_t GetGrabModeTextColour(uint32_t nTheme) { return Pick({ 0xffffd2bf, 0xffffd2bf }, nTheme); }
 uint32_t GetSearchingTextColour(uint32_t nTheme) { return Pick({ 0xffbfbfbf, 0xffbfbfbf }, nTheme); }
 uint32_t GetTitleTextColour(uint32_t nTheme) { return Pick({ 0xffffffff, 0xff877152 }, nTheme); }
+uint32_t GetFocusColour(uint32_t nTheme) { return Pick({ 0xff27d4fe, 0xffd3b27c }, nTheme); }

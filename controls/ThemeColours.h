@@ -34,6 +34,9 @@ uint32_t GetSingModeTextColour(uint32_t nTheme);
 uint32_t GetGrabModeTextColour(uint32_t nTheme);
 uint32_t GetSearchingTextColour(uint32_t nTheme);
 uint32_t GetTitleTextColour(uint32_t nTheme);
+// Our own role: the frame a focused control without a skin of its own draws (the link
+// label), in the light of the focused looks' pictures.
+uint32_t GetFocusColour(uint32_t nTheme);
 
 inline uint32_t GetBackgroundColour() { return GetBackgroundColour(GetThemeIndex()); }
 inline uint32_t GetTextColour() { return GetTextColour(GetThemeIndex()); }
@@ -54,3 +57,4 @@ inline uint32_t GetSingModeTextColour() { return GetSingModeTextColour(GetThemeI
 inline uint32_t GetGrabModeTextColour() { return GetGrabModeTextColour(GetThemeIndex()); }
 inline uint32_t GetSearchingTextColour() { return GetSearchingTextColour(GetThemeIndex()); }
 inline uint32_t GetTitleTextColour() { return GetTitleTextColour(GetThemeIndex()); }
+inline uint32_t GetFocusColour() { return GetFocusColour(GetThemeIndex()); }

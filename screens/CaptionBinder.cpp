@@ -1,5 +1,6 @@
 #include "screens/CaptionBinder.h"
 
+#include "controls/FocusLooks.h"
 #include "controls/ThemeColours.h"
 #include "layouts/ScreenLayouts.h"
 #include "shell/AppActions.h"
@@ -100,10 +101,11 @@ void BuildTitleBar(CCaptionBinder* pHolder, CControl* pParent, int32_t nTitleId)
     pBar->AddChild(pRight, 62);
 
     uint32_t const nTheme = GetThemeIndex();
+    // The focused pictures 219 and 222 are the normal ones (222 but in skin 1 turned).
     if (nTheme == 0)
-        pBack->SetImages(219, 219, 218);
+        pBack->SetImages(219, FOCUSED_BACK_THEME0, 218);
     else if (nTheme == 1)
-        pBack->SetImages(221, 222, 220);
+        pBack->SetImages(221, FOCUSED_BACK_THEME1, 220);
     pBack->SetClickHandler(CDelegate(nullptr, 0, &GoBack));
 
     pTitle->SetAlignment(TEXT_LINE_LEFT);

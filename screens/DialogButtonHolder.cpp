@@ -1,5 +1,6 @@
 #include "screens/DialogButtonHolder.h"
 
+#include "controls/FocusLooks.h"
 #include "layouts/ScreenLayouts.h"
 #include "screens/HolderSkins.h"
 
@@ -14,9 +15,12 @@ void CDialogButtonHolder::Build(CControl* pParent, uint32_t nPressedColor, uint3
     FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet3,
         { ByTheme(357, 366), ByTheme(363, 372), ByTheme(360, 369), ByTheme(358, 367), ByTheme(364, 373),
             ByTheme(361, 370), ByTheme(356, 365), ByTheme(362, 371), ByTheme(359, 368) });
-    FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet1,
-        { ByTheme(330, 339), ByTheme(335, 344), ByTheme(333, 342), ByTheme(331, 340), ByTheme(337, 346),
-            ByTheme(334, 343), ByTheme(329, 338), ByTheme(336, 345), ByTheme(332, 341) });
+    // The catalogue's focused sets (330 and 339 on) are the normal one but in skin 1 turned:
+    // ours have a dark rim of the theme's colour all round.
+    int32_t const nFocused = ByTheme(FOCUSED_DIALOG_BUTTON_THEME0, FOCUSED_DIALOG_BUTTON_THEME1);
+    pButton->SelectSkinSet1();
+    if (nFocused != -1)
+        pButton->SetSkinRange(nFocused);
     {
         CLayoutEdit edit = pButton->SkinLayoutHook();
         LayoutDialogButtonSkin(edit.GetRoot());

@@ -58,9 +58,11 @@ void CNetworkView::Build(CControl* pParent)
                 nCurrent = i;
     }
     m_nChecked = nCurrent;
+    // The ticked row takes the focus, as in the other lists: a list that opens with the focus
+    // nowhere leaves a keyboard user without a mark of where the keys act.
     Rows rows { &LayoutConnectionRows, 232, 4,
         [](CChoiceRowHolder* pRow, int32_t nRow) { SetChoiceRowTextId(pRow, ROWS[nRow].m_nTextId); }, nCurrent,
-        false };
+        true };
     BuildList(pParent, TITLE_NETWORK, rows);
 }
 

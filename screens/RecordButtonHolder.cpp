@@ -1,7 +1,9 @@
 #include "screens/RecordButtonHolder.h"
 
+#include "controls/FocusLooks.h"
 #include "controls/ThemeColours.h"
 #include "layouts/ScreenLayouts.h"
+#include "screens/HolderSkins.h"
 
 namespace {
 
@@ -62,7 +64,10 @@ void CRecordButtonHolder::ApplyLook(bool bRecording)
 {
     CtlAdvButton* pButton = GetButton();
     int32_t const nNormal = bRecording ? 256 : 265;
-    pButton->SelectSkinSet1()->SetSkinRange(nNormal);
+    // The catalogue's focused record button is its normal one: ours has a rim of the theme's
+    // light. While it records it is the only control, and it keeps the recording look.
+    int32_t const nFocused = ByTheme(FOCUSED_RECORD_THEME0, FOCUSED_RECORD_THEME1);
+    pButton->SelectSkinSet1()->SetSkinRange(bRecording || nFocused == -1 ? nNormal : nFocused);
     pButton->SelectSkinSet2()->SetSkinRange(nNormal);
     pButton->SelectSkinSet3()->SetSkinRange(bRecording ? 256 : 247);
 }

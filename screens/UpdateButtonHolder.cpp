@@ -1,5 +1,6 @@
 #include "screens/UpdateButtonHolder.h"
 
+#include "controls/FocusLooks.h"
 #include "controls/ThemeColours.h"
 #include "layouts/ScreenLayouts.h"
 #include "screens/HolderSkins.h"
@@ -10,7 +11,8 @@ void CUpdateButtonHolder::Create(CControl* pParent)
     SetControl(pButton);
     pButton->SetTransparent(1);
     pButton->Enable(true);
-    FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet1, CentreOnly(ByTheme(234, 235)));
+    // The catalogue's focused centres (234, and 235 but in skin 1 turned) are the normal one.
+    FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet1, CentreOnly(ByTheme(FOCUSED_UPDATE_THEME0, FOCUSED_UPDATE_THEME1)));
     FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet2, CentreOnly(234));
     FillSkinSet(pButton, &CtlAdvButton::SelectSkinSet3, CentreOnly(ByTheme(236, 215)));
     {

@@ -7,6 +7,7 @@
 #include "controls/CtlButton.h"
 
 #include "controls/CtlPanel.h"
+#include "controls/FocusLooks.h"
 #include "layouts/LayoutNotation.h"
 #include "tests/controls/ToolkitTesting.h"
 #include "tests/support/Raised.h"
@@ -285,11 +286,11 @@ TEST_F(Button, SkinPresetsFillTheSetsByTheme)
         { "active tab", ApplyActiveTabSkin, 1, Range(171), Range(171), Range(171) },
         { "inactive tab", ApplyInactiveTabSkin, 0, Range(162), Range(180), Range(162) },
         { "inactive tab", ApplyInactiveTabSkin, 1, Range(162), Range(180), Range(162) },
-        { "flat", ApplyFlatButtonSkin, 0, CentreOnly(212), CentreOnly(212), CentreOnly(214) },
+        { "flat", ApplyFlatButtonSkin, 0, CentreOnly(FOCUSED_FLAT_THEME0), CentreOnly(212), CentreOnly(214) },
         { "flat", ApplyFlatButtonSkin, 1, CentreOnly(213), CentreOnly(212), CentreOnly(215) },
         { "flat", ApplyFlatButtonSkin, 2, CentreOnly(-1), CentreOnly(212), CentreOnly(-1) },
-        { "title", ApplyTitleButtonSkin, 0, Range(310), Range(310), Range(283) },
-        { "title", ApplyTitleButtonSkin, 1, Range(301), Range(310), Range(292) },
+        { "title", ApplyTitleButtonSkin, 0, Range(FOCUSED_TITLE_BUTTON_THEME0), Range(310), Range(283) },
+        { "title", ApplyTitleButtonSkin, 1, Range(FOCUSED_TITLE_BUTTON_THEME1), Range(310), Range(292) },
         // Another theme leaves the focused and pressed sets empty: no skin while focused.
         { "title", ApplyTitleButtonSkin, 2, kNone, Range(310), kNone },
     });

@@ -2,10 +2,13 @@
 // requests go through the real request layer, the replies and pictures are the service's,
 // and the preview row plays through the application's preview functions (with player
 // doubles in the players' place); a preview that the program stops leaves every row that
-// showed it idle, on the results as on the pages.
+// showed it idle, on the results as on the pages; and every control that the keys reach on
+// every view shows its focus.
 
 #include "platform/net/sockets.h"
 #include "platform/core/text.h"
+#include "screens/ChoiceListView.h"
+#include "screens/PopupDialog.h"
 #include "screens/RecorderView.h"
 #include "screens/RecordingDetailsView.h"
 #include "screens/ResultsView.h"
@@ -15,6 +18,7 @@
 #include "service/AppModel.h"
 #include "service/Settings.h"
 #include "controls/DeviceServices.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/Process.h"
 #include "service/HTTPUserModel.h"
 #include "shell/Resources.h"
@@ -26,6 +30,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <thread>
 
 using namespace vireko_testing;
@@ -564,4 +569,176 @@ INSTANTIATE_TEST_SUITE_P(Scenes, PreviewStops,
                                  + std::to_string(info.param.nSkin);
                          });
 
+// Every control of every view that the keys reach, and a dialog's buttons, focused and
+// then not, upright and turned, in both skins: the focused look stands out. The pages are
+// the program's own, filled from the local service. With VIREKO_SCREENSHOT_DIR set each
+// focused control is saved (focus-<scene>-<view>-<n>.png).
+struct FocusScene {
+    int32_t nAngle;
+    int32_t nSkin;
+};
+
+std::string NameOf(const FocusScene& scene)
+{
+    return std::string(scene.nAngle == 0 ? "Upright" : "Turned") + "Skin" + std::to_string(scene.nSkin);
+}
+
+class FocusGallery : public DetailsOnApp, public ::testing::WithParamInterface<FocusScene> {
+protected:
+    void SetUp() override
+    {
+        pt::SetDeviceSetting("UI_LANGUAGE", "0x0409");
+        DetailsOnApp::SetUp();
+        App().m_bPlayerDoubles = true;
+        *GetThemeSetting() = GetParam().nSkin;
+        if (GetParam().nAngle != 0)
+            SetScreenAngle(GetParam().nAngle);
+        UpdateImageOrientation();
+        ClearImageCaches();
+        Pump();
+    }
+    void TearDown() override
+    {
+        if (GetParam().nAngle != 0)
+            SetScreenAngle(0);
+        DetailsOnApp::TearDown();
+    }
+    void RegisterViews(CAppUi* pApp) override { RegisterViewFactories(pApp); }
+    static std::vector<uint16_t> Pixels(const RECT& rc)
+    {
+        std::vector<uint16_t> pixels;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x)
+                pixels.push_back(pt::ScreenPixel(x, y));
+        return pixels;
+    }
+    void Save(const std::string& name)
+    {
+        const char* pszDir = std::getenv("VIREKO_SCREENSHOT_DIR");
+        if (pszDir && *pszDir)
+            EXPECT_TRUE(pt::SaveScreenPng(std::string(pszDir) + "/focus-" + NameOf(GetParam()) + "-" + name + ".png"));
+    }
+    CControl* Focused() { return App().GetFocusedControl(); }
+    void Key(UINT nKey)
+    {
+        pt::PressKey(nKey);
+        Pump();
+    }
+    // The control the keys reach, its look focused against its look without the focus: the
+    // pixels that change by 3:1 or more cover at least a two-pixel outline's area of it.
+    void CheckLook(CControl* pControl, const std::string& name)
+    {
+        RECT const rc = IntersectRects(pControl->GetScreenRect(), GetAppWindowRect());
+        int32_t const w = RectWidth(rc), h = RectHeight(rc);
+        ASSERT_GT(w, 4) << name;
+        ASSERT_GT(h, 4) << name;
+        std::vector<uint16_t> const focused = Pixels(rc);
+        Save(name);
+        App().SetFocus();
+        Pump();
+        ASSERT_FALSE(RectDiffers(rc, IntersectRects(pControl->GetScreenRect(), GetAppWindowRect()))) << name;
+        std::vector<uint16_t> const normal = Pixels(rc);
+        int nStandOut = 0;
+        for (size_t k = 0; k < focused.size(); ++k)
+            nStandOut += testsupport::ContrastRatio(focused[k], normal[k]) >= 3.0;
+        int const nOutline = w * h - (w - 4) * (h - 4);
+        EXPECT_GE(nStandOut, nOutline) << name << " " << typeid(*pControl).name();
+        pControl->SetFocus();
+        Pump();
+    }
+    // A page, a popup or a page's scrolled text that takes the focus as a whole, since
+    // nothing in it can: its look is the page, and the keys scroll it or do nothing.
+    static bool IsPage(CControl* pControl)
+    {
+        return dynamic_cast<CAppView*>(pControl) || dynamic_cast<CPopupDialog*>(pControl)
+            || dynamic_cast<CtlScrollPanel*>(pControl);
+    }
+    // Down from where the view puts the focus through every control the keys reach, then
+    // Up past it, each looked at once.
+    void CheckView(const std::string& name)
+    {
+        CAppView* pView = App().GetCurrentView();
+        ASSERT_NE(pView, nullptr) << name;
+        Save(name);
+        std::set<CControl*> seen;
+        auto Visit = [&] {
+            CControl* c = Focused();
+            if (!c || c == &App() || IsPage(c) || !seen.insert(c).second)
+                return false;
+            CheckLook(c, name + "-" + std::to_string(seen.size()));
+            return true;
+        };
+        Visit();
+        CControl* pStart = Focused();
+        for (int i = 0; i < 80; ++i) {
+            Key(VK_DOWN);
+            Visit();
+        }
+        if (pStart && pStart != &App())
+            pStart->SetFocus();
+        Pump();
+        for (int i = 0; i < 80; ++i) {
+            Key(VK_UP);
+            Visit();
+        }
+    }
+};
+
+TEST_P(FocusGallery, EveryControlThatTakesTheFocusShowsIt)
+{
+    for (int32_t nId : { EViewRecorder, EViewSettings, EViewTerms, EViewSearchLanguage, EViewHelp, EViewAbout,
+             EViewAppLanguage, EViewNetwork, EViewServerMessage, EViewSearching }) {
+        App().RebuildView(nId);
+        Pump();
+        // The lists open on their ticked row.
+        if (auto* pList = dynamic_cast<CChoiceListView*>(App().GetCurrentView())) {
+            int32_t const nTicked = pList->GetCheckedRow();
+            ASSERT_GE(nTicked, 0) << nId;
+            EXPECT_EQ(Focused(), pList->GetRow(nTicked)->GetButton()) << nId;
+        }
+        CheckView("view" + std::to_string(nId));
+    }
+    GetResultsList()->Reparse(searchtest::TrackListReply(searchtest::PlayableRows(4), 4).c_str());
+    *GetLastSearchMode() = 0;
+    App().RebuildView(EViewResults);
+    Pump();
+    CheckView("view4");
+
+    *GetDetailsExpandedFlag() = 1;
+    OpenPaperBoats(EPreviewMatchedPart);
+    App().RebuildView(EViewRecordingDetails);
+    auto* pPage = dynamic_cast<CRecordingDetailsView*>(App().GetCurrentView());
+    ASSERT_NE(pPage, nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        const CDetailsLinks& links = pPage->GetLinks();
+        return links.HasLink(CDetailsLinks::EVideo) && links.HasLink(CDetailsLinks::EBuy)
+            && links.HasLink(CDetailsLinks::ELyrics) && pPage->HasRecordings() && pPage->HasPlaylist()
+            && ShowsPicture(pPage->GetUserPicture(), 93, 98);
+    })) << s_pService->Output();
+    CheckView("view13");
+
+    App().RebuildView(EViewTrackDetails);
+    auto* pTrack = dynamic_cast<CTrackDetailsView*>(App().GetCurrentView());
+    ASSERT_NE(pTrack, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return pTrack->GetLinks().HasLink(CDetailsLinks::EBuy); })) << s_pService->Output();
+    CheckView("view14");
+
+    for (int32_t nId : { EViewUserRecordings, EViewUserPlaylist, EViewUserInfo }) {
+        App().RebuildView(nId);
+        PumpUntil([] { return false; }, 300);
+        CheckView("view" + std::to_string(nId));
+    }
+
+    App().RebuildView(EViewRecorder);
+    Pump();
+    App().ShowMessageDialogText(109, CDelegate(), 111, CDelegate(), u"A question", 121);
+    Pump();
+    CheckView("dialog");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, FocusGallery,
+    ::testing::Values(FocusScene { 0, 0 }, FocusScene { 90, 0 }, FocusScene { 0, 1 }, FocusScene { 90, 1 }),
+    [](const ::testing::TestParamInfo<FocusScene>& info) { return NameOf(info.param); });
+
 } // namespace
+

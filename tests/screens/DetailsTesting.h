@@ -23,6 +23,7 @@
 #include "service/ServiceHost.h"
 #include "service/Settings.h"
 #include "shell/AppServices.h"
+#include "controls/FocusLooks.h"
 #include "controls/History.h"
 #include "controls/ThemeColours.h"
 #include "tests/screens/ScreensTesting.h"
@@ -310,6 +311,8 @@ protected:
     {
         RegisterImageSource(0, new CEmptyPictureSource);
         for (int32_t nId = 1; nId <= 389; ++nId)
+            RegisterSolidImage(nId, 16, 16, ColourOf(nId));
+        for (int32_t nId = FIRST_OWN_IMAGE_ID; nId <= LAST_OWN_IMAGE_ID; ++nId)
             RegisterSolidImage(nId, 16, 16, ColourOf(nId));
         for (int32_t nId = 0; nId <= 230; ++nId) {
             m_strings[nId] = new CSettableText(nId ? u"S" + platform::Utf8ToUtf16(std::to_string(nId)) : u"");

@@ -133,16 +133,18 @@ TEST_F(Holders, EachHoldersSkinSetsByTheme)
         std::vector<int32_t> focused, normal, pressed;
     };
     const Case cases[] = {
-        { "record", 0, record, Range(265), Range(265), Range(247) },
-        { "record", 1, record, Range(265), Range(265), Range(247) },
+        // Where the catalogue's focused pictures are the normal ones, the focused sets are
+        // our own (controls/FocusLooks.h).
+        { "record", 0, record, Range(FOCUSED_RECORD_THEME0), Range(265), Range(247) },
+        { "record", 1, record, Range(FOCUSED_RECORD_THEME1), Range(265), Range(247) },
         { "track row", 0, track, Range(10), Range(19), Range(28) },
         { "track row", 1, track, Range(10), Range(19), Range(28) },
-        { "selector", 0, selector, { 0, 0, 0, 228, 229, 230, 0, 0, 0 }, { 0, 0, 0, 228, 229, 230, 0, 0, 0 },
+        { "selector", 0, selector, { 0, 0, 0, FOCUSED_SELECTOR_THEME0, FOCUSED_SELECTOR_THEME0 + 1, FOCUSED_SELECTOR_THEME0 + 2, 0, 0, 0 }, { 0, 0, 0, 228, 229, 230, 0, 0, 0 },
             { 0, 0, 0, 231, 232, 233, 0, 0, 0 } },
-        { "selector", 1, selector, { 0, 0, 0, 228, 229, 230, 0, 0, 0 }, { 0, 0, 0, 228, 229, 230, 0, 0, 0 },
+        { "selector", 1, selector, { 0, 0, 0, FOCUSED_SELECTOR_THEME1, FOCUSED_SELECTOR_THEME1 + 1, FOCUSED_SELECTOR_THEME1 + 2, 0, 0, 0 }, { 0, 0, 0, 228, 229, 230, 0, 0, 0 },
             { 0, 0, 0, 231, 232, 233, 0, 0, 0 } },
-        { "update", 0, update, CentreOnly(234), CentreOnly(234), CentreOnly(236) },
-        { "update", 1, update, CentreOnly(235), CentreOnly(234), CentreOnly(215) },
+        { "update", 0, update, CentreOnly(FOCUSED_UPDATE_THEME0), CentreOnly(234), CentreOnly(236) },
+        { "update", 1, update, CentreOnly(FOCUSED_UPDATE_THEME1), CentreOnly(234), CentreOnly(215) },
         // The rows' focused centre is 243 or 244, which have pictures of their own under
         // both image variants (237 shows the normal centre 239 under variant 0, 240 nothing).
         { "choice", 0, choice, CentreOnly(243), CentreOnly(239), CentreOnly(238) },
@@ -151,9 +153,9 @@ TEST_F(Holders, EachHoldersSkinSetsByTheme)
         { "preview", 1, preview, Detail(244), Detail(0), Detail(241) },
         { "link", 0, link, Detail(243), Detail(0), Detail(238) },
         { "link", 1, link, Detail(244), Detail(0), Detail(241) },
-        { "dialog", 0, dialog, { 330, 335, 333, 331, 337, 334, 329, 336, 332 }, dialogNormal,
+        { "dialog", 0, dialog, Range(FOCUSED_DIALOG_BUTTON_THEME0), dialogNormal,
             { 357, 363, 360, 358, 364, 361, 356, 362, 359 } },
-        { "dialog", 1, dialog, { 339, 344, 342, 340, 346, 343, 338, 345, 341 }, dialogNormal,
+        { "dialog", 1, dialog, Range(FOCUSED_DIALOG_BUTTON_THEME1), dialogNormal,
             { 366, 372, 369, 367, 373, 370, 365, 371, 368 } },
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 // the application object's actions (recording each call), a solid picture under every
 // image id the parts name, and the strings they show.
 
+#include "controls/FocusLooks.h"
 #include "shell/AppActions.h"
 #include "tests/controls/ToolkitTesting.h"
 
@@ -26,8 +27,8 @@ public:
 // The colour of image id n in these tests: a colour of its own for each id.
 constexpr uint32_t ColourOf(int32_t nId) { return 0xff000000u | (static_cast<uint32_t>(nId) * 0x9e3779u & 0xffffffu); }
 
-// Every image id 1 to 389 as a 16 by 16 picture of its own colour, id 0 empty; the
-// strings 0 (empty) to 3.
+// Every image id 1 to 389 and each of our own (400 on) as a 16 by 16 picture of its own
+// colour, id 0 empty; the strings 0 (empty) to 3.
 class ScreensTest : public ToolkitTest {
 protected:
     explicit ScreensTest(const char* pszScreenSize = "480x800")
@@ -39,6 +40,8 @@ protected:
         ToolkitTest::SetUp();
         RegisterImageSource(0, new CEmptyPictureSource);
         for (int32_t nId = 1; nId <= 389; ++nId)
+            RegisterSolidImage(nId, 16, 16, ColourOf(nId));
+        for (int32_t nId = FIRST_OWN_IMAGE_ID; nId <= LAST_OWN_IMAGE_ID; ++nId)
             RegisterSolidImage(nId, 16, 16, ColourOf(nId));
         RegisterStringSource(0, new CTextSource(u""));
         RegisterStringSource(1, new CTextSource(u"Results"));

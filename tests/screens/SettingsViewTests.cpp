@@ -130,13 +130,14 @@ protected:
     }
     // The row's button is tapped.
     static void TapRow(CChoiceListView* pList, int32_t nRow) { TapOn(pList->GetRow(nRow)->GetButton()); }
-    static bool AnyRowFocused(CChoiceListView* pList)
+    static int32_t FocusedRow(CChoiceListView* pList)
     {
         for (int32_t i = 0; i < pList->GetRowCount(); ++i)
             if (pList->GetRow(i)->GetButton()->HasFocus())
-                return true;
-        return false;
+                return i;
+        return -1;
     }
+    static bool AnyRowFocused(CChoiceListView* pList) { return FocusedRow(pList) != -1; }
     // The setting's bytes when it is a binary value.
     static std::vector<BYTE> StoredNetworkId()
     {
@@ -236,7 +237,8 @@ TEST_F(ChoiceLists, EachNetworkRowStoresItsIdAndKind)
         Pump();
         CNetworkView* pList = Current<CNetworkView>();
         ASSERT_NE(pList, nullptr);
-        EXPECT_FALSE(AnyRowFocused(pList));
+        // The ticked row, the one picked before, has the focus; none at first.
+        EXPECT_EQ(FocusedRow(pList), pList->GetCheckedRow());
         pt::DebugCapture log;
         TapRow(pList, row.nRow);
         Pump();
@@ -269,7 +271,8 @@ TEST_F(ChoiceLists, TheNetworkListTicksWhatTheConnectionWouldUseNow)
     pList = Open<CNetworkView>(EViewNetwork);
     ASSERT_NE(pList, nullptr);
     EXPECT_EQ(pList->GetCheckedRow(), 1);
-    EXPECT_FALSE(AnyRowFocused(pList));
+    // As in the other lists, the ticked row takes the focus.
+    EXPECT_EQ(FocusedRow(pList), 1);
 
     // On Wi-Fi the service's address decides, whatever the kind says.
     SetWifi(0x10);

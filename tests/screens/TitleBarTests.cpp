@@ -10,6 +10,7 @@
 #include "screens/CaptionBinder.h"
 
 #include "controls/CtlPanel.h"
+#include "controls/FocusLooks.h"
 #include "controls/ThemeColours.h"
 #include "tests/screens/ScreensTesting.h"
 
@@ -82,7 +83,8 @@ TEST_P(TitleBar, TheBackButtonTakesItsPicturesByThemeAndGoesBack)
         int32_t nTheme;
         int32_t nNormal, nFocused, nPressed;
     };
-    for (const Case& c : { Case { 0, 219, 219, 218 }, Case { 1, 221, 222, 220 } }) {
+    // The focused pictures are our own: the catalogue's (219, and 222 upright) are the normal ones.
+    for (const Case& c : { Case { 0, 219, FOCUSED_BACK_THEME0, 218 }, Case { 1, 221, FOCUSED_BACK_THEME1, 220 } }) {
         SCOPED_TRACE(c.nTheme);
         Shell().m_nSkinVariant = c.nTheme;
         Build(0);
@@ -146,7 +148,7 @@ TEST_P(TitleBar, ItsButtonsTakeTheFocusAndTheBarItselfDoesNot)
     pt::PressKey(VK_LEFT);
     Pump();
     EXPECT_TRUE(h->GetBackButton()->HasFocus());
-    EXPECT_EQ(h->GetBackButton()->GetPictureId(), 219);
+    EXPECT_EQ(h->GetBackButton()->GetPictureId(), FOCUSED_BACK_THEME0);
 }
 
 // "Language" is wider than the 84 px button: it scrolls, and through a whole round of the

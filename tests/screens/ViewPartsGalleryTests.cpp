@@ -20,6 +20,7 @@
 #include "shell/Resources.h"
 #include "tests/controls/GalleryTesting.h"
 #include "tests/screens/ScreensTesting.h"
+#include "tests/support/Contrast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -213,18 +214,6 @@ TEST_P(PartsGallery, ChoicesSelectorAndUpdateButton)
         EXPECT_TRUE(AnyDrawn(rc)) << rc.left << "," << rc.top;
 }
 
-// WCAG's contrast ratio of two screen pixels (RGB 565).
-double Contrast(uint16_t a, uint16_t b)
-{
-    auto Luminance = [](uint16_t p) {
-        auto Linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-        double const r = ((p >> 11) & 31) / 31.0, g = ((p >> 5) & 63) / 63.0, b = (p & 31) / 31.0;
-        return 0.2126 * Linear(r) + 0.7152 * Linear(g) + 0.0722 * Linear(b);
-    };
-    double const la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // In every kind of list (the track lists of the results and the user's lists, the detail
 // pages' rows, the choice lists of the settings), the focused row's look has a band across
 // it that stands out from the row under it by at least 3:1 (as a focus indicator should),
@@ -307,7 +296,7 @@ TEST_P(PartsGallery, TheFocusedRowOfEveryListStandsOut)
                 int32_t const dx = RectWidth(rcFocused) * nX / 100;
                 int nStandOut = 0;
                 for (int32_t dy = 0; dy < RectHeight(rcFocused); ++dy)
-                    nStandOut += Contrast(pt::ScreenPixel(rcFocused.left + dx, rcFocused.top + dy),
+                    nStandOut += testsupport::ContrastRatio(pt::ScreenPixel(rcFocused.left + dx, rcFocused.top + dy),
                                      pt::ScreenPixel(rcOther.left + dx, rcOther.top + dy))
                         >= 3.0;
                 EXPECT_GE(nStandOut, 4) << dx;
