@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Checks that every #include "..." of the tree points down the house.
+"""Checks that every include of a file of the tree points down the house.
 
 The table (layers.txt beside this script) names each folder and the folders it may
 include besides itself. A file belongs to the longest folder of the table that holds it.
 The check fails, naming the file and line, on an include that the table does not allow,
 on an include that runs back up ("../"), on an include of a folder that the table does
 not know, and on a cycle between folders, in the table or in the includes themselves.
+
+The root of the tree is an include folder, so <shell/Control.h> names a file of the tree
+as "shell/Control.h" does; an angle-bracket include that is no file of the tree is a
+system header. Includes are read as the compiler reads them: comments are blanks and a
+backslash at the end of a line joins the next one to it.
 """
 
 import argparse
@@ -13,8 +18,96 @@ import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*("[^"]+"|<[^>]+>)')
 SOURCES = ('.h', '.hpp', '.cpp', '.cc', '.c', '.inc')
+SPLICE = re.compile(r'\\[ \t]*\n')
+RAW_PREFIXES = ('R', 'u8R', 'uR', 'UR', 'LR')
+RAW_OPENING = re.compile(r'"([^()\\\s"]{0,16})\(')
+
+
+def spliced(text):
+    """text without its backslash-newlines, and the line each of its characters stands on."""
+    chars = []
+    lines = []
+    number = 1
+    for piece in SPLICE.split(text):
+        for c in piece:
+            chars.append(c)
+            lines.append(number)
+            number += c == '\n'
+        number += 1  # the line break the splice took
+    return ''.join(chars), lines
+
+
+def word_before(out):
+    """The identifier or number at the end of out."""
+    k = len(out)
+    while k > 0 and (out[k - 1].isalnum() or out[k - 1] in "_.'"):
+        k -= 1
+    return ''.join(out[k:])
+
+
+def is_number(word):
+    return word[:1].isdigit() or (word[:1] == '.' and word[1:2].isdigit())
+
+
+def literal_end(src, i, raw):
+    """Where the literal that opens at src[i] ends; an unclosed one ends with its line."""
+    if raw and (opening := RAW_OPENING.match(src, i)):
+        end = src.find(')' + opening.group(1) + '"', opening.end())
+        return len(src) if end < 0 else end + len(opening.group(1)) + 2
+    k = i + 1
+    while k < len(src) and src[k] not in (src[i], '\n'):
+        k += 2 if src[k] == '\\' else 1
+    if k < len(src) and src[k] == src[i]:
+        k += 1
+    return min(k, len(src))
+
+
+def logical_lines(text):
+    """(where, line) for each line of text as the preprocessor reads it: the splices joined,
+    each comment one blank; where holds the line each character of line stands on.
+
+    Literals are passed over whole, so that a "/*" in one opens no comment, and the line
+    breaks of a raw string start no line.
+    """
+    src, lines = spliced(text)
+    out = []
+    where = []
+    i = 0
+    while i < len(src):
+        c = src[i]
+        if src.startswith('/*', i):
+            end = src.find('*/', i + 2)
+            out.append(' ')
+            where.append(lines[i])
+            i = len(src) if end < 0 else end + 2
+        elif src.startswith('//', i):
+            end = src.find('\n', i)
+            i = len(src) if end < 0 else end
+        # A quote inside a number is a digit separator (1'000), not a literal.
+        elif c == '"' or (c == "'" and not is_number(word_before(out))):
+            raw = c == '"' and word_before(out) in RAW_PREFIXES
+            end = literal_end(src, i, raw)
+            for k in range(i, end):
+                out.append(' ' if src[k] == '\n' else src[k])
+                where.append(lines[k])
+            i = end
+        else:
+            out.append(c)
+            where.append(lines[i])
+            i += 1
+    start = 0
+    for line in ''.join(out).split('\n'):
+        yield where[start:start + len(line)], line
+        start += len(line) + 1
+
+
+def includes(text):
+    """(line number, spelling) for each #include of text, spelling "path" or <path>."""
+    for where, line in logical_lines(text):
+        if m := INCLUDE.match(line):
+            yield where[line.index('#')], m.group(1)
 
 
 def read_table(path):
@@ -100,21 +193,20 @@ def check(root, table):
             rel = name if rel_top == '.' else f'{rel_top}/{name}'
             folder = owner(table, rel)
             with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as f:
-                lines = f.readlines()
-            for number, line in enumerate(lines, 1):
-                m = INCLUDE.match(line)
-                if not m:
-                    continue
-                target = m.group(1)
+                text = f.read()
+            for number, spelling in includes(text):
+                target = spelling[1:-1]
                 where = f'{rel}:{number}'
                 if target.startswith('../') or '/../' in target:
-                    problems.append(f'{where}: "{target}" runs back up; name the file from the top of the tree')
+                    problems.append(f'{where}: {spelling} runs back up; name the file from the top of the tree')
                     continue
-                # A quoted include names its folder from the top of the tree; one found
+                # An include names its folder from the top of the tree; a quoted one found
                 # beside the file is the file's own folder. Anything else is a system header.
+                if os.path.isabs(target):
+                    continue
                 if os.path.isfile(os.path.join(root, target)):
                     included = target
-                elif os.path.isfile(os.path.join(root, rel_top, target)):
+                elif spelling[0] == '"' and os.path.isfile(os.path.join(root, rel_top, target)):
                     included = target if rel_top == '.' else f'{rel_top}/{target}'
                 else:
                     continue
@@ -123,14 +215,14 @@ def check(root, table):
                     break
                 to = owner(table, included)
                 if to is None:
-                    problems.append(f'{where}: "{target}" lies in no folder of the table')
+                    problems.append(f'{where}: {spelling} lies in no folder of the table')
                     continue
                 if to == folder:
                     continue
                 used.setdefault(folder, {}).setdefault(to, where)
                 allowed = table[folder]
                 if '*' not in allowed and to not in allowed:
-                    problems.append(f'{where}: {folder}/ may not include {to}/ ("{target}")')
+                    problems.append(f'{where}: {folder}/ may not include {to}/ ({spelling})')
     cycle = find_cycle({f: {t for t in a if t != '*'} for f, a in table.items()})
     if cycle:
         problems.append('the table has a cycle: ' + ' -> '.join(cycle))

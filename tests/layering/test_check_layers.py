@@ -36,12 +36,15 @@ def run(files, table=TABLE):
 
 
 # A house that keeps to the table: each folder includes its own and those below it, the
-# system and outside headers are no folder's, a file includes one beside it by its name.
+# system and outside headers are no folder's (also one in a folder named as one of ours, as
+# <net/if.h> is beside net/), a file includes one beside it by its name, and an include
+# inside a comment or a raw string is none.
 GOOD = {
-    'low/core/types.h': '#pragma once\n',
+    'low/core/types.h': '#pragma once\n#include <mid/if.h>\n',
     'low/top/window.h': '#include "low/core/types.h"\n#include <vector>\n#include "tinyxml.h"\n',
-    'low/top/window.cpp': '#include "low/top/window.h"\n#include "window.h"\n',
-    'mid/Thing.h': '#include "low/top/window.h"\n',
+    'low/top/window.cpp': '#include <low/top/window.h>\n#include "window.h"\n',
+    'mid/Thing.h': '#include "low/top/window.h"\nint n = 1\'000; /*\n#include "high/App.cpp"\n*/\n',
+    'mid/Sample.cpp': 'const char* sample = R"(\n#include "high/App.cpp"\n)";\n',
     'high/App.cpp': '#include "mid/Thing.h"\n#include "low/core/types.h"\n',
     'tests/AppTests.cpp': '#include "high/App.cpp"\n#include "bench/Bench.h"\n',
     'bench/Bench.h': '#include "high/App.cpp"\n',
@@ -60,6 +63,25 @@ class LayeringCheck(unittest.TestCase):
              'low/core/types.h:1: low/core/ may not include low/top/ ("low/top/window.h")'),
             ('an include that runs back up', {'high/App.cpp': '#include "../mid/Thing.h"\n'},
              'high/App.cpp:1: "../mid/Thing.h" runs back up'),
+            # The root is an include folder: <high/App.cpp> finds the same file.
+            ('an upward include in angle brackets', {'mid/Thing.h': '#pragma once\n#include <high/App.cpp>\n'},
+             'mid/Thing.h:2: mid/ may not include high/ (<high/App.cpp>)'),
+            ('an angle-bracket include that runs back up', {'high/App.cpp': '#include <../mid/Thing.h>\n'},
+             'high/App.cpp:1: <../mid/Thing.h> runs back up'),
+            # Comments are blanks to the compiler, and a backslash joins two lines.
+            ('a comment before the path', {'mid/Thing.h': '#include /* for the app */ "high/App.cpp"\n'},
+             'mid/Thing.h:1: mid/ may not include high/ ("high/App.cpp")'),
+            ('blanks and comments around include', {'mid/Thing.h': '\n  #  /**/ include/* x */<high/App.cpp>\n'},
+             'mid/Thing.h:2: mid/ may not include high/ (<high/App.cpp>)'),
+            ('a comment of two lines before the directive',
+             {'mid/Thing.h': '/* one\n   two */ #include "high/App.cpp"\n'},
+             'mid/Thing.h:2: mid/ may not include high/ ("high/App.cpp")'),
+            ('a directive continued on the next line', {'mid/Thing.h': '#pragma once\n#include \\\n  "high/App.cpp"\n'},
+             'mid/Thing.h:2: mid/ may not include high/ ("high/App.cpp")'),
+            ('literals that hold comment openers',
+             {'mid/Thing.h': 'char q = \'"\';\nconst char* p = "/* \\" //";\n'
+                             'auto r = R"x(say "/*")x";\n#include "high/App.cpp"\n'},
+             'mid/Thing.h:4: mid/ may not include high/ ("high/App.cpp")'),
             ('a file of no folder', {'stray/Odd.cpp': '#include "mid/Thing.h"\n'},
              'stray/Odd.cpp:1: stray/Odd.cpp lies in no folder of the table'),
             ('a cycle through two rows that allow everything',
