@@ -51,6 +51,7 @@ void CHTTPCore::StartThread()
     m_hCommandEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_hDoneEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_bStop = 0;
+    m_bStopPending = false;
     m_hThread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
     WaitForSingleObject(m_hDoneEvent, INFINITE);
 }
@@ -181,6 +182,7 @@ bool CHTTPCore::RunCommandDuringSetUp()
     if (nCommand == ECmdStopThread ||
         (nCommand == ECmdClose && FindSlot(static_cast<int32_t>(m_command.m_nArg1)) == m_pSettingUp)) {
         // The loop takes it once the set-up has ended.
+        m_bStopPending = m_bStopPending || nCommand == ECmdStopThread;
         SetEvent(m_hCommandEvent);
         return false;
     }
@@ -190,7 +192,8 @@ bool CHTTPCore::RunCommandDuringSetUp()
 
 void CHTTPCore::RunDeferredStarts()
 {
-    while (!m_deferredStarts.empty() && !m_bStop) {
+    // After the stop each of them would only ask for a connection to cancel it at once.
+    while (!m_deferredStarts.empty() && !m_bStop && !m_bStopPending) {
         int32_t const nId = m_deferredStarts.front();
         m_deferredStarts.erase(m_deferredStarts.begin());
         // A slot closed meanwhile is not started.

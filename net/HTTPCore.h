@@ -125,10 +125,12 @@ private:
     int32_t m_nIdleCount { 0 };
     bool m_bSocketsStarted { false };
 
-    // Worker state of the network set-up: the slot whose set-up waits, and the ids of the
-    // slots started meanwhile.
+    // Worker state of the network set-up: the slot whose set-up waits, the ids of the
+    // slots started meanwhile, and whether the stop ended it (the stop then waits in the
+    // mailbox for the loop).
     CHTTPEntry* m_pSettingUp { nullptr };
     std::vector<int32_t> m_deferredStarts;
+    bool m_bStopPending { false };
 
     // Worker state of the registry watches.
     HKEY m_hWifiKey { nullptr };

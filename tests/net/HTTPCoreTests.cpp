@@ -233,6 +233,41 @@ TEST_F(HTTPCore, CloseOrStopDuringANetworkWaitEndsItWithoutNoNetwork)
     }
 }
 
+// The starts taken while a set-up waited follow it only while the worker goes on: after a
+// close of the waiting slot the next of them sets up in turn, after the stop none asks for
+// a connection that it would only cancel.
+TEST_F(HTTPCore, StartsTakenDuringANetworkSetUpFollowItUnlessTheStopEndedIt)
+{
+    EnableFakeClock();
+    for (bool bCloseFirst : { false, true }) {
+        SCOPED_TRACE(bCloseFirst ? "close, then stop" : "stop");
+        m_pCore = std::make_unique<CHTTPCore>();
+        m_pCore->StartThread();
+        ResetConnectionManager();
+        SetNetworkMode(NetworkMode::Waiting);
+        CRecordingListener waiting;
+        CRecordingListener deferred[2];
+        int32_t nWaiting = OpenWith(waiting, 0, "http://127.0.0.1:9/");
+        ASSERT_EQ(Core().Start(nWaiting), 0);
+        AwaitNetworkSetUp();
+        for (CRecordingListener& listener : deferred) {
+            int32_t nId = OpenWith(listener, 0, "http://127.0.0.1:9/");
+            ASSERT_EQ(Core().Start(nId), 0);
+        }
+        if (bCloseFirst) {
+            ASSERT_EQ(Core().Close(nWaiting, nullptr), 0);
+            AwaitNetworkSetUp();
+        }
+        m_pCore->StopThread();
+
+        ConnectionManagerRecord record = GetConnectionManagerRecord();
+        EXPECT_EQ(record.nEstablished, bCloseFirst ? 2 : 1);
+        EXPECT_EQ(record.nLive, 0);
+        for (const CRecordingListener* pListener : { &waiting, &deferred[0], &deferred[1] })
+            EXPECT_EQ(pListener->Codes(), std::vector<int32_t>());
+    }
+}
+
 // A slow dial is never thrown away for a command: commands from any thread are answered
 // while it waits, and it goes on with the same connection. A start taken meanwhile follows
 // once the connection is there.
