@@ -79,8 +79,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 // Fills a fresh hive with the handset's values and the service's settings.
 void Seed(Hive& hive);
 // Puts back the hardware state values (Wi-Fi, slide keyboard, rotation) that the handset
-// reports afresh at every start, whatever the last run left in the hive, and the update
-// publisher's key when VIREKO_UPDATE_PUBLIC_KEY names one.
+// reports afresh at every start, whatever the last run left in the hive, the update
+// publisher's key when VIREKO_UPDATE_PUBLIC_KEY names one and the handset model when
+// VIREKO_DEVICE_MODEL names one.
 void ResetDeviceState(Hive& hive);
 
 } // namespace platform::hive

@@ -83,6 +83,20 @@ void StorePublisherKey(Hive& hive)
     Store(hive, Root::CurrentUser, SETTINGS_KEY, u"update_public_key", REG_SZ, StringBytes(Utf8ToUtf16(*key)));
 }
 
+// The handset model that VIREKO_DEVICE_MODEL names, as the handset reports it: its name
+// (what the skin follows) and its original name (what the client identity sends), both
+// the model's as on a handset never renamed. Written at every start, so that setting the
+// variable is enough to see another model's skin; unset or empty, the hive keeps its own.
+void StoreDeviceModel(Hive& hive)
+{
+    std::optional<std::string> model = device::Setting("DEVICE_MODEL");
+    if (!model || model->empty())
+        return;
+    std::vector<BYTE> name = StringBytes(Utf8ToUtf16(*model));
+    Store(hive, Root::LocalMachine, u"Ident", u"Name", REG_SZ, name);
+    Store(hive, Root::LocalMachine, u"Ident", u"OrigName", REG_SZ, std::move(name));
+}
+
 } // namespace
 
 void Seed(Hive& hive)
@@ -104,6 +118,7 @@ void Seed(Hive& hive)
         Store(hive, Root::CurrentUser, SETTINGS_KEY, name, REG_SZ, StringBytes(url));
     Store(hive, Root::CurrentUser, SETTINGS_KEY, u"terms_and_conditions_url", REG_SZ, StringBytes(url + u"terms"));
     StorePublisherKey(hive);
+    StoreDeviceModel(hive);
 }
 
 void ResetDeviceState(Hive& hive)
@@ -112,6 +127,7 @@ void ResetDeviceState(Hive& hive)
         if (seed.bDeviceState)
             StoreSeed(hive, seed);
     StorePublisherKey(hive);
+    StoreDeviceModel(hive);
 }
 
 } // namespace platform::hive

@@ -205,7 +205,8 @@ TEST_F(SearchEndToEnd, TheProgramInARealWindowShowsAtRestWhatTheHeadlessScreenSh
     std::vector<uint16_t> const results = Frame();
     Stop();
 
-    // The program under Xvfb, on a device of its own and the same service.
+    // The program under Xvfb, on a device of its own (the seeded handset model, as in
+    // process) and the same service.
     wmtest::PeerProcess server({ "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x900x24", "-nolisten", "tcp" }, {}, 3);
     ASSERT_TRUE(server.Started());
     std::string const display = ":" + server.ReadLine(20000);
@@ -216,7 +217,7 @@ TEST_F(SearchEndToEnd, TheProgramInARealWindowShowsAtRestWhatTheHeadlessScreenSh
     wmtest::PeerProcess program({ VIREKO_PROGRAM },
         { "VIREKO_DISPLAY=sdl", "DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
             "VIREKO_CONFIG_ROOT=" + root + "/config", "VIREKO_DEVICE_ROOT=" + root + "/device", "VIREKO_INSTANCE_SCOPE=" + root,
-            "VIREKO_PROGRAM_DIR=" + std::string(VIREKO_PROGRAM_OUTPUT_DIR), "VIREKO_LOG=off", "VIREKO_SERVICE_URL=" + m_service.BaseUrl(),
+            "VIREKO_DEVICE_MODEL=", "VIREKO_PROGRAM_DIR=" + std::string(VIREKO_PROGRAM_OUTPUT_DIR), "VIREKO_LOG=off", "VIREKO_SERVICE_URL=" + m_service.BaseUrl(),
             "VIREKO_MIC=file:" + m_mic, "VIREKO_MIC_PACE=fast", "VIREKO_SPEAKER=null", "ASAN_OPTIONS=detect_leaks=0" },
         2);
     ASSERT_TRUE(program.Started());

@@ -203,6 +203,55 @@ TEST(Registry, ThePublisherKeyOfTheEnvironmentIsWrittenAtEveryStart)
     platform::testing::ClearDeviceSetting("UPDATE_PUBLIC_KEY");
 }
 
+// "Name" and "OrigName" of HKEY_LOCAL_MACHINE "Ident", as the skin and the identity read them.
+std::pair<std::u16string, std::u16string> IdentNames()
+{
+    HKEY hIdent = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Ident", 0, KEY_READ, &hIdent), ERROR_SUCCESS);
+    std::pair<std::u16string, std::u16string> names { ReadString(hIdent, u"Name"), ReadString(hIdent, u"OrigName") };
+    RegCloseKey(hIdent);
+    return names;
+}
+
+TEST(Registry, TheHandsetModelOfTheEnvironmentIsReportedFromEveryStart)
+{
+    CTempDevice device;
+    const auto seeded = IdentNames();
+    ASSERT_NE(seeded.first, u"KR-D4150");
+
+    // One start after another in the same hive; nullopt: the variable is not set.
+    struct Start {
+        const char* pszWhat;
+        std::optional<std::string> model;
+        std::u16string expected;
+    } const starts[] = {
+        { "the handset of skin 1", "KR-D4150", u"KR-D4150" },
+        { "unset again: the hive keeps it", std::nullopt, u"KR-D4150" },
+        { "empty: the hive keeps it", "", u"KR-D4150" },
+        { "another handset", "HTC Touch", u"HTC Touch" },
+        { "a name beyond ASCII", "Телефон", u"Телефон" },
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.pszWhat);
+        platform::testing::SetDeviceSetting("DEVICE_MODEL", start.model);
+        platform::testing::ReloadRegistry();
+        EXPECT_EQ(IdentNames(), std::make_pair(start.expected, start.expected));
+    }
+
+    // Unset, a name given by hand outlives the next start.
+    platform::testing::SetDeviceSetting("DEVICE_MODEL", std::nullopt);
+    platform::registry::SetString(HKEY_LOCAL_MACHINE, u"Ident", u"Name", u"KR-D4150");
+    platform::testing::ReloadRegistry();
+    EXPECT_EQ(IdentNames().first, u"KR-D4150");
+
+    // A fresh hive reports the model from its first start.
+    std::filesystem::remove(device.ConfigRoot() + "/registry.hive");
+    platform::testing::SetDeviceSetting("DEVICE_MODEL", "KR-D4150");
+    platform::testing::ReloadRegistry();
+    EXPECT_EQ(IdentNames(), std::make_pair(std::u16string(u"KR-D4150"), std::u16string(u"KR-D4150")));
+    platform::testing::ClearDeviceSetting("DEVICE_MODEL");
+}
+
 TEST(Registry, HiveSurvivesARestartButHardwareStateStartsAfresh)
 {
     CTempDevice device;

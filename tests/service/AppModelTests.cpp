@@ -124,6 +124,27 @@ TEST_F(AppModel, SkinVariantOnlyForTheOneHandsetName)
     EXPECT_EQ(DetectSkinVariant(), 0);
 }
 
+TEST_F(AppModel, TheHandsetModelOfTheEnvironmentChoosesTheSkin)
+{
+    struct Case {
+        const char* m_pszModel;
+        int32_t m_nVariant;
+    } const cases[] = {
+        { "KR-D4150", 1 }, { "VirekoLinux", 0 }, { "KR-D4150 ", 0 }, { "kr-d4150", 0 }, { "HTC Touch", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_pszModel);
+        CloseSettingsKey();
+        platform::testing::SetDeviceSetting("DEVICE_MODEL", c.m_pszModel);
+        platform::testing::ReloadRegistry(); // the next start of the program
+        OpenSettingsKey();
+        EXPECT_EQ(DetectSkinVariant(), c.m_nVariant);
+        CServiceHostDouble host;
+        EXPECT_EQ(*GetThemeSetting(), c.m_nVariant);
+    }
+    platform::testing::ClearDeviceSetting("DEVICE_MODEL");
+}
+
 TEST_F(AppModel, QvgaScreenHasOneSideOf240)
 {
     struct Case {

@@ -10,6 +10,7 @@ CTempDevice::CTempDevice()
     platform::testing::SetDeviceSetting("DEVICE_ROOT", DeviceRoot());
     platform::testing::SetDeviceSetting("CONFIG_ROOT", ConfigRoot());
     platform::testing::SetDeviceSetting("STORAGE_CARDS", std::nullopt);
+    platform::testing::SetDeviceSetting("DEVICE_MODEL", std::nullopt);
     platform::testing::ClearDeviceSetting("PROGRAM_DIR");
     platform::testing::ReloadRegistry();
 }
@@ -21,6 +22,7 @@ CTempDevice::~CTempDevice()
     platform::testing::ClearDeviceSetting("DEVICE_ROOT");
     platform::testing::ClearDeviceSetting("CONFIG_ROOT");
     platform::testing::ClearDeviceSetting("STORAGE_CARDS");
+    platform::testing::ClearDeviceSetting("DEVICE_MODEL");
     platform::testing::ClearDeviceSetting("PROGRAM_DIR");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A handset of its own for one test: a fresh device root and configuration folder in a
-// temporary folder, no storage cards, the program in its own folder, and a registry that starts from a fresh hive.
+// temporary folder, no storage cards, the program in its own folder, and a registry that starts from a fresh hive
+// with the seeded handset model, whatever VIREKO_DEVICE_MODEL of the environment names.
 // Everything is removed again when it goes.
 
 #include "tests/support/Peers.h"
