@@ -8,7 +8,7 @@
 #include "framework/CImageBorder.h"
 #include "framework/CScreenCapture.h"
 #include "tests/framework/FrameworkFixture.h"
-#include "tests/platform/DibFixture.h"
+#include "tests/platform/gdi/DibFixture.h"
 #include "tests/support/Process.h"
 
 #include <climits>

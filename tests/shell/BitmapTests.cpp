@@ -3,7 +3,7 @@
 #include "shell/Bitmap.h"
 
 #include "shell/layout.h"
-#include "tests/platform/DibFixture.h"
+#include "tests/platform/gdi/DibFixture.h"
 #include "tests/shell/ImageTesting.h"
 
 #include "tests/support/Raised.h"

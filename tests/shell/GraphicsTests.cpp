@@ -7,7 +7,7 @@
 #include "platform/core/testing.h"
 #include "platform/windows/window.h"
 #include "shell/layout.h"
-#include "tests/platform/DibFixture.h"
+#include "tests/platform/gdi/DibFixture.h"
 
 #include "tests/support/Raised.h"
 

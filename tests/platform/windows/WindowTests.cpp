@@ -1,5 +1,5 @@
 #include "platform/kernel/kernel.h"
-#include "tests/platform/WindowTestSupport.h"
+#include "tests/platform/windows/WindowTestSupport.h"
 
 #include <thread>
 

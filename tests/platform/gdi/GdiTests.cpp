@@ -8,7 +8,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_surface.h"
 #include "platform/kernel/kernel.h"
-#include "tests/platform/DibFixture.h"
+#include "tests/platform/gdi/DibFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "tests/platform/PeerProcess.h"
-#include "tests/platform/WindowTestSupport.h"
+#include "tests/platform/windows/WindowTestSupport.h"
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/storage/resources.h"
 #include "platform/windows/shell.h"
-#include "tests/platform/WindowTestSupport.h"
+#include "tests/platform/windows/WindowTestSupport.h"
 #include "tests/support/ModuleImage.h"
 #include "tests/support/Peers.h"
 #include "tests/support/Process.h"

@@ -1,7 +1,7 @@
 #include "platform/device/simulation.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
-#include "tests/platform/WindowTestSupport.h"
+#include "tests/platform/windows/WindowTestSupport.h"
 #include "tests/support/Process.h"
 
 using namespace wmtest;

@@ -7,7 +7,7 @@
 #include "platform/core/text.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_surface.h"
-#include "tests/platform/DibFixture.h"
+#include "tests/platform/gdi/DibFixture.h"
 
 #include <gtest/gtest.h>
 

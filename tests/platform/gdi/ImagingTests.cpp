@@ -11,7 +11,7 @@
 #include "platform/storage/files.h"
 #include "platform/storage/resources.h"
 #include "tests/catalogue/ImageTable.h"
-#include "tests/platform/DibFixture.h"
+#include "tests/platform/gdi/DibFixture.h"
 #include "tests/support/ModuleImage.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDevice.h"
