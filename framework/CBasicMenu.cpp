@@ -73,7 +73,9 @@ void CBasicMenu::SetRect(int nLeft, int nTop, int nRight, int nBottom, int nType
         m_nRowsPerPage = m_bHasTitleBar ? 8 : 9;
         m_nItemHeight = S(66);
     }
+    FitRowsToArea(nTop, nBottom);
     SetWidth();
+    FitWidthToArea(nLeft, nRight);
     SetMenuRect(nLeft, nTop, nRight, nBottom);
     CKyControl::SetRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, false);
     if (nType != 0)
@@ -140,6 +142,25 @@ void CBasicMenu::SetWidth()
                 return;
         }
     }
+}
+
+// The rows of a page and the widest menu are made for a handset screen at its own density;
+// on a smaller screen, or at a density that scales the rows beyond it, the menu would rise
+// past the area's top or reach beyond its sides. It pages instead, and long captions end
+// in their ellipsis.
+void CBasicMenu::FitRowsToArea(int nTop, int nBottom)
+{
+    if (m_nItemHeight <= 0)
+        return;
+    int const frame = basicmenu::PictureSize(FindDecoration(0)).cy + basicmenu::PictureSize(FindDecoration(6)).cy;
+    int const titleRow = m_bHasTitleButton ? m_nItemHeight + 2 * S(4) : 0;
+    int const fitting = (nBottom - nTop - frame - titleRow) / m_nItemHeight;
+    m_nRowsPerPage = std::clamp(fitting, 1, m_nRowsPerPage);
+}
+
+void CBasicMenu::FitWidthToArea(int nLeft, int nRight)
+{
+    m_nWidth = std::min(m_nWidth, std::max(0, nRight - nLeft - PagingColumn()));
 }
 
 void CBasicMenu::SetMenuRect(int, int, int, int nBottom)

@@ -3,7 +3,8 @@
 // 8 and 4 under a title bar), a width that grows in even steps to its widest caption up to
 // its maximum, centred on the screen and standing on the bottom of its area (or placed
 // against the anchor for a type other than 0), with a paging column when it has more rows
-// than a page. The layout runs at every opening and page change and follows the current
+// than a page. A page holds no more rows than the area, and the menu is no wider than the
+// area. The layout runs at every opening and page change and follows the current
 // orientation each time.
 
 #include "framework/CKyMenu.h"
@@ -31,6 +32,10 @@ public:
     int PagingColumn();
 
 private:
+    // No more rows to a page than the area holds (at least one).
+    void FitRowsToArea(int nTop, int nBottom);
+    // No wider than keeps the menu and its paging column within the area's sides.
+    void FitWidthToArea(int nLeft, int nRight);
     void PlaceAgainstAnchor(int nTop, int nBottom);
     void PlaceTitleButton(CKyControl* pButton, int nLeft, int nTop, int nRight, int nBottom);
 

@@ -1,14 +1,16 @@
 // The basic look's layout on the test font (every character 16 pixels wide at the menus'
-// height 40, 8 at 96 dots per inch): rows per page by orientation and title bar, the paging
-// column and its buttons, widening in even steps up to the maximum, separators, the image
-// tables of the three looks as the pictures get them, and tables left unset. Expected
-// rectangles are worked out by hand from the skin images' sizes (theme 0: corners 16 x 16,
-// page buttons 62 x 92).
+// height 40, 8 at 96 dots per inch): rows per page by orientation and title bar, menus of
+// any count keeping to their area on every screen, the paging column and its buttons,
+// widening in even steps up to the maximum, separators, the image tables of the three
+// looks as the pictures get them, and tables left unset. Expected rectangles are worked
+// out by hand from the skin images' sizes (theme 0: corners 16 x 16, page buttons 62 x 92).
 
 #include "framework/CBasicMenuItem.h"
 #include "framework/CKyButton.h"
 #include "framework/CKyPicture.h"
 #include "tests/framework/MenuFixture.h"
+
+#include <algorithm>
 
 // Rectangles compared and printed whole (found by argument lookup, so outside any namespace).
 static bool operator==(const RECT& a, const RECT& b)
@@ -50,6 +52,21 @@ protected:
                 out.push_back(pChild->GetID());
         }
         return out;
+    }
+    // A handset of the size and density, the program's window above the menu bar (52
+    // pixels at a shorter side of 480, in proportion elsewhere).
+    void UseScreen(const char* pszSize, int nDpi, MenuLook look)
+    {
+        m_pScreen.reset();
+        CBaseGUI::s_vectorGui.clear();
+        pt::SetDeviceSetting("SCREEN_SIZE", std::string(pszSize));
+        pt::ResetWindowManager();
+        pt::SetDisplayDpi(nDpi);
+        framework::testing::ForgetDensities();
+        SetMenuLook(look);
+        OpenScreen();
+        int const w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+        MoveWindow(m_hWnd, 0, 0, w, h - std::min(w, h) * 52 / 480, FALSE);
     }
     static RECT Rect(CKyControl* pControl) { return pControl ? pControl->GetRect() : RECT { -1, -1, -1, -1 }; }
     static UINT ImageId(CKyControl* pPicture)
@@ -176,6 +193,74 @@ TEST_F(BasicMenu, SeparatorsExistOnlyOnHighResolutionScreensAndNeverUnderTheLast
     // S(66) at 96 dots per inch is 33; frame corners 8 high, bottom edge 10.
     EXPECT_EQ(small->GetItemHeight(), 33);
     EXPECT_EQ(small->GetRect(), (RECT { 32, 320 - 10 - 5 * 33 - 8, 208, 320 }));
+}
+
+// Whatever its count, and with or without a caption (as every submenu has), a menu made
+// as the options popup makes it keeps to the area it is opened in, the program's window
+// above the menu bar: on the handset screens at their own densities and at another
+// handset's density, every page lies inside the area with its rows and page buttons inside
+// the menu, and paging down from the first page shows every row.
+TEST_F(BasicMenu, AMenuOfAnyCountPagesWithinItsAreaOnEveryScreen)
+{
+    struct Screen {
+        const char* pszSize;
+        int nDpi;
+        MenuLook look;
+    } const screens[] = {
+        { "480x800", 192, MenuLook::Theme0 },
+        { "800x480", 192, MenuLook::Theme1 },
+        { "480x640", 192, MenuLook::Theme0 },
+        { "640x480", 192, MenuLook::Theme1 },
+        { "480x640", 131, MenuLook::Theme0 },
+        { "240x320", 96, MenuLook::Qvga },
+        { "320x240", 96, MenuLook::Qvga },
+        { "240x320", 192, MenuLook::Qvga },
+        { "320x240", 192, MenuLook::Qvga },
+    };
+    auto inside = [](const RECT& inner, const RECT& outer) {
+        return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right
+            && inner.bottom <= outer.bottom;
+    };
+    for (const Screen& screen : screens) {
+        UseScreen(screen.pszSize, screen.nDpi, screen.look);
+        int const w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN), d = std::min(w, h);
+        RECT const area { 0, 0, w, h - d * 52 / 480 };
+        for (const WCHAR* pszTitle : { static_cast<const WCHAR*>(nullptr), u"Caption" }) {
+            for (int nCount : { 1, 6, 8, 9, 10, 12, 20 }) {
+                SCOPED_TRACE(testing::Message() << screen.pszSize << " at " << screen.nDpi << ", " << nCount
+                                                << (pszTitle ? " with a caption" : ""));
+                auto rows = Rows(nCount);
+                MenuPtr menu = MakeMenu(rows, pszTitle, d * 352 / 480, d * 450 / 480, d * 66 / 800);
+                Open(*menu);
+                std::vector<int> seen;
+                for (int nPage = 0; nPage <= nCount; ++nPage) {
+                    RECT const rect = menu->GetRect();
+                    EXPECT_TRUE(inside(rect, area)) << rect << " in " << area;
+                    for (int i = 0; i < nCount; ++i) {
+                        CKyControl* pRow = menu->GetChildControl(i);
+                        if (!pRow->IsVisible())
+                            continue;
+                        EXPECT_TRUE(inside(pRow->GetRect(), rect)) << "row " << i << " " << pRow->GetRect();
+                        if (std::find(seen.begin(), seen.end(), i) == seen.end())
+                            seen.push_back(i);
+                    }
+                    for (int nSlot : { CKyMenu::SLOT_PAGE_UP, CKyMenu::SLOT_PAGE_DOWN }) {
+                        CKyControl* pButton = Decoration(*menu, nSlot);
+                        if (pButton->IsVisible()) {
+                            EXPECT_TRUE(inside(pButton->GetRect(), rect)) << "page button " << pButton->GetRect();
+                        }
+                    }
+                    CKyControl* pDown = Decoration(*menu, CKyMenu::SLOT_PAGE_DOWN);
+                    if (!pDown->IsVisible() || !pDown->IsEnabled())
+                        break;
+                    menu->GoToPage(CKyMenu::PAGE_DOWN);
+                }
+                std::sort(seen.begin(), seen.end());
+                EXPECT_EQ(seen, Range(0, nCount - 1));
+                menu->Close(true, true);
+            }
+        }
+    }
 }
 
 TEST_F(BasicMenu, TheImageTablesOfEachLookReachTheFrameTheButtonsAndTheRows)
