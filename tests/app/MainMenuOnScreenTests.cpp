@@ -1,0 +1,339 @@
+// The main menu as the program opens it in the framework's look, on the views that give it
+// different entries (the home view, a singing search's results with a row that previews,
+// a grabbing search's results, a result's page, a track's page, a user's page and lists),
+// at the handset screens the program runs on, upright and turned, at their own density and
+// at densities set apart from the screen: the open menu lies inside the screen above the
+// soft-key bar, and every entry can be reached, by the arrow keys (paging on) and by a tap
+// (after tapping page-down as often as needed). With VIREKO_SCREENSHOT_DIR set every open
+// menu is saved there as a PNG, as it opens and with its last entry focused
+// (menu-<size>_<dpi or own>-<view>-skin<n>[-last-focused].png), to be looked at.
+
+#include "app/FrameworkSide.h"
+#include "controls/DeviceServices.h"
+#include "framework/CBasicMenuEx.h"
+#include "framework/CKyMenu.h"
+#include "framework/COptionsPopup.h"
+#include "framework/FrameworkTesting.h"
+#include "platform/net/connmgr.h"
+#include "service/AppModel.h"
+#include "shell/Resources.h"
+#include "tests/screens/SearchReplies.h"
+#include "tests/support/VirekoAppTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pt = platform::testing;
+using namespace vireko_testing;
+
+namespace {
+
+// The application, all of whose views are the program's own; the entry a menu posts as
+// chosen is written down and runs nothing (it only hides the popup), so that one showing
+// after the other chooses every entry.
+class CMenuApp : public CTestVirekoApp {
+public:
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (uMsg == WM_APP_POPUP_ITEM && lParam != 0) {
+            m_chosen.push_back(static_cast<int>(lParam));
+            lParam = 0;
+        }
+        return CTestVirekoApp::HandleMessage(uMsg, wParam, lParam);
+    }
+    std::vector<int> m_chosen;
+};
+
+struct Screen {
+    const char* pszSize;
+    // 0: the density of a handset of that size.
+    int nDpi;
+};
+
+std::string ScreenName(const Screen& screen)
+{
+    return std::string(screen.pszSize) + "_" + (screen.nDpi ? std::to_string(screen.nDpi) : "own");
+}
+
+void PrintTo(const Screen& screen, std::ostream* pOut) { *pOut << ScreenName(screen); }
+
+class MainMenuOnScreen : public VirekoAppTest, public ::testing::WithParamInterface<Screen> {
+protected:
+    void SetUp() override
+    {
+        VirekoAppTest::SetUp();
+        pt::EnableFakeClock(1000);
+        pt::SetSleepAdvancesClock(true);
+        // The pages' requests wait for a network that never comes: no reply ends a page.
+        pt::SetNetworkMode(pt::NetworkMode::Waiting);
+        pt::SetDeviceSetting("SCREEN_SIZE", std::string(GetParam().pszSize));
+        if (GetParam().nDpi)
+            pt::SetDeviceSetting("SCREEN_DPI", std::to_string(GetParam().nDpi));
+        pt::ResetWindowManager();
+        framework::testing::ForgetDensities();
+    }
+    void TearDown() override
+    {
+        Stop();
+        CBaseGUI::s_vectorGui.clear();
+        VirekoAppTest::TearDown();
+        framework::testing::ForgetDensities();
+        framework::testing::ForgetMenuSkin();
+        pt::SetSleepAdvancesClock(false);
+        pt::SetNetworkMode(pt::NetworkMode::Connected);
+    }
+    CTestVirekoApp* MakeApp() override { return new CMenuApp; }
+    void RegisterViews(CAppUi* pApp) override { RegisterViewFactories(pApp); }
+
+    // The program started as Run starts it, in the skin, with the framework's popup.
+    void StartWithSkin(int32_t nSkin)
+    {
+        Stop();
+        CBaseGUI::s_vectorGui.clear();
+        framework::testing::ForgetMenuSkin();
+        Start();
+        *GetThemeSetting() = nSkin;
+        UpdateImageOrientation();
+        ClearImageCaches();
+        InstallFrameworkSide();
+        GetFrameworkBridge()->SetImageInstance(GetModuleHandleW(nullptr));
+        GetFrameworkBridge()->LoadOptionsPopupSkin(App().GetWindow());
+        App().RebuildView(HOME_VIEW_ID);
+        Frames(4);
+    }
+    CMenuApp& MenuApp() { return static_cast<CMenuApp&>(App()); }
+    CBasicMenuEx* Menu() { return GetOptionsPopup().GetMenu(); }
+
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            pt::AdvanceClock(40);
+            Pump();
+        }
+    }
+    bool MenuAtRest()
+    {
+        CBasicMenuEx* pMenu = Menu();
+        return App().IsOptionsPopupShown() && pMenu && pMenu->GetParent() && CKyMenu::GetPhase() == CKyMenu::PHASE_OPEN
+            && pMenu->GetOffset().y == 0 && CKyMenu::GetDarkeningLevel() == 115;
+    }
+    bool FramesUntil(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 200 && !condition(); ++i)
+            Frames(1);
+        return condition();
+    }
+    ::testing::AssertionResult OpenMenu()
+    {
+        App().ToggleMainMenu();
+        if (!FramesUntil([&] { return MenuAtRest(); }))
+            return ::testing::AssertionFailure() << "the menu did not come to rest";
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult CloseMenu()
+    {
+        if (App().IsOptionsPopupShown())
+            App().ToggleMainMenu();
+        if (!FramesUntil([&] { return !App().IsOptionsPopupShown(); }))
+            return ::testing::AssertionFailure() << "the menu did not close";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Where the menu may lie: the screen above the soft-key bar.
+    RECT Room()
+    {
+        pt::MenuBarState bar;
+        RECT barRect {};
+        if (pt::GetMenuBarState(App().GetWindow(), bar) && bar.hBar)
+            GetWindowRect(bar.hBar, &barRect);
+        return RECT { 0, 0, GetSystemMetrics(SM_CXSCREEN), barRect.top ? barRect.top : GetSystemMetrics(SM_CYSCREEN) };
+    }
+    static bool Inside(const RECT& inner, const RECT& outer)
+    {
+        return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom
+            && inner.left < inner.right && inner.top < inner.bottom;
+    }
+    static std::string Describe(const RECT& r)
+    {
+        return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", "
+            + std::to_string(r.bottom) + ")";
+    }
+    CKyControl* Decoration(int nSlot)
+    {
+        CBasicMenuEx* pMenu = Menu();
+        CKyControl* pFound = nullptr;
+        for (int i = pMenu->GetItemCount(); i < pMenu->GetChildCount(); ++i)
+            if (pMenu->GetChildControl(i)->GetReservedValue() == nSlot)
+                pFound = pMenu->GetChildControl(i);
+        return pFound;
+    }
+    void Tap(const RECT& r)
+    {
+        int const x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        pt::PenDown(x, y);
+        pt::PenUp(x, y);
+        Pump();
+    }
+    void Key(UINT vk)
+    {
+        pt::KeyDown(vk);
+        pt::KeyUp(vk);
+        Pump();
+    }
+    void Save(const std::string& name)
+    {
+        if (const char* pszDir = std::getenv("VIREKO_SCREENSHOT_DIR")) {
+            EXPECT_TRUE(pt::SaveScreenPng(std::string(pszDir) + "/menu-" + ScreenName(GetParam()) + "-" + name + ".png"));
+        }
+    }
+
+    // The open menu lies in the room, and so do its visible rows and page buttons.
+    void ExpectInRoom(const std::string& where)
+    {
+        SCOPED_TRACE(where);
+        RECT const room = Room();
+        CBasicMenuEx* pMenu = Menu();
+        RECT const menu = pMenu->GetRect();
+        EXPECT_TRUE(Inside(menu, room)) << "menu " << Describe(menu) << " room " << Describe(room);
+        for (int i = 0; i < pMenu->GetItemCount(); ++i) {
+            CKyControl* pItem = pMenu->GetChildControl(i);
+            if (pItem->IsVisible()) {
+                EXPECT_TRUE(Inside(pItem->GetRect(), menu)) << "row " << i << " " << Describe(pItem->GetRect());
+            }
+        }
+        for (int nSlot : { CKyMenu::SLOT_PAGE_UP, CKyMenu::SLOT_PAGE_DOWN }) {
+            CKyControl* pButton = Decoration(nSlot);
+            if (pButton && pButton->IsVisible()) {
+                EXPECT_TRUE(Inside(pButton->GetRect(), menu)) << "page button " << nSlot << " " << Describe(pButton->GetRect());
+            }
+        }
+    }
+
+    // The menu of the view as it stands: in the room, each enabled entry focused in turn by
+    // the Down key on a page that shows it; then each entry shown by tapping page-down from
+    // the first page, in the room, and chosen by a tap when it is enabled.
+    void CheckMenu(const std::string& name, size_t nEntries)
+    {
+        std::string const shot = name + "-skin" + std::to_string(*GetThemeSetting());
+        ASSERT_TRUE(OpenMenu());
+        CBasicMenuEx* pMenu = Menu();
+        ASSERT_EQ(static_cast<size_t>(pMenu->GetItemCount()), nEntries);
+        Save(shot);
+        ExpectInRoom("opened");
+        std::vector<int> enabled, focused;
+        for (int i = 0; i < pMenu->GetItemCount(); ++i)
+            if (pMenu->GetChildControl(i)->IsEnabled())
+                enabled.push_back(i);
+        for (size_t n = 0; n < enabled.size(); ++n) {
+            Key(VK_DOWN);
+            int const nFocus = pMenu->GetFocusedChild();
+            focused.push_back(nFocus);
+            ASSERT_GE(nFocus, 0);
+            EXPECT_TRUE(pMenu->GetChildControl(nFocus)->IsVisible()) << "focused row " << nFocus;
+            ExpectInRoom("focus on " + std::to_string(nFocus));
+        }
+        Frames(2);
+        Save(shot + "-last-focused");
+        EXPECT_EQ(focused, enabled);
+        ASSERT_TRUE(CloseMenu());
+
+        MenuApp().m_chosen.clear();
+        for (int nEntry = 0; nEntry < static_cast<int>(nEntries); ++nEntry) {
+            SCOPED_TRACE("entry " + std::to_string(nEntry));
+            ASSERT_TRUE(OpenMenu());
+            pMenu = Menu();
+            CKyControl* pRow = pMenu->GetChildControl(nEntry);
+            for (int nPage = 0; nPage < 20 && !pRow->IsVisible(); ++nPage) {
+                CKyControl* pDown = Decoration(CKyMenu::SLOT_PAGE_DOWN);
+                ASSERT_TRUE(pDown && pDown->IsVisible() && pDown->IsEnabled());
+                Tap(pDown->GetRect());
+                Frames(1);
+            }
+            ASSERT_TRUE(pRow->IsVisible());
+            ExpectInRoom("paged to it");
+            if (pRow->IsEnabled())
+                Tap(pRow->GetRect());
+            else
+                App().ToggleMainMenu();
+            ASSERT_TRUE(FramesUntil([&] { return !App().IsOptionsPopupShown(); }));
+        }
+        std::vector<int> ids;
+        for (int nEntry : enabled)
+            ids.push_back(nEntry + 1);
+        EXPECT_EQ(MenuApp().m_chosen, ids);
+    }
+
+    void LoadResults(int32_t nLastMode)
+    {
+        GetResultsList()->Reparse(searchtest::TrackListReply(searchtest::PlayableRows(6), 24).c_str());
+        *GetLastSearchMode() = nLastMode;
+    }
+    void Show(int32_t nViewId)
+    {
+        App().ShowView(nViewId);
+        Frames(4);
+    }
+};
+
+TEST_P(MainMenuOnScreen, EveryViewsMenuLiesAboveTheSoftKeyBarAndEveryEntryIsReached)
+{
+    struct Case {
+        const char* pszName;
+        std::function<void()> show;
+        // How many entries the view's menu has.
+        size_t nEntries;
+    };
+    std::vector<Case> const cases = {
+        // Settings, home, back to results (disabled), update, network, help, terms, exit.
+        { "home", [&] { Show(EViewRecorder); }, 8 },
+        // A singing search in results: play preview and search language come first; the
+        // network entry belongs to the home view.
+        { "results-sing",
+            [&] {
+                LoadResults(0);
+                Show(EViewResults);
+            },
+            9 },
+        // A grabbing search offers no other search language.
+        { "results-grab",
+            [&] {
+                LoadResults(1);
+                Show(EViewResults);
+            },
+            8 },
+        // The pages: play preview and the seven of every view; the lists without it.
+        { "recording-page",
+            [&] {
+                LoadResults(0);
+                Show(EViewResults);
+                Show(EViewRecordingDetails);
+            },
+            8 },
+        { "track-page", [&] { Show(EViewTrackDetails); }, 8 },
+        { "user-page", [&] { Show(EViewUserInfo); }, 8 },
+        { "recordings", [&] { Show(EViewUserRecordings); }, 7 },
+        { "playlist", [&] { Show(EViewUserPlaylist); }, 7 },
+    };
+    for (int32_t nSkin : { 0, 1 }) {
+        StartWithSkin(nSkin);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.pszName << " skin " << nSkin);
+            c.show();
+            CheckMenu(c.pszName, c.nEntries);
+            Show(EViewRecorder);
+        }
+    }
+}
+
+// The sizes the program runs on at their own densities, and the QVGA and VGA screens at a
+// density of another handset's (the framework scales every size of the menu by it).
+INSTANTIATE_TEST_SUITE_P(Screens, MainMenuOnScreen,
+    ::testing::Values(Screen { "480x800", 0 }, Screen { "800x480", 0 }, Screen { "240x320", 0 }, Screen { "320x240", 0 },
+        Screen { "480x640", 0 }, Screen { "640x480", 0 }, Screen { "240x320", 192 }, Screen { "320x240", 192 }, Screen { "480x640", 131 }),
+    [](const ::testing::TestParamInfo<Screen>& info) { return "S" + ScreenName(info.param); });
+
+} // namespace
