@@ -39,6 +39,17 @@ protected:
                 pixels.push_back(pt::ScreenPixel(x, y));
         return pixels;
     }
+    // The view built afresh in the skin, its pictures loaded again.
+    template <class TView>
+    TView* InSkin(int32_t nSkin, int32_t nViewId)
+    {
+        *GetThemeSetting() = nSkin;
+        UpdateImageOrientation();
+        ClearImageCaches();
+        App().RebuildView(nViewId);
+        Pump();
+        return Current<TView>();
+    }
     static bool AllOne(const std::vector<uint16_t>& pixels)
     {
         return std::all_of(pixels.begin(), pixels.end(), [&](uint16_t p) { return p == pixels.front(); });
@@ -98,12 +109,7 @@ TEST_P(SearchLooks, TheHomeViewsWaveformFillsItsBoxInBothSkins)
 {
     for (int32_t nSkin : { 0, 1 }) {
         SCOPED_TRACE(nSkin);
-        *GetThemeSetting() = nSkin;
-        UpdateImageOrientation();
-        ClearImageCaches();
-        App().RebuildView(HOME_VIEW_ID);
-        Pump();
-        auto* pHome = Current<CRecorderView>();
+        auto* pHome = InSkin<CRecorderView>(nSkin, HOME_VIEW_ID);
         ASSERT_NE(pHome, nullptr);
         ASSERT_TRUE(pHome->GetSidePicture()->IsSelfVisible());
         Save("rest-skin" + std::to_string(nSkin));
@@ -131,12 +137,7 @@ TEST_P(GermanResultsLooks, TheTitleButtonScrollsInBothSkins)
     LoadResults(TrackListReply(PlayableRows(3), 3), 0);
     for (int32_t nSkin : { 0, 1 }) {
         SCOPED_TRACE(nSkin);
-        *GetThemeSetting() = nSkin;
-        UpdateImageOrientation();
-        ClearImageCaches();
-        App().RebuildView(EViewResults);
-        Pump();
-        auto* pResults = Current<CResultsView>();
+        auto* pResults = InSkin<CResultsView>(nSkin, EViewResults);
         ASSERT_NE(pResults, nullptr);
         CtlButton* pButton = pResults->GetCaption()->GetRightButton();
         ASSERT_TRUE(pButton->IsSelfVisible());
