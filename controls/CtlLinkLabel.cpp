@@ -28,11 +28,7 @@ void CtlLinkLabel::ApplyLook(bool bFocused)
     EnableMarquee(bFocused);
 }
 
-void CtlLinkLabel::OnFocus(bool bGained, CControl*, CControl*)
-{
-    ApplyLook(bGained);
-    Invalidate();
-}
+void CtlLinkLabel::OnFocus(bool bGained, CControl*, CControl*) { ApplyLook(bGained); }
 
 void CtlLinkLabel::Draw(CGraphics* pGraphics, const RECT& rc, const RECT& rcClip)
 {

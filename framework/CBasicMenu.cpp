@@ -153,10 +153,11 @@ void CBasicMenu::FitRowsToArea(int nTop, int nBottom)
     if (m_nItemHeight <= 0)
         return;
     int const frame = basicmenu::PictureSize(FindDecoration(0)).cy + basicmenu::PictureSize(FindDecoration(6)).cy;
-    int const titleRow = m_bHasTitleButton ? m_nItemHeight + 2 * S(4) : 0;
-    int const fitting = (nBottom - nTop - frame - titleRow) / m_nItemHeight;
+    int const fitting = (nBottom - nTop - frame - TitleRowHeight()) / m_nItemHeight;
     m_nRowsPerPage = std::clamp(fitting, 1, m_nRowsPerPage);
 }
+
+int CBasicMenu::TitleRowHeight() const { return m_bHasTitleButton ? m_nItemHeight + 2 * S(4) : 0; }
 
 void CBasicMenu::FitWidthToArea(int nLeft, int nRight)
 {
@@ -179,8 +180,7 @@ void CBasicMenu::SetMenuRect(int, int, int, int nBottom)
     int const x0 = (GetSystemMetrics(SM_CXSCREEN) - (column + m_nWidth)) / 2;
     int const x1 = x0 + column + m_nWidth;
     int const bodyBottom = nBottom - bh;
-    int const titleRow = m_bHasTitleButton ? ih + 2 * S(4) : 0;
-    int const bodyTop = bodyBottom - std::min(m_nItemCount, m_nRowsPerPage) * ih - titleRow;
+    int const bodyTop = bodyBottom - std::min(m_nItemCount, m_nRowsPerPage) * ih - TitleRowHeight();
     CKyControl::SetRect(x0, bodyTop - th, x1, nBottom, false);
     PlaceItems(x0 + cl, bodyTop, x1 - cr, bodyBottom);
 

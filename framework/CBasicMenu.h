@@ -32,6 +32,8 @@ public:
     int PagingColumn();
 
 private:
+    // The row of the title button under the items, with its margins; 0 without one.
+    int TitleRowHeight() const;
     // No more rows to a page than the area holds (at least one).
     void FitRowsToArea(int nTop, int nBottom);
     // No wider than keeps the menu and its paging column within the area's sides.

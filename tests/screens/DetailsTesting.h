@@ -23,7 +23,6 @@
 #include "service/ServiceHost.h"
 #include "service/Settings.h"
 #include "shell/AppServices.h"
-#include "controls/FocusLooks.h"
 #include "controls/History.h"
 #include "controls/ThemeColours.h"
 #include "tests/screens/ScreensTesting.h"
@@ -309,11 +308,7 @@ protected:
 
     void RegisterResources()
     {
-        RegisterImageSource(0, new CEmptyPictureSource);
-        for (int32_t nId = 1; nId <= 389; ++nId)
-            RegisterSolidImage(nId, 16, 16, ColourOf(nId));
-        for (int32_t nId = FIRST_OWN_IMAGE_ID; nId <= LAST_OWN_IMAGE_ID; ++nId)
-            RegisterSolidImage(nId, 16, 16, ColourOf(nId));
+        RegisterColouredImages();
         for (int32_t nId = 0; nId <= 230; ++nId) {
             m_strings[nId] = new CSettableText(nId ? u"S" + platform::Utf8ToUtf16(std::to_string(nId)) : u"");
             RegisterStringSource(nId, m_strings[nId]);

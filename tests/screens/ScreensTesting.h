@@ -28,7 +28,17 @@ public:
 constexpr uint32_t ColourOf(int32_t nId) { return 0xff000000u | (static_cast<uint32_t>(nId) * 0x9e3779u & 0xffffffu); }
 
 // Every image id 1 to 389 and each of our own (400 on) as a 16 by 16 picture of its own
-// colour, id 0 empty; the strings 0 (empty) to 3.
+// colour, id 0 empty.
+inline void RegisterColouredImages()
+{
+    RegisterImageSource(0, new CEmptyPictureSource);
+    for (int32_t nId = 1; nId <= 389; ++nId)
+        RegisterSolidImage(nId, 16, 16, ColourOf(nId));
+    for (int32_t nId = FIRST_OWN_IMAGE_ID; nId <= LAST_OWN_IMAGE_ID; ++nId)
+        RegisterSolidImage(nId, 16, 16, ColourOf(nId));
+}
+
+// The coloured images and the strings 0 (empty) to 3.
 class ScreensTest : public ToolkitTest {
 protected:
     explicit ScreensTest(const char* pszScreenSize = "480x800")
@@ -38,11 +48,7 @@ protected:
     void SetUp() override
     {
         ToolkitTest::SetUp();
-        RegisterImageSource(0, new CEmptyPictureSource);
-        for (int32_t nId = 1; nId <= 389; ++nId)
-            RegisterSolidImage(nId, 16, 16, ColourOf(nId));
-        for (int32_t nId = FIRST_OWN_IMAGE_ID; nId <= LAST_OWN_IMAGE_ID; ++nId)
-            RegisterSolidImage(nId, 16, 16, ColourOf(nId));
+        RegisterColouredImages();
         RegisterStringSource(0, new CTextSource(u""));
         RegisterStringSource(1, new CTextSource(u"Results"));
         RegisterStringSource(2, new CTextSource(u"Language"));
