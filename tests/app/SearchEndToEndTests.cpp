@@ -256,7 +256,8 @@ TEST_F(SearchEndToEnd, TheProgramInARealWindowShowsAtRestWhatTheHeadlessScreenSh
     click(240, 675);
     EXPECT_TRUE(showsAtRest(results, nDiffering)) << nDiffering << " pixels of the grab results differ";
     program.Signal(SIGTERM);
-    EXPECT_EQ(program.Wait(20000), 0);
+    // A sanitizer's report (thread sanitizer's exit code is 66) is on the program's stderr.
+    EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
 }
 
 } // namespace

@@ -89,6 +89,25 @@ std::string PeerProcess::ReadLine(int milliseconds)
     }
 }
 
+std::string PeerProcess::ReadRest(int milliseconds)
+{
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (m_out >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd fd { m_out, POLLIN, 0 };
+        if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char chunk[4096];
+        ssize_t n = read(m_out, chunk, sizeof(chunk));
+        if (n <= 0)
+            break;
+        m_buffer.append(chunk, static_cast<size_t>(n));
+    }
+    std::string rest;
+    rest.swap(m_buffer);
+    return rest;
+}
+
 void PeerProcess::WriteLine(const std::string& line)
 {
     std::string text = line + "\n";

@@ -22,6 +22,9 @@ public:
     bool Started() const { return m_pid > 0; }
     // The next line it writes, without the newline; empty after the time-out or at its end.
     std::string ReadLine(int milliseconds = 10000);
+    // All it wrote that was not read yet, up to the end of its output or the time; blank
+    // lines and all (for a failure message).
+    std::string ReadRest(int milliseconds = 2000);
     void WriteLine(const std::string& line);
     // Its exit status, or -1 when it did not end in time (it is then killed); the status
     // IsRunning saw when it saw the end.
