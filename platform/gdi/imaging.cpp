@@ -118,6 +118,24 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count)
     source->m_nAt += count;
 }
 
+// Whether every chunk up to IEND lies whole within the data. libpng allocates a text or
+// palette chunk's claimed length before it reads a byte of it (its own length limit is only
+// a warning), so a header claiming 2 GiB with nothing after it would cost 2 GiB.
+bool ChunksFit(const uint8_t* pData, size_t nSize)
+{
+    size_t at = 8;
+    while (nSize - at >= 12) {
+        uint32_t length = (uint32_t(pData[at]) << 24) | (uint32_t(pData[at + 1]) << 16)
+            | (uint32_t(pData[at + 2]) << 8) | pData[at + 3];
+        if (length > nSize - at - 12)
+            return false;
+        if (std::memcmp(pData + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + size_t(length);
+    }
+    return false;
+}
+
 void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnPngWarning(png_structp, png_const_charp) {}
 
@@ -126,7 +144,7 @@ void OnPngWarning(png_structp, png_const_charp) {}
 HRESULT DecodePngRgba(const uint8_t* pData, size_t nSize, UINT* pWidth, UINT* pHeight, uint8_t** ppRgba)
 {
     *ppRgba = nullptr;
-    if (nSize < 8 || png_sig_cmp(pData, 0, 8) != 0)
+    if (nSize < 8 || png_sig_cmp(pData, 0, 8) != 0 || !ChunksFit(pData, nSize))
         return E_IMAGE_INVALID_DATA;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     if (!png)

@@ -1,14 +1,13 @@
 #pragma once
 // Pictures for the drawing and decoding tests: PNG files made by ImageMagick, ImageMagick's
-// own decoding of them as the expected pixels, PNG chunk surgery, and the pixels of the
-// bitmaps under test.
+// own decoding of them as the expected pixels, and the pixels of the bitmaps under test.
 
 #include "platform/gdi/gdi.h"
 #include "shell/layout.h"
+#include "tests/support/PngChunks.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -112,58 +111,11 @@ inline bool SameRect(const RECT& a, const RECT& b)
     return !RectDiffers(a, b);
 }
 
-// PNG chunks: {length, type, data, crc} after the 8-byte signature.
-struct Chunk {
-    std::string type;
-    Bytes data;
-};
-
-inline uint32_t Get32(const Bytes& b, size_t at)
-{
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
-
-inline void Put32(Bytes& b, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        b.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-inline std::vector<Chunk> ParseChunks(const Bytes& png)
-{
-    std::vector<Chunk> chunks;
-    size_t at = 8;
-    while (at + 12 <= png.size()) {
-        uint32_t length = Get32(png, at);
-        if (at + 12 + length > png.size())
-            break;
-        Chunk chunk;
-        chunk.type.assign(reinterpret_cast<const char*>(&png[at + 4]), 4);
-        chunk.data.assign(png.begin() + at + 8, png.begin() + at + 8 + length);
-        chunks.push_back(std::move(chunk));
-        at += 12 + length;
-    }
-    return chunks;
-}
-
-inline Bytes WriteChunks(const std::vector<Chunk>& chunks)
-{
-    Bytes png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
-    for (const Chunk& chunk : chunks) {
-        Put32(png, static_cast<uint32_t>(chunk.data.size()));
-        size_t typeAt = png.size();
-        png.insert(png.end(), chunk.type.begin(), chunk.type.end());
-        png.insert(png.end(), chunk.data.begin(), chunk.data.end());
-        Put32(png, static_cast<uint32_t>(crc32(0, &png[typeAt], static_cast<uInt>(4 + chunk.data.size()))));
-    }
-    return png;
-}
-
-inline Bytes Be32(uint32_t v)
-{
-    Bytes b;
-    Put32(b, v);
-    return b;
-}
+using pngchunks::Be32;
+using pngchunks::Chunk;
+using pngchunks::Get32;
+using pngchunks::ParseChunks;
+using pngchunks::Put32;
+using pngchunks::WriteChunks;
 
 } // namespace imagetest

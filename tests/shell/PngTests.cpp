@@ -7,6 +7,7 @@
 #include "platform/storage/resources.h"
 #include "tests/shell/ImageTesting.h"
 #include "tests/support/ModuleImage.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +323,29 @@ TEST_F(PngDecoding, HeaderSizesAreCheckedBeforeAnythingIsAllocated)
     Pixels pixels = wide.Get();
     EXPECT_EQ(pixels.width, 4096);
     EXPECT_EQ(Bytes(pixels.bgra.begin(), pixels.bgra.begin() + 4), (Bytes { 0x60, 0x40, 0x20, 255 }));
+}
+
+// A chunk header that claims 2 GiB with nothing after it costs no more than the bytes there
+// are: before the pixels the picture is refused, after them its pixels show; small text
+// chunks of every kind are read past.
+TEST_F(PngDecoding, AChunkClaimingMoreThanThereIsCostsNoMemory)
+{
+    Bytes text = pngchunks::OnePixelWithText();
+    Pixels expected = ReferenceDecode(Save(m_dir, "text.png", text));
+    EXPECT_EQ(Decoded(text).Get(), expected);
+    for (const pngchunks::Claim& claim : pngchunks::ChunksClaimingMoreThanThereIs()) {
+        SCOPED_TRACE(claim.name);
+        testsupport::ChildMemory child = testsupport::RunMeasuredInChild([&] {
+            ::testing::internal::CaptureStderr();
+            Decoded decoded(claim.png);
+            ::testing::internal::GetCapturedStderr();
+            bool bAsExpected = claim.bPixelsBefore ? decoded.Get() == expected : decoded.hBitmap == nullptr;
+            return bAsExpected ? 0 : 1;
+        });
+        EXPECT_EQ(child.nExit, 0);
+        EXPECT_GE(child.nPeakRiseKiB, 0);
+        EXPECT_LT(child.nPeakRiseKiB, 64 * 1024);
+    }
 }
 
 TEST_F(PngDecoding, ProgramResourcesDecodeByTheirId)

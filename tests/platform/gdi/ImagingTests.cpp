@@ -13,7 +13,9 @@
 #include "tests/catalogue/ImageTable.h"
 #include "tests/platform/gdi/DibFixture.h"
 #include "tests/support/ModuleImage.h"
+#include "tests/support/PngChunks.h"
 #include "tests/support/Process.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>
@@ -339,6 +341,30 @@ TEST_F(Imaging, DataThatIsNoWholePngIsRefusedWithoutACrash)
         HRESULT hr = bytes.empty() ? E_IMAGE_INVALID_DATA : Decode(bytes, &pImage);
         EXPECT_TRUE(FAILED(hr));
         EXPECT_EQ(pImage, nullptr);
+    }
+}
+
+// A chunk header that claims 2 GiB with nothing after it is refused before libpng asks for
+// the claimed memory; small text chunks of every kind are read past as before.
+TEST_F(Imaging, AChunkClaimingMoreThanThereIsIsRefusedWithoutItsMemory)
+{
+    std::string dir = testsupport::ScratchDir();
+    Bytes text = pngchunks::OnePixelWithText();
+    testsupport::WriteFileBytes(dir + "/text.png", text.data(), text.size());
+    Rgba expected = MagickDecode(dir + "/text.png");
+    IImage* pImage = nullptr;
+    ASSERT_EQ(Decode(text, &pImage), S_OK);
+    EXPECT_EQ(Pixels(pImage, 1, 1).pixels, expected.pixels);
+    pImage->Release();
+    for (const pngchunks::Claim& claim : pngchunks::ChunksClaimingMoreThanThereIs()) {
+        SCOPED_TRACE(claim.name);
+        testsupport::ChildMemory child = testsupport::RunMeasuredInChild([&] {
+            IImage* pRefused = nullptr;
+            return Decode(claim.png, &pRefused) == E_IMAGE_INVALID_DATA && !pRefused ? 0 : 1;
+        });
+        EXPECT_EQ(child.nExit, 0);
+        EXPECT_GE(child.nPeakRiseKiB, 0);
+        EXPECT_LT(child.nPeakRiseKiB, 64 * 1024);
     }
 }
 
