@@ -615,8 +615,9 @@ protected:
     void Save(const std::string& name)
     {
         const char* pszDir = std::getenv("VIREKO_SCREENSHOT_DIR");
-        if (pszDir && *pszDir)
+        if (pszDir && *pszDir) {
             EXPECT_TRUE(pt::SaveScreenPng(std::string(pszDir) + "/focus-" + NameOf(GetParam()) + "-" + name + ".png"));
+        }
     }
     CControl* Focused() { return App().GetFocusedControl(); }
     void Key(UINT nKey)
