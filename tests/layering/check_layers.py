@@ -9,8 +9,11 @@ not know, and on a cycle between folders, in the table or in the includes themse
 
 The root of the tree is an include folder, so <shell/Control.h> names a file of the tree
 as "shell/Control.h" does; an angle-bracket include that is no file of the tree is a
-system header. Includes are read as the compiler reads them: comments are blanks and a
-backslash at the end of a line joins the next one to it.
+system header. Includes are read as the compiler reads them: comments are blanks, a
+backslash at the end of a line joins the next one to it, a byte-order mark may open the
+file, "%:" is "#" and #include_next is an include. An include of a macro is read through
+the tree's own #define of it, or is a system header when the macro is one of a library's
+names for its headers (FreeType's FT_..._H); any other fails as unread.
 """
 
 import argparse
@@ -18,7 +21,11 @@ import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*("[^"]+"|<[^>]+>)')
+HASH = r'^\s*(?:#|%:)\s*'
+INCLUDE = re.compile(HASH + r'include(?:_next)?(?!\w)\s*("[^"]+"|<[^>]+>|[A-Za-z_]\w*)')
+DEFINE = re.compile(HASH + r'define\s+([A-Za-z_]\w*)\s+("[^"]+"|<[^>]+>|[A-Za-z_]\w*)\s*$')
+# Macros that a library defines as the names of its own headers.
+SYSTEM_MACROS = re.compile(r'FT_[A-Z0-9_]+_H')
 SOURCES = ('.h', '.hpp', '.cpp', '.cc', '.c', '.inc')
 SPLICE = re.compile(r'\\[ \t]*\n')
 RAW_PREFIXES = ('R', 'u8R', 'uR', 'UR', 'LR')
@@ -103,11 +110,44 @@ def logical_lines(text):
         start += len(line) + 1
 
 
+def directives(text, pattern):
+    """(line number, match) for each line of text that the pattern matches."""
+    for where, line in logical_lines(text.removeprefix('\ufeff')):
+        if m := pattern.match(line):
+            yield where[len(line) - len(line.lstrip())], m
+
+
 def includes(text):
-    """(line number, spelling) for each #include of text, spelling "path" or <path>."""
-    for where, line in logical_lines(text):
-        if m := INCLUDE.match(line):
-            yield where[line.index('#')], m.group(1)
+    """(line number, spelling) for each #include of text, spelling "path", <path> or the
+    name of a macro."""
+    for number, m in directives(text, INCLUDE):
+        yield number, m.group(1)
+
+
+def defines(text):
+    """name -> spellings of each object-like macro of text that stands for a path or
+    another name."""
+    found = {}
+    for _, m in directives(text, DEFINE):
+        found.setdefault(m.group(1), set()).add(m.group(2))
+    return found
+
+
+def expanded(spelling, macros, seen=()):
+    """The paths that spelling stands for through the macros, and the names that stand for
+    none the check can read."""
+    if spelling[0] in '"<':
+        return {spelling}, set()
+    if SYSTEM_MACROS.fullmatch(spelling):
+        return set(), set()
+    if spelling in seen or spelling not in macros:
+        return set(), {spelling}
+    paths, unread = set(), set()
+    for value in macros[spelling]:
+        p, u = expanded(value, macros, seen + (spelling,))
+        paths |= p
+        unread |= u
+    return paths, unread
 
 
 def read_table(path):
@@ -184,19 +224,33 @@ def check(root, table):
     problems = []
     used = {}  # folder -> {included folder: first "file:line"}
     skip = {'build', '.git'}
+    sources = {}
     for top, dirs, files in os.walk(root):
         rel_top = os.path.relpath(top, root).replace(os.sep, '/')
         dirs[:] = sorted(d for d in dirs if not (rel_top == '.' and (d in skip or d.startswith('build'))))
         for name in sorted(files):
-            if not name.endswith(SOURCES):
-                continue
-            rel = name if rel_top == '.' else f'{rel_top}/{name}'
-            folder = owner(table, rel)
-            with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as f:
-                text = f.read()
-            for number, spelling in includes(text):
+            if name.endswith(SOURCES):
+                rel = name if rel_top == '.' else f'{rel_top}/{name}'
+                with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as f:
+                    sources[rel] = f.read()
+    macros = {}
+    for text in sources.values():
+        for name, values in defines(text).items():
+            macros.setdefault(name, set()).update(values)
+    for rel, text in sources.items():
+        rel_top = os.path.dirname(rel) or '.'
+        folder = owner(table, rel)
+        stray = False
+        for number, written in includes(text):
+            if stray:
+                break
+            where = f'{rel}:{number}'
+            paths, unread = expanded(written, macros)
+            for name in sorted(unread):
+                problems.append(f'{where}: #include {written} is unread: {name} is no macro of the tree '
+                                'that names a path')
+            for spelling in sorted(paths):
                 target = spelling[1:-1]
-                where = f'{rel}:{number}'
                 if target.startswith('../') or '/../' in target:
                     problems.append(f'{where}: {spelling} runs back up; name the file from the top of the tree')
                     continue
@@ -212,6 +266,7 @@ def check(root, table):
                     continue
                 if folder is None:
                     problems.append(f'{where}: {rel} lies in no folder of the table')
+                    stray = True
                     break
                 to = owner(table, included)
                 if to is None:

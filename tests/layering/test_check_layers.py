@@ -38,14 +38,18 @@ def run(files, table=TABLE):
 # A house that keeps to the table: each folder includes its own and those below it, the
 # system and outside headers are no folder's (also one in a folder named as one of ours, as
 # <net/if.h> is beside net/), a file includes one beside it by its name, and an include
-# inside a comment or a raw string is none.
+# inside a comment or a raw string is none. An include of a macro reads the tree's
+# definition of it, also through another macro, and a library's name for one of its
+# headers is a system header.
 GOOD = {
     'low/core/types.h': '#pragma once\n#include <mid/if.h>\n',
     'low/top/window.h': '#include "low/core/types.h"\n#include <vector>\n#include "tinyxml.h"\n',
     'low/top/window.cpp': '#include <low/top/window.h>\n#include "window.h"\n',
     'mid/Thing.h': '#include "low/top/window.h"\nint n = 1\'000; /*\n#include "high/App.cpp"\n*/\n',
     'mid/Sample.cpp': 'const char* sample = R"(\n#include "high/App.cpp"\n)";\n',
-    'high/App.cpp': '#include "mid/Thing.h"\n#include "low/core/types.h"\n',
+    'high/App.cpp': '#include "mid/Thing.h"\n#include "low/core/types.h"\n#include <ft2build.h>\n'
+                    '#include FT_FREETYPE_H\n#define WINDOW_H TOP_WINDOW_H\n#include WINDOW_H\n',
+    'low/top/names.h': '#pragma once\n#define TOP_WINDOW_H "low/top/window.h"\n',
     'tests/AppTests.cpp': '#include "high/App.cpp"\n#include "bench/Bench.h"\n',
     'bench/Bench.h': '#include "high/App.cpp"\n',
 }
@@ -82,6 +86,22 @@ class LayeringCheck(unittest.TestCase):
              {'mid/Thing.h': 'char q = \'"\';\nconst char* p = "/* \\" //";\n'
                              'auto r = R"x(say "/*")x";\n#include "high/App.cpp"\n'},
              'mid/Thing.h:4: mid/ may not include high/ ("high/App.cpp")'),
+            # What the compiler takes for an include besides the plain directive.
+            ('a byte-order mark before the first line', {'mid/Thing.h': '\ufeff#include "high/App.cpp"\n'},
+             'mid/Thing.h:1: mid/ may not include high/ ("high/App.cpp")'),
+            ('#include_next', {'mid/Thing.h': '#pragma once\n# include_next <high/App.cpp>\n'},
+             'mid/Thing.h:2: mid/ may not include high/ (<high/App.cpp>)'),
+            ('the digraph of #', {'mid/Thing.h': '%:include "high/App.cpp"\n'},
+             'mid/Thing.h:1: mid/ may not include high/ ("high/App.cpp")'),
+            ('a macro the file defines', {'mid/Thing.h': '#define APP <high/App.cpp>\n#include APP\n'},
+             'mid/Thing.h:2: mid/ may not include high/ (<high/App.cpp>)'),
+            ('a macro another file defines',
+             {'mid/Thing.h': '#include APP_H\n', 'tests/Names.h': '#define APP_H "high/App.cpp"\n'},
+             'mid/Thing.h:1: mid/ may not include high/ ("high/App.cpp")'),
+            ('a macro the tree does not define', {'mid/Thing.h': '#pragma once\n#include SOMEWHERE_H\n'},
+             'mid/Thing.h:2: #include SOMEWHERE_H is unread: SOMEWHERE_H is no macro of the tree'),
+            ('a macro that stands for itself', {'mid/Thing.h': '#define LOOP LOOP\n#include LOOP\n'},
+             'mid/Thing.h:2: #include LOOP is unread: LOOP is no macro of the tree'),
             ('a file of no folder', {'stray/Odd.cpp': '#include "mid/Thing.h"\n'},
              'stray/Odd.cpp:1: stray/Odd.cpp lies in no folder of the table'),
             ('a cycle through two rows that allow everything',
