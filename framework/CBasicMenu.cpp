@@ -58,9 +58,23 @@ int CBasicMenu::PagingColumn()
 {
     if (!IsPaging())
         return 0;
+    return S(9) + S(9) + PageButtonSize().cx;
+}
+
+// The rows scale with the density and the pictures do not: at a low density, or on a page
+// the area has cut short, page-down would be drawn over page-up. There the two shrink to
+// share the column with a gap between them.
+SIZE CBasicMenu::PageButtonSize()
+{
     CKyControl* pUp = FindDecoration(SLOT_PAGE_UP);
-    CKyControl* pPicture = pUp ? pUp->GetChildControlByReservedValue(CKyButton::NORMAL_PICTURE) : nullptr;
-    return S(9) + S(9) + basicmenu::PictureSize(pPicture).cx;
+    SIZE const picture
+        = basicmenu::PictureSize(pUp ? pUp->GetChildControlByReservedValue(CKyButton::NORMAL_PICTURE) : nullptr);
+    int const room = std::min(m_nItemCount, m_nRowsPerPage) * m_nItemHeight + TitleRowHeight()
+        - (m_bHasTitleButton ? m_nItemHeight : 0) - 2 * S(11);
+    if (picture.cy <= 0 || 2 * picture.cy <= room)
+        return picture;
+    int const height = std::max(0, (room - S(11)) / 2);
+    return { picture.cx * height / picture.cy, height };
 }
 
 void CBasicMenu::SetRect(int nLeft, int nTop, int nRight, int nBottom, int nType)
@@ -170,8 +184,7 @@ void CBasicMenu::SetMenuRect(int, int, int, int nBottom)
     SIZE const topLeft = PictureSize(FindDecoration(0));
     SIZE const topRight = PictureSize(FindDecoration(2));
     SIZE const bottomLeft = PictureSize(FindDecoration(6));
-    CKyControl* pUp = FindDecoration(SLOT_PAGE_UP);
-    SIZE const page = PictureSize(pUp ? pUp->GetChildControlByReservedValue(CKyButton::NORMAL_PICTURE) : nullptr);
+    SIZE const page = PageButtonSize();
     int const cl = topLeft.cx, th = topLeft.cy, cr = topRight.cx, bh = bottomLeft.cy;
     bool const bPaging = IsPaging();
     int const column = PagingColumn();

@@ -30,6 +30,9 @@ public:
     CKyControl* FindDecoration(int nSlot);
     // Width of the paging column (0 when not paging).
     int PagingColumn();
+    // The page buttons' size: their pictures', or smaller in proportion where a page is too
+    // short for the two one above the other.
+    SIZE PageButtonSize();
 
 private:
     // The row of the title button under the items, with its margins; 0 without one.

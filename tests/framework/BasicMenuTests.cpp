@@ -11,6 +11,8 @@
 #include "tests/framework/MenuFixture.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 // Rectangles compared and printed whole (found by argument lookup, so outside any namespace).
 static bool operator==(const RECT& a, const RECT& b)
@@ -197,9 +199,14 @@ TEST_F(BasicMenu, SeparatorsExistOnlyOnHighResolutionScreensAndNeverUnderTheLast
 
 // Whatever its count, and with or without a caption (as every submenu has), a menu made
 // as the options popup makes it keeps to the area it is opened in, the program's window
-// above the menu bar: on the handset screens at their own densities and at another
+// above the menu bar: on the handset screens at their own densities (0) and at another
 // handset's density, every page lies inside the area with its rows and page buttons inside
-// the menu, and paging down from the first page shows every row.
+// the menu, and paging down from the first page shows every row. The page buttons stand
+// in their column beside the shown rows, page-up above page-down, neither over the other,
+// also where the rows are scaled down further than the buttons' pictures (a page of six
+// landscape rows of 28 pixels is shorter than the two 92-pixel pictures). With
+// VIREKO_SCREENSHOT_DIR set, the first page of twelve entries is saved on each screen
+// (basic-menu-<size>-<dpi>.png).
 TEST_F(BasicMenu, AMenuOfAnyCountPagesWithinItsAreaOnEveryScreen)
 {
     struct Screen {
@@ -216,11 +223,37 @@ TEST_F(BasicMenu, AMenuOfAnyCountPagesWithinItsAreaOnEveryScreen)
         { "320x240", 96, MenuLook::Qvga },
         { "240x320", 192, MenuLook::Qvga },
         { "320x240", 192, MenuLook::Qvga },
+        { "640x480", 96, MenuLook::Theme0 },
+        { "640x480", 72, MenuLook::Theme1 },
+        { "800x480", 96, MenuLook::Theme0 },
+        { "800x480", 72, MenuLook::Theme1 },
+        { "854x480", 96, MenuLook::Theme0 },
+        { "854x480", 72, MenuLook::Theme1 },
+        { "1024x600", 96, MenuLook::Theme0 },
+        { "1024x600", 72, MenuLook::Theme1 },
+        { "800x600", 96, MenuLook::Theme0 },
+        { "800x600", 72, MenuLook::Theme1 },
+        { "640x360", 96, MenuLook::Theme0 },
+        { "640x360", 72, MenuLook::Theme1 },
+        { "720x480", 96, MenuLook::Theme0 },
+        { "720x480", 72, MenuLook::Theme1 },
+        { "480x272", 0, MenuLook::Theme0 },
+        { "272x480", 0, MenuLook::Theme1 },
+        { "176x220", 0, MenuLook::Theme0 },
+        { "220x176", 0, MenuLook::Theme1 },
+        { "240x400", 0, MenuLook::Qvga },
+        { "400x240", 0, MenuLook::Qvga },
+        { "360x640", 0, MenuLook::Theme0 },
+        { "640x360", 0, MenuLook::Theme1 },
     };
     auto inside = [](const RECT& inner, const RECT& outer) {
         return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right
             && inner.bottom <= outer.bottom;
     };
+    auto meets = [](const RECT& a, const RECT& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    const char* pszShots = std::getenv("VIREKO_SCREENSHOT_DIR");
     for (const Screen& screen : screens) {
         UseScreen(screen.pszSize, screen.nDpi, screen.look);
         int const w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN), d = std::min(w, h);
@@ -250,7 +283,35 @@ TEST_F(BasicMenu, AMenuOfAnyCountPagesWithinItsAreaOnEveryScreen)
                             EXPECT_TRUE(inside(pButton->GetRect(), rect)) << "page button " << pButton->GetRect();
                         }
                     }
+                    CKyControl* pUp = Decoration(*menu, CKyMenu::SLOT_PAGE_UP);
                     CKyControl* pDown = Decoration(*menu, CKyMenu::SLOT_PAGE_DOWN);
+                    EXPECT_EQ(pUp->IsVisible(), menu->IsPaging());
+                    EXPECT_EQ(pDown->IsVisible(), menu->IsPaging());
+                    if (menu->IsPaging()) {
+                        RECT const up = pUp->GetRect(), down = pDown->GetRect();
+                        EXPECT_TRUE(up.right > up.left && up.bottom > up.top) << "page-up " << up;
+                        EXPECT_TRUE(down.right > down.left && down.bottom > down.top) << "page-down " << down;
+                        EXPECT_LE(up.bottom, down.top) << "page-up " << up << " over page-down " << down;
+                        int top = rect.bottom, bottom = rect.top;
+                        for (int i = 0; i < nCount; ++i) {
+                            CKyControl* pRow = menu->GetChildControl(i);
+                            if (!pRow->IsVisible())
+                                continue;
+                            RECT const row = pRow->GetRect();
+                            top = std::min(top, static_cast<int>(row.top));
+                            bottom = std::max(bottom, static_cast<int>(row.bottom));
+                            EXPECT_FALSE(meets(row, up)) << "row " << i << " " << row << " under page-up " << up;
+                            EXPECT_FALSE(meets(row, down)) << "row " << i << " " << row << " under page-down " << down;
+                        }
+                        // Beside the shown rows, from the first one's top to the last one's bottom.
+                        EXPECT_GE(up.top, top) << up;
+                        EXPECT_LE(down.bottom, bottom) << down;
+                    }
+                    if (pszShots && *pszShots && nPage == 0 && nCount == 12 && !pszTitle) {
+                        Frames(40);
+                        EXPECT_TRUE(pt::SaveScreenPng(std::string(pszShots) + "/basic-menu-" + screen.pszSize + "-"
+                            + std::to_string(screen.nDpi) + ".png"));
+                    }
                     if (!pDown->IsVisible() || !pDown->IsEnabled())
                         break;
                     menu->GoToPage(CKyMenu::PAGE_DOWN);
