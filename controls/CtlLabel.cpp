@@ -108,8 +108,13 @@ void CtlLabel::SetMargins(int32_t nHorizontal, int32_t nVertical)
     m_nVerticalMargin = nVertical;
     if (m_bAutoFontSize)
         UpdateAutoFontSize(GetInnerRect());
-    if (m_nContentKind == CONTENT_TEXT)
+    if (m_nContentKind == CONTENT_TEXT) {
+        // The measure was kept at least as wide as the old inner box; measured again, a text
+        // that fits the new one stays still.
+        m_nMarqueeOffset = 0;
+        m_nMeasuredWidth = -1;
         StartMarquee();
+    }
     Invalidate();
 }
 
@@ -221,8 +226,9 @@ void CtlLabel::OnTick()
     }
     // Against the box the text is drawn into: a text between the inner and the client
     // width would otherwise be cut at the margin and never move.
+    // Margins that leave no box draw nothing, and nothing would ever come round.
     int32_t const nInnerWidth = RectWidth(GetInnerRect());
-    if (m_nContentKind == CONTENT_TEXT && m_nMeasuredWidth > nInnerWidth && m_bMarqueeEnabled) {
+    if (m_nContentKind == CONTENT_TEXT && nInnerWidth > 0 && m_nMeasuredWidth > nInnerWidth && m_bMarqueeEnabled) {
         int32_t const nStep = std::max(1, AppWindowWidth() / 64);
         m_nMarqueeOffset += nStep;
         if (m_nMarqueeOffset <= 0)

@@ -113,25 +113,41 @@ TEST_F(Label, ANarrowOneLineTextLeavesTheTickAfterItsFirstPaintAndIsAligned)
 }
 
 // With margins the text is drawn into the inner box, and that is the width that decides
-// whether it scrolls: a 200 px label with 20 px margins has a 160 px inner box.
+// whether it scrolls: a 200 px label with 20 px margins has a 160 px inner box. Margins set
+// after the label was drawn decide the same as margins set before; margins that leave no
+// inner box (100 or 110 px on each side) leave nothing to scroll and the tick alone.
 TEST_F(Label, WithMarginsATextWiderThanTheInnerBoxScrolls)
 {
     struct Case {
         const char16_t* pszText;
+        int32_t nMargin;
+        bool bMarginsAfterPaint;
         bool bScrolls;
-        int32_t nPeriod; // measured width + a quarter of the 160 px inner box; 0 when still
+        int32_t nPeriod; // measured width + a quarter of the inner box; 0 when still
     };
     for (const Case& c : {
-             Case { u"ABCDEFGHIJ", false, 0 },                   // 100 px: fits the inner box
-             Case { u"ABCDEFGHIJABCDEFGH", true, 220 },          // 180 px: between inner box and label
-             Case { u"ABCDEFGHIJABCDEFGHIJABCDEFGHIJ", true, 340 } }) { // 300 px: wider than both
-        SCOPED_TRACE(c.nPeriod);
+             Case { u"ABCDEFGHIJ", 20, false, false, 0 },                   // 100 px: fits the inner box
+             Case { u"ABCDEFGHIJABCDEFGH", 20, false, true, 220 },          // 180 px: between inner box and label
+             Case { u"ABCDEFGHIJABCDEFGHIJABCDEFGHIJ", 20, false, true, 340 }, // 300 px: wider than both
+             Case { u"ABCDEFGHIJ", 20, true, false, 0 },
+             Case { u"ABCDEFGHIJABCDEFGH", 20, true, true, 220 },
+             Case { u"ABCDEFGHIJ", 100, false, false, 0 },
+             Case { u"ABCDEFGHIJ", 100, true, false, 0 },
+             Case { u"ABCDEFGHIJABCDEFGHIJABCDEFGHIJ", 110, false, false, 0 },
+             Case { u"ABCDEFGHIJABCDEFGHIJABCDEFGHIJ", 110, true, false, 0 } }) {
+        SCOPED_TRACE(testing::Message() << c.nPeriod << " margins " << c.nMargin
+                                        << (c.bMarginsAfterPaint ? " after the paint" : ""));
         CtlLabel* pLabel = Make({ 0, 300, 200, 340 });
         pLabel->SetFont({ 25, 0, 0, 0 });
         pLabel->SetAlignment(TEXT_LINE_LEFT);
-        pLabel->SetMargins(20, 0);
+        if (!c.bMarginsAfterPaint)
+            pLabel->SetMargins(c.nMargin, 0);
         pLabel->SetText(c.pszText);
         Pump();
+        if (c.bMarginsAfterPaint) {
+            pLabel->SetMargins(c.nMargin, 0);
+            Pump();
+        }
         Ticks(12); // past the rest of -70 by 7 a tick
         EXPECT_EQ(pLabel->IsTickSubscribed(), c.bScrolls);
         EXPECT_EQ(pLabel->GetMarqueeOffset(), c.bScrolls ? 14 : 0);
