@@ -31,7 +31,9 @@ uint32_t GetThemeIndex()
 uint32_t GetBackgroundColour(uint32_t nTheme) { return Pick({ 0xff000000, 0xff000000 }, nTheme); }
 uint32_t GetTextColour(uint32_t nTheme) { return Pick({ 0xffffffff, 0xffffffff }, nTheme); }
 uint32_t GetDisabledTextColour(uint32_t nTheme) { return Pick({ 0xff808080, 0xff808080 }, nTheme); }
-uint32_t GetLinkColour(uint32_t nTheme) { return Pick({ 0xff0000ff, 0xff877152 }, nTheme); }
+// Skin 0's link is a lighter blue than pure blue, which reads at 2.4:1 on black; this one
+// reads at 4.9:1 and stays apart from the pale pressed blue.
+uint32_t GetLinkColour(uint32_t nTheme) { return Pick({ 0xff3370ff, 0xff877152 }, nTheme); }
 uint32_t GetLinkPressedColour(uint32_t nTheme) { return Pick({ 0xff8080ff, 0xffc3b8a8 }, nTheme); }
 uint32_t GetSelectorTextColour(uint32_t nTheme) { return Pick({ 0xffb0ffef, 0xff877152 }, nTheme); }
 uint32_t GetDialogTextColour(uint32_t nTheme) { return Pick({ 0xffffffff, 0xff000000 }, nTheme); }
