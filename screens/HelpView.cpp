@@ -73,9 +73,6 @@ void CHelpView::Build(CControl* pParent)
     m_pPanel->SetBackgroundColor(GetBackgroundColour());
     m_pPanel->SetTransparent(1);
     m_pPanel->GetContent()->SetTransparent(1);
-    // The panel takes the focus so that the up and down keys scroll the page.
-    m_pPanel->Enable(true);
-    m_pPanel->SetFocus();
 
     m_pLogo = MakePicture(223);
     m_pLogo->SetKeepAspect(false);
@@ -93,6 +90,16 @@ void CHelpView::Build(CControl* pParent)
     SetSoftKeys(ESoftKeyNone, ESoftKeyNone);
     ClearBackground();
     CControl::SetScrollHandler(m_pPanel, m_pPanel->MakeScrollHandler(), true);
+    // The focus stays on the back button, which shows it and which Enter presses; the
+    // up and down keys come up to the view and scroll the text (OnInput).
+    m_titleBar.GetBackButton()->SetFocus();
+}
+
+bool CHelpView::OnInput(const InputEvent* pEvent)
+{
+    if (pEvent->m_nCode == VK_UP || pEvent->m_nCode == VK_DOWN)
+        return m_pPanel->OnInput(pEvent);
+    return CAppView::OnInput(pEvent);
 }
 
 CtlLabel* CHelpView::GetControlOf(int32_t nElementId) const

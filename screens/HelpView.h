@@ -4,7 +4,8 @@
 // a scrolling panel under the title bar. The five texts take the height they need at
 // every solve through measure callbacks; after each change of the view's size the two
 // spacers under the rows are moved below the taller of icon and text, so the next row
-// always starts below both. Nothing here listens to a channel. UI thread only.
+// always starts below both. The focus rests on the title bar's back button and the up and
+// down keys scroll the text. Nothing here listens to a channel. UI thread only.
 
 #include "controls/CtlScrollPanel.h"
 #include "controls/View.h"
@@ -27,6 +28,9 @@ public:
     // root's text sizes and the spacers are placed after the panel's next layout. The
     // panel's own resize step is left out: the view draws no background.
     void OnResize(const RECT& rcNew, const RECT& rcOld) override;
+    // Up and down scroll the text, whichever of the view's controls has the focus; at the
+    // text's end they pass on and move the focus as anywhere else.
+    bool OnInput(const InputEvent* pEvent) override;
 
     CCaptionBinder& GetTitleBar() { return m_titleBar; }
     CtlScrollPanel* GetPanel() const { return m_pPanel; }

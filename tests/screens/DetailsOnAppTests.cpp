@@ -8,6 +8,7 @@
 #include "platform/net/sockets.h"
 #include "platform/core/text.h"
 #include "screens/ChoiceListView.h"
+#include "screens/HelpView.h"
 #include "screens/PopupDialog.h"
 #include "screens/RecorderView.h"
 #include "screens/RecordingDetailsView.h"
@@ -735,6 +736,47 @@ TEST_P(FocusGallery, EveryControlThatTakesTheFocusShowsIt)
     App().ShowMessageDialogText(109, CDelegate(), 111, CDelegate(), u"A question", 121);
     Pump();
     CheckView("dialog");
+}
+
+// The help page, whose only content is a scrolled text: the focus rests on a control that
+// shows it, never on the text's container, while Down scrolls the text to its end and Up
+// back to its top.
+TEST_P(FocusGallery, TheHelpPageScrollsItsTextUnderAFocusThatShows)
+{
+    App().RebuildView(EViewHelp);
+    Pump();
+    auto* pHelp = dynamic_cast<CHelpView*>(App().GetCurrentView());
+    ASSERT_NE(pHelp, nullptr);
+    CtlScrollPanel* pPanel = pHelp->GetPanel();
+    std::set<CControl*> seen;
+    auto ExpectShown = [&](const std::string& where) {
+        CControl* c = Focused();
+        ASSERT_TRUE(c && c != &App() && !IsPage(c)) << where << " " << (c ? typeid(*c).name() : "none");
+        if (seen.insert(c).second)
+            CheckLook(c, "help-" + std::to_string(seen.size()));
+    };
+    ExpectShown("opened");
+    EXPECT_EQ(pPanel->GetScrollOffset(), 0);
+    for (UINT nKey : { VK_DOWN, VK_UP }) {
+        int32_t nLast = pPanel->GetScrollOffset();
+        bool bMoved = false;
+        for (int i = 0; i < 40; ++i) {
+            Key(nKey);
+            ExpectShown((nKey == VK_DOWN ? "down " : "up ") + std::to_string(i));
+            int32_t const n = pPanel->GetScrollOffset();
+            EXPECT_TRUE(nKey == VK_DOWN ? n >= nLast : n <= nLast) << n << " after " << nLast;
+            bMoved = bMoved || n != nLast;
+            nLast = n;
+        }
+        EXPECT_TRUE(bMoved) << (nKey == VK_DOWN ? "down" : "up");
+        Save(nKey == VK_DOWN ? "help-scrolled-down" : "help-scrolled-up");
+    }
+    EXPECT_EQ(pPanel->GetScrollOffset(), 0);
+    // Another page before the scene turns the screen back: the help page's layout, asked
+    // for by the turn and run during the shutdown, measures its texts after the root's text
+    // sizes are gone, a fault of the shutdown's order of its own.
+    App().RebuildView(EViewRecorder);
+    Pump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, FocusGallery,
