@@ -1,8 +1,9 @@
 // The Linux edge of the program: the process's entry hands over to WinMain with the
-// program's own resources as its instance.
+// program's own resources as its instance, and ends the platform's threads after it.
 
 #include "app/VirekoAppUi.h"
 #include "platform/core/text.h"
+#include "platform/device/lifetime.h"
 #include "platform/device/simulation.h"
 #include "platform/storage/resources.h"
 #include "platform/windows/window.h"
@@ -19,5 +20,7 @@ int main(int argc, char** argv)
         commandLine += argv[i];
     }
     std::u16string wide = platform::Utf8ToUtf16(commandLine);
-    return WinMain(GetModuleHandleW(nullptr), nullptr, wide.data(), SW_SHOW);
+    int const code = WinMain(GetModuleHandleW(nullptr), nullptr, wide.data(), SW_SHOW);
+    platform::EndPlatform();
+    return code;
 }

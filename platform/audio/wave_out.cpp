@@ -9,6 +9,7 @@
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/kernel_objects.h"
 
 #include <atomic>
 #include <chrono>
@@ -251,9 +252,8 @@ MMRESULT OpenOne(HWAVEOUT* phwo, UINT id, const WAVEFORMATEX& format, DWORD_PTR 
         g_journal.push_back("open " + std::to_string(id) + " " + FormatText(format));
     }
     *phwo = device.get();
-    try {
-        std::thread(RunDriver, device).detach();
-    } catch (...) {
+    // The driver may let go of the device last, and with it the speaker backend.
+    if (!platform::StartLayerThread([device] { RunDriver(device); })) {
         std::lock_guard lock(g_mutex);
         g_devices.erase(device.get());
         CloseHandle(device->m_hWake);

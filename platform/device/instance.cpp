@@ -47,6 +47,8 @@ struct Instances {
     int m_wakeRead { -1 };
     int m_wakeWrite { -1 };
     bool m_bThread { false };
+    bool m_bEnd { false };
+    std::thread m_thread;
     std::map<HWND, std::string> m_remote;
     uintptr_t m_nextRemote { 0x40000000 };
 };
@@ -239,6 +241,8 @@ void ListenLoop()
             for (int fd : instances.m_closing)
                 close(fd);
             instances.m_closing.clear();
+            if (instances.m_bEnd)
+                return;
             fds.push_back(pollfd { instances.m_wakeRead, POLLIN, 0 });
             windows.push_back(nullptr);
             for (auto& listening : instances.m_listening) {
@@ -295,7 +299,7 @@ bool StartListener(Instances& instances)
     instances.m_wakeRead = pipeFds[0];
     instances.m_wakeWrite = pipeFds[1];
     try {
-        std::thread(ListenLoop).detach();
+        instances.m_thread = std::thread(ListenLoop);
     } catch (...) {
         return false;
     }
@@ -426,6 +430,25 @@ void ResetInstances()
     instances.m_listening.clear();
     instances.m_remote.clear();
     Wake(instances);
+}
+
+void EndInstances()
+{
+    Instances& instances = TheInstances();
+    std::thread thread;
+    {
+        std::lock_guard lock(instances.m_mutex);
+        for (auto& listening : instances.m_listening) {
+            RemoveSocketFile(listening.m_path);
+            instances.m_closing.push_back(listening.m_fd);
+        }
+        instances.m_listening.clear();
+        instances.m_bEnd = true;
+        thread = std::move(instances.m_thread);
+        Wake(instances);
+    }
+    if (thread.joinable())
+        thread.join();
 }
 
 } // namespace platform::wm

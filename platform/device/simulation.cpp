@@ -68,6 +68,8 @@ namespace {
 
 int s_signalPipe[2] { -1, -1 };
 volatile sig_atomic_t s_nSignals = 0;
+// Never destroyed: it is joined before main returns, or never started (tests).
+std::thread& s_signalThread = *new std::thread;
 
 void OnTerminationSignal(int nSignal)
 {
@@ -85,17 +87,28 @@ void CloseWindowsOnTerminationSignals()
 {
     if (s_signalPipe[0] >= 0 || pipe2(s_signalPipe, O_CLOEXEC) != 0)
         return;
-    std::thread([] {
+    s_signalThread = std::thread([] {
+        // A zero byte is the process's end, not a signal.
         char c = 0;
-        while (read(s_signalPipe[0], &c, 1) == 1)
+        while (read(s_signalPipe[0], &c, 1) == 1 && c != 0)
             wm::CloseProgramWindows();
-    }).detach();
+    });
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+void EndTerminationSignalThread()
+{
+    if (!s_signalThread.joinable())
+        return;
+    // A signal from now on is the stop that is under way; a second still ends at once.
+    char c = 0;
+    [[maybe_unused]] ssize_t n = write(s_signalPipe[1], &c, 1);
+    s_signalThread.join();
 }
 
 } // namespace platform::device

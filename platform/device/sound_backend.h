@@ -11,5 +11,7 @@ namespace platform::sound {
 bool PlayWavFile(const std::string& hostPath);
 // Stops what plays, if anything.
 void StopSound();
+// Stops what plays and lets the audio device go, before the process ends.
+void EndSound();
 
 } // namespace platform::sound

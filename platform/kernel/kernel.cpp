@@ -1,8 +1,10 @@
 #include "platform/kernel/kernel.h"
 
 #include "platform/core/testing.h"
+#include "platform/core/text.h"
 #include "platform/kernel/kernel_objects.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -198,6 +200,86 @@ void NotifyWaiters()
     g_waitCondition.notify_all();
     for (Waiter* pWaiter : g_waiters)
         pWaiter->m_pCondition->notify_one();
+}
+
+namespace {
+
+struct LayerThread {
+    std::thread thread;
+    bool bDone { false };
+};
+
+// Never destroyed, as the kernel's other globals.
+std::mutex& g_layerMutex = *new std::mutex;
+std::condition_variable& g_layerDone = *new std::condition_variable;
+auto& g_layerThreads = *new std::vector<std::shared_ptr<LayerThread>>;
+
+// Lock held: the threads that are done, out of the list, for joining outside the lock.
+std::vector<std::shared_ptr<LayerThread>> TakeDone()
+{
+    std::vector<std::shared_ptr<LayerThread>> done;
+    std::erase_if(g_layerThreads, [&](const std::shared_ptr<LayerThread>& p) {
+        if (!p->bDone)
+            return false;
+        done.push_back(p);
+        return true;
+    });
+    return done;
+}
+
+void Join(std::vector<std::shared_ptr<LayerThread>>& threads)
+{
+    for (auto& p : threads)
+        if (p->thread.joinable())
+            p->thread.join();
+}
+
+} // namespace
+
+bool StartLayerThread(std::function<void()> body)
+{
+    auto entry = std::make_shared<LayerThread>();
+    std::vector<std::shared_ptr<LayerThread>> done;
+    {
+        std::lock_guard lock(g_layerMutex);
+        // Those that ended since, so that the list stays short.
+        done = TakeDone();
+        try {
+            entry->thread = std::thread([entry, body = std::move(body)]() mutable {
+                body();
+                body = nullptr;
+                std::lock_guard lock(g_layerMutex);
+                entry->bDone = true;
+                g_layerDone.notify_all();
+            });
+            g_layerThreads.push_back(entry);
+        } catch (...) {
+            Join(done);
+            return false;
+        }
+    }
+    Join(done);
+    return true;
+}
+
+int JoinLayerThreads()
+{
+    auto const grace = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::vector<std::shared_ptr<LayerThread>> done, left;
+    {
+        std::unique_lock lock(g_layerMutex);
+        g_layerDone.wait_until(lock, grace, [] {
+            return std::all_of(g_layerThreads.begin(), g_layerThreads.end(), [](const auto& p) { return p->bDone; });
+        });
+        done = TakeDone();
+        left.swap(g_layerThreads);
+    }
+    Join(done);
+    for (auto& p : left)
+        p->thread.detach();
+    if (!left.empty())
+        OutputDebugStringW((u"[platform] " + Utf8ToUtf16(std::to_string(left.size())) + u" threads still run as the process ends\n").c_str());
+    return static_cast<int>(left.size());
 }
 
 namespace {
@@ -413,9 +495,7 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*, DWORD, LPTHREAD_START_ROUTINE pfnStart
     thread->m_pParameter = pParameter;
     thread->m_bSuspended = (dwCreationFlags & CREATE_SUSPENDED) != 0;
     HANDLE handle = RegisterHandle(thread);
-    try {
-        std::thread(RunThread, thread).detach();
-    } catch (...) {
+    if (!StartLayerThread([thread] { RunThread(thread); })) {
         ReleaseHandle(handle);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;

@@ -5,6 +5,7 @@
 #include "platform/core/types.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -37,5 +38,14 @@ void NotifyWaiters();
 
 // Signals a manual- or auto-reset event from inside the layer (socket and driver threads).
 bool SignalEvent(HANDLE hEvent);
+
+// A thread of the layer in place of a detached one: the end of the process joins it, so
+// that its last steps (the release of what it held) never run under exit()'s destructors.
+// False when no thread could be made.
+bool StartLayerThread(std::function<void()> body);
+// At the end of the process: joins every layer thread, waiting a little for those that
+// were told to end and are on their last steps. Those still running after that are left
+// and named on the debug output; returns how many.
+int JoinLayerThreads();
 
 } // namespace platform

@@ -74,10 +74,13 @@ void EnsureScreen()
     screen.m_bChanged = true;
 }
 
+// Set by EndBackend: the real window is not opened again.
+bool g_bEnded = false;
+
 std::unique_ptr<DisplayBackend> ChooseBackend(int width, int height)
 {
     std::string choice = device::SettingOr("DISPLAY", "");
-    if (choice == "headless")
+    if (choice == "headless" || g_bEnded)
         return CreateHeadlessBackend();
     bool const hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (choice == "sdl" || (choice.empty() && hasDisplay)) {
@@ -189,7 +192,21 @@ void Reset()
         Screen& screen = TheScreen();
         backend = std::move(screen.m_pBackend);
         screen = Screen {};
+        g_bEnded = false;
     }
+    if (backend)
+        backend->Shutdown();
+}
+
+void EndBackend()
+{
+    std::unique_ptr<DisplayBackend> backend;
+    {
+        std::lock_guard lock(ScreenLock());
+        backend = std::move(TheScreen().m_pBackend);
+        g_bEnded = true;
+    }
+    // Outside the lock: the backend's thread may be waiting for it (a frame it takes).
     if (backend)
         backend->Shutdown();
 }

@@ -32,5 +32,8 @@ bool ShowsDialogs();
 
 // Forgets the screen and the backend (tests); the next use starts afresh.
 void Reset();
+// Ends the backend and joins its thread (the real window's) before the process ends; the
+// screen shows nowhere after it.
+void EndBackend();
 
 } // namespace platform::display

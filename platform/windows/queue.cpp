@@ -432,6 +432,7 @@ BOOL GetMessageW(LPMSG pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
         return -1;
     }
     auto queue = CurrentQueue();
+    PostKeptClose();
     for (;;) {
         if (PeekCore(*queue, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true))
             return pMsg->message == WM_QUIT ? FALSE : TRUE;

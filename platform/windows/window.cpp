@@ -375,18 +375,33 @@ HWND DeactivateForeground()
     return previous;
 }
 
-void CloseProgramWindows()
+namespace {
+
+// A close asked for before the program had a window (a signal early in the start). Under
+// the lock, as the windows are: a window made after the close was kept finds it.
+bool g_bCloseKept = false;
+
+void PostCloses(bool bKeepWhenNone)
 {
     std::vector<HWND> windows;
     {
         WmGuard lock(WmLock());
+        if (!bKeepWhenNone && !g_bCloseKept)
+            return;
         for (HWND h : g_topLevel)
             if (Window* w = FindWindowObject(h); w && w->m_role == LayerRole::Program)
                 windows.push_back(h);
+        g_bCloseKept = windows.empty() && (bKeepWhenNone || g_bCloseKept);
     }
     for (HWND h : windows)
         PostMessageW(h, WM_CLOSE, 0, 0);
 }
+
+} // namespace
+
+void CloseProgramWindows() { PostCloses(true); }
+
+void PostKeptClose() { PostCloses(false); }
 
 void ResetWindows()
 {
@@ -399,6 +414,7 @@ void ResetWindows()
     g_foreground = nullptr;
     g_focus = nullptr;
     g_capture = nullptr;
+    g_bCloseKept = false;
 }
 
 } // namespace platform::wm

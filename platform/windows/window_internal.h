@@ -131,10 +131,15 @@ bool RemoteSetForeground(HWND hWnd);
 bool RemoteShowWindow(HWND hWnd, int nCmdShow);
 bool RemoteIsWindow(HWND hWnd);
 void ResetInstances();
+// Ends the thread that answers other instances; no other start finds this one after it.
+void EndInstances();
 
 // Posts WM_CLOSE to every top-level program window, as switching the handset off would
-// (the real window closed, a termination signal). Lock not held.
+// (the real window closed, a termination signal). With none yet, the close is kept for
+// the first message loop that runs while one exists. Lock not held.
 void CloseProgramWindows();
+// For the message loop: posts the close that was kept, once there is a window for it.
+void PostKeptClose();
 
 // Resets everything (tests).
 void ResetWindows();

@@ -35,22 +35,30 @@ protected:
     }
     void TearDown() override { platform::testing::ClearDeviceSettings(); }
 
-    std::vector<std::string> Environment(bool bLog = true) const
+    std::vector<std::string> Environment(bool bLog = true) const { return Environment(bLog, m_root); }
+    // On a device of its own under the root, so that programs started together never meet.
+    static std::vector<std::string> Environment(bool bLog, const std::string& root)
     {
-        return { "VIREKO_DISPLAY=headless", "VIREKO_CONFIG_ROOT=" + m_root + "/config",
-            "VIREKO_DEVICE_ROOT=" + m_root + "/device", "VIREKO_INSTANCE_SCOPE=" + m_root,
+        std::filesystem::create_directories(root + "/device");
+        std::filesystem::create_directories(root + "/config");
+        return { "VIREKO_DISPLAY=headless", "VIREKO_CONFIG_ROOT=" + root + "/config",
+            "VIREKO_DEVICE_ROOT=" + root + "/device", "VIREKO_INSTANCE_SCOPE=" + root,
             "VIREKO_PROGRAM_DIR=" + std::string(VIREKO_PROGRAM_OUTPUT_DIR), std::string("VIREKO_LOG=") + (bLog ? "on" : "off"),
             "ASAN_OPTIONS=detect_leaks=0" };
     }
     // An X server of its own; its first line is the display's number.
-    static PeerProcess StartXvfb()
+    static std::vector<std::string> XvfbCommand()
     {
-        return PeerProcess({ "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x900x24", "-nolisten", "tcp" }, {},
-                           3);
+        return { "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x900x24", "-nolisten", "tcp" };
     }
+    static PeerProcess StartXvfb() { return PeerProcess(XvfbCommand(), {}, 3); }
     std::vector<std::string> RealWindowEnvironment(const std::string& display, bool bLog = true) const
     {
-        std::vector<std::string> environment = Environment(bLog);
+        return RealWindowEnvironment(display, bLog, m_root);
+    }
+    static std::vector<std::string> RealWindowEnvironment(const std::string& display, bool bLog, const std::string& root)
+    {
+        std::vector<std::string> environment = Environment(bLog, root);
         environment[0] = "VIREKO_DISPLAY=sdl";
         environment.push_back("DISPLAY=" + display);
         environment.push_back("SDL_VIDEODRIVER=x11");
@@ -106,6 +114,38 @@ TEST_F(Program, ItLogsItsStartAndEndsWithZeroWhenItsWindowIsClosed)
     // A termination signal closes the window as closing the real window does.
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(20000), 0);
+}
+
+// A signal before the program has a window closes it once its loop runs, as one after.
+TEST_F(Program, AStopAskedForAtAnyMomentOfItsStartEndsItWithZero)
+{
+    struct Moment {
+        const char* pszName;
+        int nMillisecondsAfterFirstLine; // -1: once its window can be found
+    };
+    Moment const moments[] = {
+        { "at its first line, before its window", 0 },
+        { "2 ms after it", 2 },
+        { "10 ms after it", 10 },
+        { "30 ms after it", 30 },
+        { "80 ms after it", 80 },
+        { "200 ms after it", 200 },
+        { "once its window is there", -1 },
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.pszName);
+        PeerProcess program({ VIREKO_PROGRAM }, Environment(), 2);
+        ASSERT_TRUE(program.Started());
+        // The first line comes after the signals are taken over.
+        ASSERT_EQ(program.ReadLine(60000), "[VIREKO] Starting Vireko 1.6.57.");
+        if (moment.nMillisecondsAfterFirstLine < 0)
+            ASSERT_TRUE(WaitForWindow(60000));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(moment.nMillisecondsAfterFirstLine));
+        program.Signal(SIGTERM);
+        // A bound on a hang, not a speed: the program ends as a normal stop.
+        EXPECT_EQ(program.Wait(60000), 0) << program.ReadRest();
+    }
 }
 
 TEST_F(Program, AFailingStartEndsWithOne)
@@ -259,6 +299,49 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
     EXPECT_EQ(at(10, 300), (std::vector<int> { 0, 0, 0 }));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(20000), 0);
+}
+
+// The real window's thread draws until the program's end, which joins it before exit()
+// runs the renderer's destructors: several programs at once, each stopped while it draws.
+TEST_F(Program, InARealWindowAStopWhileItDrawsEndsWithZeroEachTime)
+{
+    int const nAtOnce = 3;
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        SCOPED_TRACE(testing::Message() << "round " << nRound);
+        std::vector<std::unique_ptr<PeerProcess>> servers, programs;
+        std::vector<std::string> displays;
+        for (int i = 0; i < nAtOnce; ++i) {
+            servers.push_back(std::make_unique<PeerProcess>(XvfbCommand(), std::vector<std::string> {}, 3));
+            displays.push_back(":" + servers.back()->ReadLine(60000));
+            ASSERT_NE(displays.back(), ":");
+            std::string const root = m_root + "/run" + std::to_string(nRound) + "-" + std::to_string(i);
+            programs.push_back(std::make_unique<PeerProcess>(std::vector<std::string> { VIREKO_PROGRAM },
+                RealWindowEnvironment(displays.back(), false, root), 2));
+        }
+        std::vector<std::string> windows;
+        for (int i = 0; i < nAtOnce; ++i) {
+            windows.push_back(WaitForRealWindow(displays[i]));
+            ASSERT_NE(windows.back(), "") << "no real window on " << displays[i];
+        }
+        // Taps on the two tabs, each a new frame, on every window at once; the stop comes
+        // right behind the last, while frames are still on their way.
+        std::string command;
+        for (int i = 0; i < nAtOnce; ++i) {
+            command += "(DISPLAY=" + displays[i] + " xdotool";
+            for (int n = 0; n < 80; ++n)
+                for (char const* x : { "360", "120" })
+                    command += " mousemove --window " + windows[i] + " " + x + " 50 click 1 sleep 0.03";
+            command += " >/dev/null 2>&1) & ";
+        }
+        EXPECT_EQ(testsupport::RunCommand(command + "wait").nStatus, 0);
+        for (auto& program : programs)
+            program->Signal(SIGTERM);
+        for (int i = 0; i < nAtOnce; ++i) {
+            SCOPED_TRACE(testing::Message() << "program " << i);
+            // A sanitizer's report (thread sanitizer's exit code is 66) is on its stderr.
+            EXPECT_EQ(programs[i]->Wait(60000), 0) << programs[i]->ReadRest();
+        }
+    }
 }
 
 // Xlib would end the program with exit() under its running threads, which aborted it.

@@ -25,6 +25,14 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_THREAD__)
+// Mesa's software rasteriser (what draws the window under Xvfb) hands its fences between
+// its own threads through atomics that the thread sanitizer cannot see in that
+// uninstrumented library; its reports are about Mesa's fences, not this program.
+extern "C" const char* __tsan_default_suppressions();
+extern "C" const char* __tsan_default_suppressions() { return "race:swrast_dri.so\n"; }
+#endif
+
 namespace platform::display {
 
 namespace {

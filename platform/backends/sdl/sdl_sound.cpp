@@ -10,7 +10,7 @@ namespace platform::sound {
 namespace {
 
 // One sound at a time, as the handset's PlaySound does. The device stays open after the
-// sound ends, until the next sound or the end of the process.
+// sound ends, until the next sound or EndSound.
 struct Player {
     std::mutex mutex;
     SDL_AudioDeviceID device { 0 };
@@ -66,6 +66,18 @@ void StopSound()
     Player& player = ThePlayer();
     std::lock_guard lock(player.mutex);
     CloseLocked(player);
+}
+
+void EndSound()
+{
+    Player& player = ThePlayer();
+    std::lock_guard lock(player.mutex);
+    CloseLocked(player);
+    if (player.bSession) {
+        // SDL's audio thread ends with the subsystem.
+        sdl::ReleaseAudio();
+        player.bSession = false;
+    }
 }
 
 } // namespace platform::sound

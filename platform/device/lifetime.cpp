@@ -1,0 +1,28 @@
+// The end of the platform layer: its threads, from those that could start a new stop or
+// reach the windows to those that only finish what they were doing.
+
+#include "platform/device/lifetime.h"
+
+#include "platform/device/simulation.h"
+#include "platform/device/sound_backend.h"
+#include "platform/kernel/kernel_objects.h"
+#include "platform/windows/display_internal.h"
+#include "platform/windows/window_internal.h"
+
+namespace platform {
+
+void EndPlatform()
+{
+    // 1. No signal turns into a close any more (a second one still ends at once).
+    device::EndTerminationSignalThread();
+    // 2. No other start reaches this instance's window or the display.
+    wm::EndInstances();
+    // 3. The real window and its renderer, on their own thread.
+    display::EndBackend();
+    // 4. The touch sound's audio device and SDL's thread for it.
+    sound::EndSound();
+    // 5. The program's workers and the audio drivers, ended by now, on their last steps.
+    JoinLayerThreads();
+}
+
+} // namespace platform
