@@ -1,4 +1,5 @@
 #include "platform/kernel/kernel.h"
+#include "platform/windows/window_internal.h"
 #include "tests/platform/windows/WindowTestSupport.h"
 
 #include <atomic>
@@ -375,4 +376,27 @@ TEST_F(MessageQueue, WaitUntilIdleSeesAnotherThreadsLoopCatchUp)
     });
     PostMessageW(window, WM_CLOSE, 0, 0);
     ui.join();
+}
+
+// A close asked for before the program has a window (a signal early in its start) comes
+// to the first window once its loop runs; one asked for with a window goes to it at once.
+TEST_F(MessageQueue, ACloseAskedForBeforeAnyWindowComesOnceTheLoopRuns)
+{
+    platform::wm::CloseProgramWindows();
+    HWND w = TopLevel(0, 0, 100, 100);
+    Drain();
+    MSG msg {};
+    // Peeking is not the loop: the close waits for GetMessageW.
+    PostMessageW(w, WM_APP, 0, 0);
+    ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(msg.hwnd, w);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP));
+    PostMessageW(w, WM_APP + 2, 0, 0);
+    ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(msg.hwnd, w);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE));
+    // Once only.
+    EXPECT_EQ(Drain(), (std::vector<UINT> { WM_APP + 2 }));
+    platform::wm::CloseProgramWindows();
+    EXPECT_EQ(Drain(), (std::vector<UINT> { WM_CLOSE }));
 }
