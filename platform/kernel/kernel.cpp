@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -236,12 +237,26 @@ void Join(std::vector<std::shared_ptr<LayerThread>>& threads)
 
 } // namespace
 
+// For a process that ends without EndPlatform (the tests): those that are done are joined
+// all the same, the others left as they are.
+static void JoinDoneAtExit()
+{
+    std::vector<std::shared_ptr<LayerThread>> done;
+    {
+        std::lock_guard lock(g_layerMutex);
+        done = TakeDone();
+    }
+    Join(done);
+}
+
 bool StartLayerThread(std::function<void()> body)
 {
     auto entry = std::make_shared<LayerThread>();
     std::vector<std::shared_ptr<LayerThread>> done;
     {
         std::lock_guard lock(g_layerMutex);
+        static bool const s_bAtExit = std::atexit(JoinDoneAtExit) == 0;
+        (void)s_bAtExit;
         // Those that ended since, so that the list stays short.
         done = TakeDone();
         try {
