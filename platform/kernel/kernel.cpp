@@ -237,17 +237,28 @@ void Join(std::vector<std::shared_ptr<LayerThread>>& threads)
 
 } // namespace
 
-// For a process that ends without EndPlatform (the tests): those that are done are joined
-// all the same, the others left as they are.
-static void JoinDoneAtExit()
+// Joins the threads that are done, waiting up to the grace for the others; those still
+// running after it are detached, so that none is left joinable as the process ends.
+static int EndLayerThreads(std::chrono::milliseconds grace)
 {
-    std::vector<std::shared_ptr<LayerThread>> done;
+    std::vector<std::shared_ptr<LayerThread>> done, left;
     {
-        std::lock_guard lock(g_layerMutex);
+        std::unique_lock lock(g_layerMutex);
+        g_layerDone.wait_for(lock, grace, [] {
+            return std::all_of(g_layerThreads.begin(), g_layerThreads.end(), [](const auto& p) { return p->bDone; });
+        });
         done = TakeDone();
+        left.swap(g_layerThreads);
     }
     Join(done);
+    for (auto& p : left)
+        p->thread.detach();
+    return static_cast<int>(left.size());
 }
+
+// For a process that ends without EndPlatform (the tests): those that are done are joined
+// all the same, the others left to run as detached threads always were.
+static void JoinDoneAtExit() { EndLayerThreads(std::chrono::milliseconds(0)); }
 
 bool StartLayerThread(std::function<void()> body)
 {
@@ -279,22 +290,10 @@ bool StartLayerThread(std::function<void()> body)
 
 int JoinLayerThreads()
 {
-    auto const grace = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    std::vector<std::shared_ptr<LayerThread>> done, left;
-    {
-        std::unique_lock lock(g_layerMutex);
-        g_layerDone.wait_until(lock, grace, [] {
-            return std::all_of(g_layerThreads.begin(), g_layerThreads.end(), [](const auto& p) { return p->bDone; });
-        });
-        done = TakeDone();
-        left.swap(g_layerThreads);
-    }
-    Join(done);
-    for (auto& p : left)
-        p->thread.detach();
-    if (!left.empty())
-        OutputDebugStringW((u"[platform] " + Utf8ToUtf16(std::to_string(left.size())) + u" threads still run as the process ends\n").c_str());
-    return static_cast<int>(left.size());
+    int const left = EndLayerThreads(std::chrono::seconds(2));
+    if (left > 0)
+        OutputDebugStringW((u"[platform] " + Utf8ToUtf16(std::to_string(left)) + u" threads still run as the process ends\n").c_str());
+    return left;
 }
 
 namespace {
