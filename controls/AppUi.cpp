@@ -125,21 +125,34 @@ void CAppUi::InsertTail(CEventMessage* pMessage)
     __atomic_store_n(&pMessage->m_bQueued, 1, __ATOMIC_RELEASE);
 }
 
+void CAppUi::InsertHead(CEventMessage* pMessage)
+{
+    LinkAtHead<&CEventMessage::m_pPrev, &CEventMessage::m_pNext>(m_pQueueHead, m_pQueueTail, pMessage);
+    __atomic_store_n(&pMessage->m_bQueued, 1, __ATOMIC_RELEASE);
+}
+
 void CAppUi::Unlink(CEventMessage* pMessage)
 {
     UnlinkItem<&CEventMessage::m_pPrev, &CEventMessage::m_pNext>(m_pQueueHead, m_pQueueTail, pMessage);
     __atomic_store_n(&pMessage->m_bQueued, 0, __ATOMIC_RELEASE);
 }
 
-void CAppUi::PostMessage(CEventMessage* pMessage)
+void CAppUi::Enqueue(CEventMessage* pMessage, bool bAhead)
 {
     Assert(m_bInitialised != 0, u"AppUi", 1768);
     CScopedLock lock(&m_queueLock);
     Assert(pMessage->m_bQueued == 0, u"Events", 59);
-    InsertTail(pMessage);
+    if (bAhead)
+        InsertHead(pMessage);
+    else
+        InsertTail(pMessage);
     if (!m_bWakeUpPending && PostWakeUp())
         m_bWakeUpPending = 1;
 }
+
+void CAppUi::PostMessage(CEventMessage* pMessage) { Enqueue(pMessage, false); }
+
+void CAppUi::PostAhead(CEventMessage* pMessage) { Enqueue(pMessage, true); }
 
 void CAppUi::RepostMessage(CEventMessage* pMessage)
 {

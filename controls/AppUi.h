@@ -141,6 +141,8 @@ public:
     // --- The deferred queue (CShellHost). PostMessage may be called from any thread.
     void PostMessage(CEventMessage* pMessage) override;
     void RepostMessage(CEventMessage* pMessage) override;
+    // Posts at the head, before everything queued (a view's deletion after a switch).
+    void PostAhead(CEventMessage* pMessage);
     bool RemoveMessage(CEventMessage* pMessage) override;
     CEventMessage* TakeHeadMessage();
     // While running, runs messages until one ran without an error code, then asks for
@@ -232,6 +234,8 @@ private:
     friend bool IsBacklightHeld();
 
     void InsertTail(CEventMessage* pMessage);
+    void InsertHead(CEventMessage* pMessage);
+    void Enqueue(CEventMessage* pMessage, bool bAhead);
     void Unlink(CEventMessage* pMessage);
     static void SetLayerInTree(CControl* pControl, int32_t nLayer);
     void RunLoop(int& nExitCode);

@@ -1,5 +1,7 @@
 #include "controls/View.h"
 
+#include "controls/AppUi.h"
+
 // The deletion of a view, run from the queue. It is a heap message made for the one
 // deletion, not a member of the view: a member would be destroyed while it runs.
 class CViewDeleteMessage : public CEventMessage {
@@ -47,7 +49,12 @@ void CAppView::ScheduleDelete()
     auto* pMessage = new CViewDeleteMessage(this);
     m_pDeleteMessage = pMessage;
     try {
-        pMessage->Post();
+        // Ahead of everything queued: what the view's controls asked for before the switch
+        // (a panel's relayout after a turn, a paint) would run on a view no longer shown, at
+        // shutdown after the root layout and the application's services are gone.
+        CAppUi* pShell = GetAppUi();
+        Assert(pShell != nullptr, u"Events", 59);
+        pShell->PostAhead(pMessage);
     } catch (...) {
         m_pDeleteMessage = nullptr;
         delete pMessage;

@@ -2,9 +2,10 @@
 // Views and their factories. Exactly one view (a full screen: the recorder, the results,
 // the settings page...) exists at a time. Each view class is registered with the shell
 // through a factory under a small view id; a switch hides the old view, schedules its
-// deletion through the deferred queue (a view is never deleted inside the switch, nor by
-// itself or another view), builds a new root layout and creates the new view in its view
-// area (element 6). UI thread only.
+// deletion at the head of the deferred queue, so that nothing queued for it runs once it
+// is hidden (a view is never deleted inside the switch, nor by itself or another view),
+// builds a new root layout and creates the new view in its view area (element 6). UI
+// thread only.
 
 #include "controls/CtlPanel.h"
 
@@ -55,7 +56,7 @@ public:
     // The view is switched away from; it is deleted when the queue next runs.
     virtual void OnHidden() = 0;
 
-    // Posts the view's deletion unless it is queued already.
+    // Posts the view's deletion at the head of the queue unless it is queued already.
     void ScheduleDelete();
     bool IsDeleteScheduled() const;
 

@@ -16,6 +16,19 @@ void LinkAtTail(T*& pHead, T*& pTail, T* pItem)
     pTail = pItem;
 }
 
+// Puts the item at the head.
+template <auto pPrev, auto pNext, class T>
+void LinkAtHead(T*& pHead, T*& pTail, T* pItem)
+{
+    pItem->*pPrev = nullptr;
+    pItem->*pNext = pHead;
+    if (pHead)
+        pHead->*pPrev = pItem;
+    else
+        pTail = pItem;
+    pHead = pItem;
+}
+
 // Takes the item out wherever it is; its two links are left empty.
 template <auto pPrev, auto pNext, class T>
 void UnlinkItem(T*& pHead, T*& pTail, T* pItem)

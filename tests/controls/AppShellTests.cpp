@@ -3,6 +3,7 @@
 
 #include "tests/controls/AppShellTesting.h"
 
+#include "controls/CtlScrollPanel.h"
 #include "platform/windows/shell.h"
 #include "tests/controls/ControlTesting.h"
 #include "tests/support/Raised.h"
@@ -254,6 +255,86 @@ TEST_F(AppShellTest, TheScreenSizeIsPostedWithEveryNewRoot)
     Pump();
     EXPECT_EQ(sizes.seen, (std::vector<std::pair<int, int>> { { 480, 800 }, { 480, 800 }, { 800, 480 }, { 480, 800 } }));
     GetScreenSizeChannel()->Unsubscribe(&sizes);
+}
+
+// A view whose scroll panel lays its text out by the root's text size, asked for again on
+// every new root as the help page's is.
+class CScrolledTextView : public CAppView {
+public:
+    CScrolledTextView(CControl* pParent, Log* pLog)
+        : m_pLog(pLog)
+    {
+        CControl::Create(pParent, nullptr, nullptr);
+        m_pPanel = CtlScrollPanel::Create(this);
+        m_pPanel->SetLayoutHandler(CDelegate::MakeSimple<CScrolledTextView, &CScrolledTextView::PlaceText>(this));
+    }
+    ~CScrolledTextView() override
+    {
+        BeginDestroy();
+        m_pLog->push_back("delete text");
+    }
+    void BindLayout(CLayoutNode*) override { m_pPanel->RequestRelayout(); }
+    void OnHidden() override { m_pLog->push_back("hidden text"); }
+
+private:
+    void PlaceText() { m_pLog->push_back("text at " + std::to_string(GetFontSize(2))); }
+
+    Log* m_pLog;
+    CtlScrollPanel* m_pPanel { nullptr };
+};
+
+class CScrolledTextFactory : public CViewFactory {
+public:
+    CScrolledTextFactory(int32_t nViewId, Log* pLog)
+        : CViewFactory(nViewId)
+        , m_pLog(pLog)
+    {
+    }
+    CAppView* Create(CControl* pParent, CLayoutNode* pElement) override
+    {
+        auto* pView = new CScrolledTextView(pParent, m_pLog);
+        BindViewLayout(pView, pElement);
+        return pView;
+    }
+
+private:
+    Log* m_pLog;
+};
+
+TEST_F(AppShellTest, AViewTurnedAsTheProgramClosesEndsWithTheWholeShutdownAndNoLayoutAfterIt)
+{
+    // The close comes first, the turn just after it: the window goes with the wake-up that
+    // the turn posted, so the panel's relayout is still queued when the shutdown starts.
+    constexpr UINT WM_CLOSE_AND_TURN = WM_USER + 9;
+    App().RegisterViewFactory(new CScrolledTextFactory(6, &m_log));
+    App().SetFirstViewId(6);
+    App().m_onInit = [&] { PostMessageW(App().GetWindow(), WM_CLOSE_AND_TURN, 0, 0); };
+    App().m_onMessage = [&](UINT uMsg, WPARAM, LPARAM) {
+        if (uMsg != WM_CLOSE_AND_TURN)
+            return;
+        if (App().IsWakeUpPending()) {
+            PostMessageW(App().GetWindow(), WM_CLOSE_AND_TURN, 0, 0);
+            return;
+        }
+        m_log.push_back("turn");
+        PostMessageW(App().GetWindow(), WM_CLOSE, 0, 0);
+        SetScreenAngle(90);
+    };
+    int const nExitCode = App().Run();
+    SetScreenAngle(0);
+    EXPECT_EQ(nExitCode, 0);
+    EXPECT_TRUE(pt::MessageBoxes().empty());
+    auto const laidOut = [](const std::string& s) { return s.rfind("text at ", 0) == 0; };
+    auto const turn = std::find(m_log.begin(), m_log.end(), "turn");
+    ASSERT_NE(turn, m_log.end());
+    EXPECT_NE(std::find_if(m_log.begin(), turn, laidOut), turn) << "laid out before the turn";
+    // The view went in the shutdown's drain, and nothing of it was laid out after the switch.
+    auto const hidden = std::find(turn, m_log.end(), "hidden text");
+    ASSERT_NE(hidden, m_log.end());
+    EXPECT_EQ(std::count(hidden, m_log.end(), "delete text"), 1);
+    EXPECT_EQ(std::count_if(hidden, m_log.end(), laidOut), 0);
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "shutdown"), 1);
+    EXPECT_EQ(App().FindViewFactory(6), nullptr);
 }
 
 } // namespace

@@ -772,11 +772,7 @@ TEST_P(FocusGallery, TheHelpPageScrollsItsTextUnderAFocusThatShows)
         Save(nKey == VK_DOWN ? "help-scrolled-down" : "help-scrolled-up");
     }
     EXPECT_EQ(pPanel->GetScrollOffset(), 0);
-    // Another page before the scene turns the screen back: the help page's layout, asked
-    // for by the turn and run during the shutdown, measures its texts after the root's text
-    // sizes are gone, a fault of the shutdown's order of its own.
-    App().RebuildView(EViewRecorder);
-    Pump();
+    // The scene turns the screen back and shuts down with the page still shown.
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, FocusGallery,
