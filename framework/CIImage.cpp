@@ -82,6 +82,51 @@ bool ClipBlock(HDC hdc, int64_t x, int64_t y, int64_t w, int64_t h, Block& block
     return true;
 }
 
+// The rows of BlendRect, which darkens the whole screen on every frame of an open menu.
+// They compute t[a][x] as (v + 1 + (v >> 8)) >> 8 with v = a * x, which equals v / 255 for
+// every v up to 65534, in 16 bits throughout and eight pixels at a time, so that the
+// compiler makes vector code of them.
+inline uint16_t Div255(uint16_t v) { return static_cast<uint16_t>(static_cast<uint16_t>(v + 1 + (v >> 8)) >> 8); }
+
+inline uint16_t DimPixel(uint16_t q, uint16_t a)
+{
+    uint16_t const r = Div255(static_cast<uint16_t>(((q >> 11) << 3) * a));
+    uint16_t const g = Div255(static_cast<uint16_t>((((q >> 5) & 0x3F) << 2) * a));
+    uint16_t const b = Div255(static_cast<uint16_t>(((q & 0x1F) << 3) * a));
+    return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+}
+
+// blend(d, s, a) = d - t[a][d] + t[a][s], with t[a][s] of each channel given.
+struct Tinted {
+    uint16_t r, g, b;
+};
+
+inline uint16_t BlendPixel(uint16_t q, uint16_t a, Tinted s)
+{
+    uint16_t const qr = static_cast<uint16_t>((q >> 11) << 3);
+    uint16_t const qg = static_cast<uint16_t>(((q >> 5) & 0x3F) << 2);
+    uint16_t const qb = static_cast<uint16_t>((q & 0x1F) << 3);
+    uint16_t const r = static_cast<uint16_t>(qr - Div255(static_cast<uint16_t>(qr * a)) + s.r);
+    uint16_t const g = static_cast<uint16_t>(qg - Div255(static_cast<uint16_t>(qg * a)) + s.g);
+    uint16_t const b = static_cast<uint16_t>(qb - Div255(static_cast<uint16_t>(qb * a)) + s.b);
+    return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+}
+
+template <class Op>
+void EachPixelOfRow(uint16_t* d, int n, Op op)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint16_t lane[8];
+        std::memcpy(lane, d + i, sizeof lane);
+        for (uint16_t& q : lane)
+            q = op(q);
+        std::memcpy(d + i, lane, sizeof lane);
+    }
+    for (; i < n; ++i)
+        d[i] = op(d[i]);
+}
+
 // The back buffer is bottom-up: row y of the screen lies height - y - 1 rows in.
 inline uint16_t* BackRow(int y) { return s_pRowBack + size_t(s_nBackHeight - y - 1) * s_nBackStride; }
 
@@ -699,13 +744,9 @@ HRESULT BlendRect(HDC hdc, const RECT* pRect, DWORD argb, BOOL bDim)
     if (bDim) {
         if (a >= 255 || a == 0)
             return S_OK;
-        for (int y = block.y0; y <= block.y1; ++y) {
-            uint16_t* d = BackRow(y) + block.x0;
-            for (int x = block.x0; x <= block.x1; ++x, ++d) {
-                uint16_t q = *d;
-                *d = Pack(T(a, Red(q)), T(a, Green(q)), T(a, Blue(q)));
-            }
-        }
+        auto const dim = [a = static_cast<uint16_t>(a)](uint16_t q) { return DimPixel(q, a); };
+        for (int y = block.y0; y <= block.y1; ++y)
+            EachPixelOfRow(BackRow(y) + block.x0, block.x1 - block.x0 + 1, dim);
         return S_OK;
     }
     uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
@@ -720,13 +761,10 @@ HRESULT BlendRect(HDC hdc, const RECT* pRect, DWORD argb, BOOL bDim)
     r = T(ga, r);
     g = T(ga, g);
     b = T(ga, b);
-    for (int y = block.y0; y <= block.y1; ++y) {
-        uint16_t* d = BackRow(y) + block.x0;
-        for (int x = block.x0; x <= block.x1; ++x, ++d) {
-            uint16_t q = *d;
-            *d = Pack(Blend(Red(q), r, a), Blend(Green(q), g, a), Blend(Blue(q), b, a));
-        }
-    }
+    Tinted const tint { static_cast<uint16_t>(T(a, r)), static_cast<uint16_t>(T(a, g)), static_cast<uint16_t>(T(a, b)) };
+    auto const blend = [a = static_cast<uint16_t>(a), tint](uint16_t q) { return BlendPixel(q, a, tint); };
+    for (int y = block.y0; y <= block.y1; ++y)
+        EachPixelOfRow(BackRow(y) + block.x0, block.x1 - block.x0 + 1, blend);
     return S_OK;
 }
 

@@ -2,11 +2,14 @@
 // cache, its darkening, and the menu of seven rows in the theme-0 skin with the real face,
 // composed by the popup screen's paint and copied to the window. The 30 ms pacing is taken
 // out of the measure: the test clock runs and each sleep only moves it on. Reports frames
-// per second; the goal is 120 frames a second on one core.
+// per second; the goal is 120 frames a second on one core. Apart, the darkening alone as an
+// open menu does it on every frame: the whole 480 x 800 back buffer dimmed to the level the
+// menu rests at, and a half-transparent colour laid over it.
 
 #include "bench/support/FrameTiming.h"
 #include "framework/BasicMenu.h"
 #include "framework/CBasicMenuEx.h"
+#include "framework/CIImage.h"
 #include "framework/CImageBorder.h"
 #include "framework/CKyPanel.h"
 #include "framework/COptionsPopup.h"
@@ -97,9 +100,43 @@ void BM_OptionsPopupFrame(benchmark::State& state)
     DestroyWindow(hWnd);
 }
 
+// The back buffer of the whole screen, holding a pattern of every colour.
+template <class Pass>
+void MeasureOnBackBuffer(benchmark::State& state, Pass pass)
+{
+    HWND hWnd = bench::MakeScreenWindow(u"MenuDarkeningBench");
+    HDC hdc = GetDC(hWnd);
+    HDC hMem = CIImage::CreateMemDC(hWnd, hdc);
+    if (!hMem || !CIImage::GetBackPixels()) {
+        state.SkipWithError("no back buffer");
+    } else {
+        uint16_t* pPixels = CIImage::GetBackPixels();
+        size_t const n = size_t(CIImage::GetBackStride()) * CIImage::GetBackHeight();
+        for (size_t i = 0; i < n; ++i)
+            pPixels[i] = static_cast<uint16_t>(i * 40503u);
+        RECT const client { 0, 0, CIImage::GetBackWidth(), CIImage::GetBackHeight() };
+        bench::MeasureFrames(state, 3, [&] { pass(hMem, client); });
+    }
+    CIImage::DeleteMemDC(hMem);
+    ReleaseDC(hWnd, hdc);
+    DestroyWindow(hWnd);
+}
+
+void BM_MenuDarkening(benchmark::State& state)
+{
+    MeasureOnBackBuffer(state, [](HDC hMem, const RECT& client) { BlendRect(hMem, &client, 0x73000000, TRUE); });
+}
+
+void BM_HalfTransparentFill(benchmark::State& state)
+{
+    MeasureOnBackBuffer(state, [](HDC hMem, const RECT& client) { BlendRect(hMem, &client, 0x80306090, FALSE); });
+}
+
 } // namespace
 
 BENCHMARK(BM_OptionsPopupFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuDarkening)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HalfTransparentFill)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -11,7 +11,9 @@
 #include "tests/platform/gdi/DibFixture.h"
 #include "tests/support/Process.h"
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -211,6 +213,90 @@ TEST_F(ImageLayer, HostileRectanglesStayInsideTheBufferAndTheBitmap)
     EXPECT_NE(frame.At(0, 0), 0x0000);
     EXPECT_NE(frame.At(2, 2), 0x0000);
     EXPECT_NE(frame.At(479, 799), 0x0000);
+}
+
+// Dimming and blending a rectangle, against the rule written out pixel by pixel: on back
+// buffers of odd sizes (rows padded to four bytes, the padding never touched), rectangles
+// inside, across and beyond the clip box, every alpha, several global alphas, and pixels of
+// every colour. The menu darkens the whole screen this way on every frame.
+TEST_F(ImageLayer, RectanglesDimAndBlendEveryPixelByTheRule)
+{
+    struct Case {
+        int nWidth, nHeight;
+        RECT rect;
+        RECT clip; // empty: none
+    } const cases[] = {
+        { 1, 1, { 0, 0, 1, 1 }, {} },
+        { 3, 5, { -2, -1, 9, 9 }, {} },
+        { 17, 11, { 2, 3, 16, 10 }, {} },
+        { 17, 11, { 0, 0, 17, 11 }, { 3, 2, 15, 9 } },
+        { 61, 7, { 5, -3, 70, 5 }, { 0, 1, 60, 7 } },
+        { 61, 7, { 59, 0, 61, 7 }, { 0, 0, 60, 7 } }, // starts at the clip's last column
+    };
+    uint32_t seed = 12345;
+    auto random = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nWidth << "x" << c.nHeight << " rect " << c.rect.left << "," << c.rect.top
+                                        << "," << c.rect.right << "," << c.rect.bottom);
+        HWND hWnd = CreateWindowW(u"FrameworkTestWindow", u"", WS_VISIBLE, 0, 0, c.nWidth, c.nHeight, nullptr,
+            nullptr, nullptr, nullptr);
+        CBackBuffer frame(hWnd);
+        ASSERT_EQ(frame.Width(), c.nWidth);
+        ASSERT_EQ(frame.Height(), c.nHeight);
+        int const stride = CIImage::GetBackStride();
+        ASSERT_GE(stride, c.nWidth);
+        ASSERT_EQ(stride % 2, 0);
+        RECT clip { 0, 0, c.nWidth, c.nHeight };
+        if (c.clip.right > c.clip.left) {
+            clip = c.clip;
+            IntersectClipRect(frame.Dc(), clip.left, clip.top, clip.right, clip.bottom);
+        }
+        // The block: from the rectangle's corner at its size, held to the clip box, nothing
+        // when it starts at or past the clip's last column or row.
+        int const x = c.rect.left, y = c.rect.top, w = c.rect.right - c.rect.left, h = c.rect.bottom - c.rect.top;
+        bool const bDraws = !(x >= clip.right - 1 || y >= clip.bottom - 1 || x + w <= clip.left || y + h <= clip.top);
+        int const x0 = std::max(x, clip.left), x1 = std::min(x + w - 1, clip.right - 1);
+        int const y0 = std::max(y, clip.top), y1 = std::min(y + h - 1, clip.bottom - 1);
+        uint16_t* const pPixels = CIImage::GetBackPixels();
+        size_t const nPixels = size_t(stride) * c.nHeight;
+        for (int nGlobal : { 255, 254, 128, 1 }) {
+            SetGlobalAlpha(nGlobal);
+            for (unsigned nAlpha = 0; nAlpha < 256; ++nAlpha) {
+                for (BOOL bDim : { TRUE, FALSE }) {
+                    std::vector<uint16_t> before(nPixels);
+                    for (uint16_t& q : before)
+                        q = static_cast<uint16_t>(random());
+                    before[0] = 0xFFFF;
+                    before[nPixels - 1] = 0x0000;
+                    std::copy(before.begin(), before.end(), pPixels);
+                    uint32_t const colour = random() & 0xFFFFFF;
+                    unsigned a = nAlpha;
+                    if (nGlobal < 255)
+                        a = a * nGlobal / 255;
+                    if (!bDim && a == 255)
+                        continue; // an opaque fill goes through the platform
+                    BlendRect(frame.Dc(), &c.rect, (nAlpha << 24) | colour, bDim);
+                    for (size_t i = 0; i < nPixels; ++i) {
+                        int const px = static_cast<int>(i % stride), py = c.nHeight - 1 - static_cast<int>(i / stride);
+                        uint16_t const q = before[i];
+                        uint16_t expected = q;
+                        if (bDraws && px >= x0 && px <= x1 && py >= y0 && py <= y1 && a > 0 && a < 255) {
+                            unsigned const d[3] = { ((q >> 11) & 0x1F) * 8u, ((q >> 5) & 0x3F) * 4u, (q & 0x1F) * 8u };
+                            unsigned const s[3] = { (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF };
+                            unsigned out[3];
+                            for (int k = 0; k < 3; ++k)
+                                out[k] = bDim ? a * d[k] / 255 : d[k] - a * d[k] / 255 + a * (nGlobal * s[k] / 255) / 255;
+                            expected = static_cast<uint16_t>(((out[0] & 0xF8) << 8) | ((out[1] & 0xFC) << 3) | (out[2] >> 3));
+                        }
+                        ASSERT_EQ(pPixels[i], expected) << "pixel " << px << "," << py << " was " << q << " alpha " << nAlpha
+                                                        << " global " << nGlobal << " dim " << bDim << " colour " << colour;
+                    }
+                }
+            }
+        }
+        SetGlobalAlpha(255);
+        DestroyWindow(hWnd);
+    }
 }
 
 TEST_F(ImageLayer, TheFadeBlendsTheOldScreenOverTheNewPixelByPixel)
