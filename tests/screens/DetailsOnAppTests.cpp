@@ -672,16 +672,33 @@ protected:
         };
         Visit();
         CControl* pStart = Focused();
-        for (int i = 0; i < 80; ++i) {
-            Key(VK_DOWN);
-            Visit();
-        }
+        Walk(VK_DOWN, Visit);
         if (pStart && pStart != &App())
             pStart->SetFocus();
         Pump();
+        Walk(VK_UP, Visit);
+    }
+    // Up to 80 presses of the key, each followed by a visit; done sooner once the focus has
+    // left where the walk began and come round to it again, or has stayed on one control for
+    // ten presses.
+    template <class Visit>
+    void Walk(UINT nKey, Visit& visit)
+    {
+        CControl* const pBegin = Focused();
+        CControl* pLast = pBegin;
+        bool bLeft = false;
+        int nStill = 0;
         for (int i = 0; i < 80; ++i) {
-            Key(VK_UP);
-            Visit();
+            Key(nKey);
+            visit();
+            CControl* c = Focused();
+            if (bLeft && c == pBegin)
+                return;
+            bLeft = bLeft || c != pBegin;
+            nStill = c == pLast ? nStill + 1 : 0;
+            pLast = c;
+            if (nStill >= 10 && c && c != &App() && !IsPage(c))
+                return;
         }
     }
 };
