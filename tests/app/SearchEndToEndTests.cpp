@@ -211,6 +211,10 @@ TEST_F(SearchEndToEnd, TheProgramInARealWindowShowsAtRestWhatTheHeadlessScreenSh
     ASSERT_TRUE(server.Started());
     std::string const display = ":" + server.ReadLine(20000);
     ASSERT_NE(display, ":");
+    // The pointer lies where the window will be, so that the window has the input focus as
+    // it maps, as the headless screen is active from its start: an activation that came only
+    // with the first click, late under load, focused the first result row.
+    ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + display + " xdotool mousemove 240 400 2>&1").nStatus, 0);
     std::string const root = m_dir.Path() + "/program";
     std::filesystem::create_directories(root + "/device");
     std::filesystem::create_directories(root + "/config");
