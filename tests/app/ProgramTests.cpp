@@ -65,27 +65,31 @@ protected:
         environment.push_back("SDL_AUDIODRIVER=dummy");
         return environment;
     }
-    // The real window's id once the X server lists it at 480x800, else empty. A program
-    // built with the thread sanitizer takes about ten seconds to paint its first frame on an
-    // idle machine, so the wait is long.
+    // Bounds in time for the real window: a program built with the thread sanitizer takes
+    // about ten seconds to paint its first frame on an idle machine, several times that on
+    // a loaded one.
+    static constexpr std::chrono::seconds REAL_WINDOW_WAIT { 120 };
+    // The real window's id once the X server lists it at 480x800, else empty.
     static std::string WaitForRealWindow(const std::string& display)
     {
-        for (int nTry = 0; nTry < 600; ++nTry) {
+        for (auto deadline = std::chrono::steady_clock::now() + REAL_WINDOW_WAIT;;) {
             if (std::string id = testsupport::FindHandsetWindow(display); !id.empty())
                 return id;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return {};
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        return {};
     }
     // True once the program's window can be found from here.
     static bool WaitForWindow(int nMilliseconds = 20000)
     {
-        for (int waited = 0; waited < nMilliseconds; waited += 20) {
+        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);;) {
             if (FindWindowW(u"VIREKO", u"Vireko"))
                 return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return false;
     }
     // The next line that the process writes and that the predicate accepts.
     static std::string ReadUntil(PeerProcess& process, const std::string& wanted, int nMilliseconds = 20000)
@@ -216,18 +220,13 @@ TEST_F(Program, InARealWindowItShowsItsScreenAndMenuBar)
     PeerProcess program({ VIREKO_PROGRAM }, RealWindowEnvironment(display), 2);
     ASSERT_TRUE(WaitForWindow());
 
-    // The real window as the X server lists it, then its pixels through ImageMagick's import.
-    std::string rgb;
-    // Until the window is there and its menu bar painted (the bottom-left pixel is no
-    // longer black).
-    auto painted = [&] { return rgb.size() == 480u * 800 * 3 && rgb[(799 * 480 + 10) * 3 + 2] != 0; };
-    for (int nTry = 0; nTry < 600 && !painted(); ++nTry) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::string const id = testsupport::FindHandsetWindow(display);
-        if (!id.empty())
-            rgb = testsupport::CaptureWindowRgb(display, id);
-    }
-    ASSERT_EQ(rgb.size(), 480u * 800 * 3) << "no 480x800 window was mapped";
+    // The real window as the X server lists it, then its pixels, until its menu bar is
+    // painted (the bottom-left pixel is no longer black).
+    auto const shot = testsupport::WaitForHandsetWindow(
+        display, [](const std::string& rgb) { return rgb[(799 * 480 + 10) * 3 + 2] != 0; }, REAL_WINDOW_WAIT);
+    // Its log says whether it opened the real window at all.
+    ASSERT_TRUE(shot.bAccepted) << "no painted 480x800 window " << shot.Describe() << "\n" << program.ReadRest();
+    std::string const& rgb = shot.rgb;
     auto at = [&](int x, int y) {
         size_t i = (static_cast<size_t>(y) * 480 + x) * 3;
         return std::vector<int> { static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
@@ -267,36 +266,27 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
         return std::vector<int> { static_cast<int>((r << 3) | (r >> 2)), static_cast<int>((g << 2) | (g >> 4)),
             static_cast<int>((b << 3) | (b >> 2)) };
     };
-    std::string rgb;
-    auto at = [&](int x, int y) {
+    auto at = [](const std::string& rgb, int x, int y) {
         size_t i = (static_cast<size_t>(y) * 480 + x) * 3;
         return std::vector<int> { static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
             static_cast<unsigned char>(rgb[i + 2]) };
     };
-    auto differing = [&] {
-        int n = 0;
+    int nDiffering = -1;
+    auto rests = [&](const std::string& rgb) {
+        nDiffering = 0;
         for (int y = menu.top; y < menu.bottom; ++y)
             for (int x = menu.left; x < menu.right; ++x)
-                n += at(x, y) != expected(x, y) ? 1 : 0;
-        return n;
+                nDiffering += at(rgb, x, y) != expected(x, y) ? 1 : 0;
+        return nDiffering == 0;
     };
     // The window as the X server shows it, until the frame that rests is on it.
-    int nDiffering = -1;
-    for (int nTry = 0; nTry < 600 && nDiffering != 0; ++nTry) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::string const id = testsupport::FindHandsetWindow(display);
-        std::string capture = id.empty() ? std::string() : testsupport::CaptureWindowRgb(display, id);
-        if (capture.size() != 480u * 800 * 3)
-            continue;
-        rgb = std::move(capture);
-        nDiffering = differing();
-    }
-    ASSERT_EQ(rgb.size(), 480u * 800 * 3) << "no 480x800 window was mapped";
-    EXPECT_EQ(nDiffering, 0) << "pixels of the menu that the window shows otherwise";
+    auto const shot = testsupport::WaitForHandsetWindow(display, rests, REAL_WINDOW_WAIT);
+    ASSERT_EQ(shot.rgb.size(), 480u * 800 * 3) << "no 480x800 window was mapped " << shot.Describe();
+    EXPECT_EQ(nDiffering, 0) << "pixels of the menu that the window shows otherwise " << shot.Describe();
     // The menu's body, and the home view darkened (black stays black) beside it: its empty
     // left margin between the hint and the record button.
-    EXPECT_EQ(at(400, menu.top + 16 + 4 + 33), (std::vector<int> { 41, 40, 41 }));
-    EXPECT_EQ(at(10, 300), (std::vector<int> { 0, 0, 0 }));
+    EXPECT_EQ(at(shot.rgb, 400, menu.top + 16 + 4 + 33), (std::vector<int> { 41, 40, 41 }));
+    EXPECT_EQ(at(shot.rgb, 10, 300), (std::vector<int> { 0, 0, 0 }));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(20000), 0);
 }

@@ -226,24 +226,14 @@ TEST_F(SearchEndToEnd, TheProgramInARealWindowShowsAtRestWhatTheHeadlessScreenSh
         2);
     ASSERT_TRUE(program.Started());
     std::string window;
-    auto capture = [&]() -> std::string {
-        if (window.empty())
-            window = testsupport::FindHandsetWindow(display);
-        std::string shot = window.empty() ? std::string() : testsupport::CaptureWindowRgb(display, window);
-        // SDL may have replaced the window it showed first.
-        if (shot.empty())
-            window.clear();
-        return shot;
-    };
-    // Until the window shows the frame (it may still be painting or moving), or the time runs out.
+    // Until the window shows the frame (it may still be painting or moving), or the time
+    // runs out: the program under the thread sanitizer on a loaded machine takes long to start.
     auto showsAtRest = [&](const std::vector<uint16_t>& frame, int& nDiffering) {
-        for (auto deadline = Clock::now() + std::chrono::seconds(30); Clock::now() < deadline;) {
-            nDiffering = CountDiffering(capture(), frame);
-            if (nDiffering == 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        auto const shot = testsupport::WaitForHandsetWindow(
+            display, [&](const std::string& rgb) { return (nDiffering = CountDiffering(rgb, frame)) == 0; },
+            std::chrono::seconds(120));
+        window = shot.window;
+        return ::testing::AssertionResult(shot.bAccepted) << shot.Describe();
     };
     auto click = [&](int x, int y) {
         ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + display + " xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y)

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
+#include <thread>
 
 #include <sys/wait.h>
 
@@ -35,13 +38,52 @@ std::string FindHandsetWindow(const std::string& display)
     return match[1];
 }
 
-std::string CaptureWindowRgb(const std::string& display, const std::string& window)
+std::string CaptureWindowRgb(const std::string& display, const std::string& window, std::chrono::milliseconds within)
 {
-    // import grabs the server while it reads: meeting a client that still sets up its
-    // window (SDL waiting for a GLX reply), both wait for ever. Given up, it is tried again.
-    auto shot = RunCommand("timeout 10 import -display " + Quote(display) + " -window " + Quote(window)
-                           + " -depth 8 rgb:- 2>/dev/null");
+    // xwd reads the window without holding the server, as import does: import's grab met
+    // SDL waiting for a GLX reply while it set up its window, and both waited. The bound
+    // is for a server that does not answer at all.
+    long const seconds = std::max<long>(1, std::chrono::duration_cast<std::chrono::seconds>(within).count());
+    auto shot = RunCommand("timeout " + std::to_string(seconds) + " xwd -silent -display " + Quote(display)
+                           + " -id " + Quote(window) + " 2>/dev/null | /usr/bin/convert-im6.q16 xwd:- -depth 8 rgb:- 2>/dev/null");
     return shot.nStatus == 0 ? shot.out : std::string();
+}
+
+std::string HandsetWait::Describe() const
+{
+    std::ostringstream text;
+    text << "after " << seconds << " s and " << nTries << " tries: the window was listed " << nListed
+         << " times and captured whole " << nCaptured << " times";
+    if (!window.empty())
+        text << " (last " << window << ")";
+    return text.str();
+}
+
+HandsetWait WaitForHandsetWindow(const std::string& display, const std::function<bool(const std::string& rgb)>& accepted,
+                                 std::chrono::milliseconds within)
+{
+    using Clock = std::chrono::steady_clock;
+    HandsetWait wait;
+    auto const start = Clock::now(), deadline = start + within;
+    for (;;) {
+        ++wait.nTries;
+        // SDL may replace the window it showed first: looked up every time.
+        if (std::string id = FindHandsetWindow(display); !id.empty()) {
+            ++wait.nListed;
+            wait.window = id;
+            auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            std::string shot = CaptureWindowRgb(display, id, std::min<std::chrono::milliseconds>(left, std::chrono::seconds(10)));
+            if (shot.size() == 480u * 800 * 3) {
+                ++wait.nCaptured;
+                wait.rgb = std::move(shot);
+                wait.bAccepted = accepted(wait.rgb);
+            }
+        }
+        wait.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (wait.bAccepted || Clock::now() >= deadline)
+            return wait;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 std::string Quote(const std::string& argument)

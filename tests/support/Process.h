@@ -1,6 +1,8 @@
 #pragma once
 // Running Debian's tools from tests (sox, lame, mpg123...) and a scratch folder per test.
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,28 @@ std::string ScratchDir();
 // The id of the handset's real window (its title starts "Vireko handset", 480x800) as the
 // X server on the display lists it, or empty while there is none.
 std::string FindHandsetWindow(const std::string& display);
-// The window's pixels, 8-bit RGB rows, through ImageMagick's import; empty when it failed.
-std::string CaptureWindowRgb(const std::string& display, const std::string& window);
+// The window's pixels, 8-bit RGB rows (xwd read back through ImageMagick); empty when it
+// failed or did not end within the time.
+std::string CaptureWindowRgb(const std::string& display, const std::string& window,
+                             std::chrono::milliseconds within = std::chrono::seconds(10));
+
+// What a wait for the handset's real window saw: the window last listed, its last whole
+// capture and how often each step succeeded, for a failure's message.
+struct HandsetWait {
+    bool bAccepted { false };
+    std::string window;
+    std::string rgb;
+    int nTries { 0 };
+    int nListed { 0 };
+    int nCaptured { 0 };
+    double seconds { 0 };
+    std::string Describe() const;
+};
+// Looks the handset's window up and captures it until the capture is whole (480x800) and
+// accepted, or the time is up. The bound is in time, not tries: on a loaded machine every
+// try takes longer. A failed capture never hides the last whole one.
+HandsetWait WaitForHandsetWindow(const std::string& display, const std::function<bool(const std::string& rgb)>& accepted,
+                                 std::chrono::milliseconds within);
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const void* pData, size_t nBytes);

@@ -40,11 +40,9 @@ protected:
     // The window's pixels as RGB bytes, captured by the X server's own tools.
     std::string Capture(const std::string& windowId, int width, int height)
     {
-        auto result = testsupport::RunCommand("xwd -silent -display " + testsupport::Quote(m_display) + " -id "
-                                              + testsupport::Quote(windowId) + " | /usr/bin/convert-im6.q16 xwd:- -depth 8 rgb:-");
-        EXPECT_EQ(result.nStatus, 0);
-        EXPECT_EQ(result.out.size(), static_cast<size_t>(width) * height * 3) << "window size";
-        return result.out;
+        std::string rgb = testsupport::CaptureWindowRgb(m_display, windowId);
+        EXPECT_EQ(rgb.size(), static_cast<size_t>(width) * height * 3) << "window size";
+        return rgb;
     }
 
     static std::vector<int> At(const std::string& rgb, int width, int x, int y)
