@@ -18,6 +18,8 @@
 #include <thread>
 #include <utility>
 
+#include <unistd.h>
+
 using wmtest::PeerProcess;
 
 namespace {
@@ -287,6 +289,21 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
     // left margin between the hint and the record button.
     EXPECT_EQ(at(shot.rgb, 400, menu.top + 16 + 4 + 33), (std::vector<int> { 41, 40, 41 }));
     EXPECT_EQ(at(shot.rgb, 10, 300), (std::vector<int> { 0, 0, 0 }));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20000), 0);
+}
+
+// A server that comes up after the program (or answers late under load) still gets the
+// real window, rather than a program that showed nothing.
+TEST_F(Program, InARealWindowItWaitsForAnXServerThatComesUpAfterIt)
+{
+    // A display number away from the low ones that -displayfd hands out.
+    std::string const display = ":" + std::to_string(700 + getpid() % 200);
+    PeerProcess program({ VIREKO_PROGRAM }, RealWindowEnvironment(display), 2);
+    ASSERT_TRUE(WaitForWindow(60000));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    PeerProcess server({ "/usr/bin/Xvfb", display, "-screen", "0", "1024x900x24", "-nolisten", "tcp" }, {}, 2);
+    ASSERT_NE(WaitForRealWindow(display), "") << program.ReadRest();
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(20000), 0);
 }

@@ -7,12 +7,14 @@
 #include "platform/windows/display_backend.h"
 
 #include "platform/device/simulation.h"
+#include "platform/core/text.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/kernel.h"
 #include "platform/windows/input_internal.h"
 #include "platform/windows/window_internal.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -206,12 +208,19 @@ private:
         m_ready.notify_all();
     }
 
+    // What SDL said when a step of the opening failed, for the log.
+    static bool Failed(const char* pszStep)
+    {
+        OutputDebugStringW(Utf8ToUtf16(std::string("[platform] The real window could not ") + pszStep + ": " + SDL_GetError() + "\n").c_str());
+        return false;
+    }
+
     bool Open()
     {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
+            return Failed("reach the display");
         // After SDL's own, and before the window can be seen.
         if (const char* pszDriver = SDL_GetCurrentVideoDriver(); pszDriver && std::strcmp(pszDriver, "x11") == 0) {
             XSetIOErrorHandler(&OnDisplayLost);
@@ -226,12 +235,16 @@ private:
         m_pWindow = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
         if (!m_pWindow)
-            return false;
+            return Failed("be made");
         m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
-        if (!m_pRenderer)
+        if (!m_pRenderer) {
+            Failed("have its renderer");
             m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, SDL_RENDERER_SOFTWARE);
-        if (!m_pRenderer || !MakeTexture(m_nWidth, m_nHeight))
-            return false;
+        }
+        if (!m_pRenderer)
+            return Failed("have a software renderer");
+        if (!MakeTexture(m_nWidth, m_nHeight))
+            return Failed("have its texture");
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(m_pWindow, &info) && info.subsystem == SDL_SYSWM_X11)
@@ -318,10 +331,16 @@ private:
 
     void Run()
     {
-        if (!Open()) {
+        // A server that comes up after the program, or one too loaded to answer SDL at
+        // once, refuses the first tries: the program tries again for a while rather than
+        // leave its user without a window.
+        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10); !Open();) {
             Close();
-            Report(-1);
-            return;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                Report(-1);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         Report(1);
         for (;;) {
