@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace platform::gdi {
 
@@ -326,6 +327,58 @@ inline void BlendOne(uint8_t* d, uint32_t s, uint32_t sca)
     D::Store(d, (a << 24) | (r << 16) | (g << 8) | b);
 }
 
+// Div255 in 16 bits: exact for every v up to 255 * 255, whose sums stay below 65536.
+inline uint16_t Div255Narrow(uint16_t v)
+{
+    v = static_cast<uint16_t>(v + 128);
+    return static_cast<uint16_t>(static_cast<uint16_t>(v + (v >> 8)) >> 8);
+}
+
+// BlendOne with source alpha into RGB565, eight pixels at a time in 16-bit lanes without
+// branches, so that the compiler makes vector code of it: every repaint of a view blends
+// its skin pictures this way. An opaque or an empty source pixel comes out as BlendOne's
+// shortcuts give it, and the alpha, which RGB565 drops, is not computed.
+template <typename S, BlendMode M>
+void BlendRowInto565(uint8_t* d, const uint8_t* s, int n, uint32_t sca)
+{
+    using D = Format<PixelFormat::RGB565>;
+    int i = 0;
+    for (; i + 8 <= n; i += 8, d += 8 * D::kBytes, s += 8 * S::kBytes) {
+        uint16_t q[8], sa[8], sr[8], sg[8], sb[8];
+        std::memcpy(q, d, sizeof q);
+        for (int k = 0; k < 8; ++k) {
+            uint32_t const v = S::Load(s + k * S::kBytes);
+            sa[k] = static_cast<uint16_t>(v >> 24);
+            sr[k] = static_cast<uint16_t>((v >> 16) & 0xFF);
+            sg[k] = static_cast<uint16_t>((v >> 8) & 0xFF);
+            sb[k] = static_cast<uint16_t>(v & 0xFF);
+        }
+        if constexpr (M == BlendMode::PixelAndConstantAlpha) {
+            for (int k = 0; k < 8; ++k) {
+                sa[k] = Div255Narrow(static_cast<uint16_t>(sa[k] * sca));
+                sr[k] = Div255Narrow(static_cast<uint16_t>(sr[k] * sca));
+                sg[k] = Div255Narrow(static_cast<uint16_t>(sg[k] * sca));
+                sb[k] = Div255Narrow(static_cast<uint16_t>(sb[k] * sca));
+            }
+        }
+        for (int k = 0; k < 8; ++k) {
+            uint16_t const inv = static_cast<uint16_t>(255 - sa[k]);
+            uint16_t r = static_cast<uint16_t>(q[k] >> 11), g = static_cast<uint16_t>((q[k] >> 5) & 0x3F),
+                     b = static_cast<uint16_t>(q[k] & 0x1F);
+            r = static_cast<uint16_t>((r << 3) | (r >> 2));
+            g = static_cast<uint16_t>((g << 2) | (g >> 4));
+            b = static_cast<uint16_t>((b << 3) | (b >> 2));
+            r = std::min<uint16_t>(255, static_cast<uint16_t>(sr[k] + Div255Narrow(static_cast<uint16_t>(r * inv))));
+            g = std::min<uint16_t>(255, static_cast<uint16_t>(sg[k] + Div255Narrow(static_cast<uint16_t>(g * inv))));
+            b = std::min<uint16_t>(255, static_cast<uint16_t>(sb[k] + Div255Narrow(static_cast<uint16_t>(b * inv))));
+            q[k] = static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+        }
+        std::memcpy(d, q, sizeof q);
+    }
+    for (; i < n; ++i, d += D::kBytes, s += S::kBytes)
+        BlendOne<D, M>(d, S::Load(s), sca);
+}
+
 template <typename D, typename S, BlendMode M>
 void BlendRows(const Surface& dst, const Surface& src, const Mapping& m, bool contiguous, uint32_t sca)
 {
@@ -333,6 +386,12 @@ void BlendRows(const Surface& dst, const Surface& src, const Mapping& m, bool co
     for (size_t j = 0; j < m.rows.size(); ++j) {
         uint8_t* d = Row(dst, m.area.top + static_cast<int>(j)) + m.area.left * D::kBytes;
         const uint8_t* srow = Row(src, m.rows[j]);
+        if constexpr (std::is_same_v<D, Format<PixelFormat::RGB565>> && M != BlendMode::ConstantAlpha) {
+            if (contiguous) {
+                BlendRowInto565<S, M>(d, srow + m.columns[0] * S::kBytes, width, sca);
+                continue;
+            }
+        }
         if (contiguous) {
             const uint8_t* s = srow + m.columns[0] * S::kBytes;
             for (int i = 0; i < width; ++i, d += D::kBytes, s += S::kBytes)

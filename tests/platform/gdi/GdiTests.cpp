@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -138,6 +140,81 @@ TEST(GdiAlphaBlend, PremultipliedSourceOverRgb565)
         BLENDFUNCTION bf { AC_SRC_OVER, 0, c.constant, c.format };
         ASSERT_TRUE(AlphaBlend(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, 1, 1, bf)) << c.name;
         EXPECT_EQ(dst.Get16(0, 0), c.expected) << c.name;
+    }
+}
+
+// Blending into RGB565, against the rule written out pixel by pixel: rows of odd widths
+// (shorter and longer than eight pixels, partly outside the destination), both 32-bit
+// source layouts, every source alpha over random destinations, premultiplied colours and
+// colours above their alpha, and several constant alphas. A view repaints its skin
+// pictures this way on every change of focus.
+TEST(GdiAlphaBlend, EveryPixelIntoRgb565FollowsTheRule)
+{
+    struct Case {
+        Kind source;
+        int nDestWidth, nX, nWidth; // the blend covers columns nX .. nX + nWidth - 1
+    } const cases[] = {
+        { Kind::Bgra, 1, 0, 1 },
+        { Kind::Bgra, 7, 0, 7 },
+        { Kind::Bgra, 8, 0, 8 },
+        { Kind::Rgba, 9, 0, 9 },
+        { Kind::Bgra, 40, 3, 33 },
+        { Kind::Rgba, 61, 2, 59 },
+        { Kind::Bgra, 30, -5, 32 },  // starts left of the destination
+        { Kind::Rgba, 20, 11, 17 },  // ends right of it
+    };
+    int const nHeight = 3;
+    uint32_t seed = 2024;
+    auto random = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    auto widen = [](unsigned v, int bits) { return bits == 5 ? (v << 3) | (v >> 2) : (v << 2) | (v >> 4); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.nDestWidth << " from " << c.nX << " for " << c.nWidth);
+        Dib src(c.source, c.nWidth, nHeight);
+        Dib dst(Kind::Rgb565, c.nDestWidth, nHeight);
+        for (BYTE constant : { 255, 254, 128, 1 }) {
+            for (int round = 0; round < 32; ++round) {
+                // alpha, red, green, blue of each source pixel
+                std::vector<std::array<unsigned, 4>> source(static_cast<size_t>(c.nWidth) * nHeight);
+                for (size_t i = 0; i < source.size(); ++i) {
+                    unsigned const a = static_cast<unsigned>(i + static_cast<size_t>(round) * source.size()) % 256;
+                    std::array<unsigned, 4>& p = source[i];
+                    p[0] = a;
+                    for (int k = 1; k < 4; ++k)
+                        p[k] = round % 2 ? random() % 256 : random() % (a + 1);
+                    if (i % 13 == 5)
+                        p = { 0, 0, 0, 0 };
+                    int const x = static_cast<int>(i) % c.nWidth, y = static_cast<int>(i) / c.nWidth;
+                    if (c.source == Kind::Bgra)
+                        src.Set32(x, y, { uint8_t(p[3]), uint8_t(p[2]), uint8_t(p[1]), uint8_t(p[0]) });
+                    else
+                        src.Set32(x, y, { uint8_t(p[1]), uint8_t(p[2]), uint8_t(p[3]), uint8_t(p[0]) });
+                }
+                std::vector<uint16_t> before(static_cast<size_t>(c.nDestWidth) * nHeight);
+                for (size_t i = 0; i < before.size(); ++i) {
+                    before[i] = static_cast<uint16_t>(random());
+                    dst.Set16(static_cast<int>(i) % c.nDestWidth, static_cast<int>(i) / c.nDestWidth, before[i]);
+                }
+                ASSERT_TRUE(AlphaBlend(dst.dc, c.nX, 0, c.nWidth, nHeight, src.dc, 0, 0, c.nWidth, nHeight,
+                    BLENDFUNCTION { AC_SRC_OVER, 0, constant, AC_SRC_ALPHA }));
+                for (int y = 0; y < nHeight; ++y)
+                    for (int x = 0; x < c.nDestWidth; ++x) {
+                        uint16_t const q = before[static_cast<size_t>(y) * c.nDestWidth + x];
+                        uint16_t expected = q;
+                        if (x >= c.nX && x < c.nX + c.nWidth) {
+                            std::array<unsigned, 4> s = source[static_cast<size_t>(y) * c.nWidth + (x - c.nX)];
+                            for (unsigned& v : s)
+                                v = (v * constant + 127) / 255;
+                            unsigned const d[3] = { widen(q >> 11, 5), widen((q >> 5) & 0x3F, 6), widen(q & 0x1F, 5) };
+                            unsigned out[3];
+                            for (int k = 0; k < 3; ++k)
+                                out[k] = std::min(255u, s[k + 1] + (d[k] * (255 - s[0]) + 127) / 255);
+                            expected = static_cast<uint16_t>(((out[0] >> 3) << 11) | ((out[1] >> 2) << 5) | (out[2] >> 3));
+                        }
+                        ASSERT_EQ(dst.Get16(x, y), expected) << "pixel " << x << "," << y << " was " << q
+                                                             << " constant " << int(constant) << " round " << round;
+                    }
+            }
+        }
     }
 }
 
