@@ -237,11 +237,16 @@ void FillRects(const Surface& surface, const std::vector<RECT>& clip, const RECT
         F::Store(pixel, argb);
         for (const RECT& c : clip) {
             RECT r = Intersect(c, rect);
-            for (int y = r.top; y < r.bottom; ++y) {
-                uint8_t* p = Row(surface, y) + r.left * F::kBytes;
-                for (int x = r.left; x < r.right; ++x, p += F::kBytes)
-                    std::memcpy(p, pixel, F::kBytes);
-            }
+            if (IsEmptyRect(r))
+                continue;
+            // One row pixel by pixel, the others copied from it: views fill whole screens.
+            uint8_t* first = Row(surface, r.top) + r.left * F::kBytes;
+            uint8_t* p = first;
+            for (int x = r.left; x < r.right; ++x, p += F::kBytes)
+                std::memcpy(p, pixel, F::kBytes);
+            size_t const bytes = static_cast<size_t>(r.right - r.left) * F::kBytes;
+            for (int y = r.top + 1; y < r.bottom; ++y)
+                std::memcpy(Row(surface, y) + r.left * F::kBytes, first, bytes);
         }
     });
 }
