@@ -339,6 +339,13 @@ inline uint16_t Div255Narrow(uint16_t v)
     return static_cast<uint16_t>(static_cast<uint16_t>(v + (v >> 8)) >> 8);
 }
 
+// At most 255, of a sum of two channels; compared as signed, which the vector units
+// every x86-64 has can do on 16-bit lanes.
+inline uint16_t Saturate(uint16_t v)
+{
+    return static_cast<uint16_t>(std::min<int16_t>(255, static_cast<int16_t>(v)));
+}
+
 // BlendOne with source alpha into RGB565, eight pixels at a time in 16-bit lanes without
 // branches, so that the compiler makes vector code of it: every repaint of a view blends
 // its skin pictures this way. An opaque or an empty source pixel comes out as BlendOne's
@@ -373,9 +380,9 @@ void BlendRowInto565(uint8_t* d, const uint8_t* s, int n, uint32_t sca)
             r = static_cast<uint16_t>((r << 3) | (r >> 2));
             g = static_cast<uint16_t>((g << 2) | (g >> 4));
             b = static_cast<uint16_t>((b << 3) | (b >> 2));
-            r = std::min<uint16_t>(255, static_cast<uint16_t>(sr[k] + Div255Narrow(static_cast<uint16_t>(r * inv))));
-            g = std::min<uint16_t>(255, static_cast<uint16_t>(sg[k] + Div255Narrow(static_cast<uint16_t>(g * inv))));
-            b = std::min<uint16_t>(255, static_cast<uint16_t>(sb[k] + Div255Narrow(static_cast<uint16_t>(b * inv))));
+            r = Saturate(static_cast<uint16_t>(sr[k] + Div255Narrow(static_cast<uint16_t>(r * inv))));
+            g = Saturate(static_cast<uint16_t>(sg[k] + Div255Narrow(static_cast<uint16_t>(g * inv))));
+            b = Saturate(static_cast<uint16_t>(sb[k] + Div255Narrow(static_cast<uint16_t>(b * inv))));
             q[k] = static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
         }
         std::memcpy(d, q, sizeof q);
