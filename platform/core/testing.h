@@ -185,6 +185,9 @@ void SetRealWindowFocus(bool bFocused);
 
 // The screen: RGB565 pixels, saved as PNG.
 uint16_t ScreenPixel(int x, int y);
+// The pixels of a rectangle row by row, 0 where it lies off the screen; one read of the
+// screen for what would be a read per pixel.
+std::vector<uint16_t> ScreenPixels(const RECT& rect);
 bool SaveScreenPng(const std::string& path);
 // How many times the screen was handed to the backend, and which backend that is.
 int PresentCount();

@@ -60,6 +60,23 @@ uint16_t ScreenPixel(int x, int y)
     return value;
 }
 
+std::vector<uint16_t> ScreenPixels(const RECT& rect)
+{
+    auto surface = display::ScreenSurface();
+    std::vector<uint16_t> pixels;
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return pixels;
+    pixels.reserve(static_cast<size_t>(rect.right - rect.left) * static_cast<size_t>(rect.bottom - rect.top));
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x) {
+            uint16_t value = 0;
+            if (x >= 0 && y >= 0 && x < surface->m_nWidth && y < surface->m_nHeight)
+                std::memcpy(&value, surface->m_pPixels + static_cast<ptrdiff_t>(y) * surface->m_nStride + x * 2, 2);
+            pixels.push_back(value);
+        }
+    return pixels;
+}
+
 bool SaveScreenPng(const std::string& path) { return SaveSurfacePng(*display::ScreenSurface(), path); }
 
 unsigned long RealWindowId() { return display::Backend().NativeWindowId(); }

@@ -605,14 +605,7 @@ protected:
         DetailsOnApp::TearDown();
     }
     void RegisterViews(CAppUi* pApp) override { RegisterViewFactories(pApp); }
-    static std::vector<uint16_t> Pixels(const RECT& rc)
-    {
-        std::vector<uint16_t> pixels;
-        for (int y = rc.top; y < rc.bottom; ++y)
-            for (int x = rc.left; x < rc.right; ++x)
-                pixels.push_back(pt::ScreenPixel(x, y));
-        return pixels;
-    }
+    static std::vector<uint16_t> Pixels(const RECT& rc) { return pt::ScreenPixels(rc); }
     void Save(const std::string& name)
     {
         const char* pszDir = std::getenv("VIREKO_SCREENSHOT_DIR");

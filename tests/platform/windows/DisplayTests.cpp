@@ -67,6 +67,10 @@ TEST_F(Painting, WindowsPaintAtTheirPlaceClippedToThemAndToTheUpdate)
     EXPECT_EQ(pt::ScreenPixel(99, 200), 0);
     EXPECT_EQ(pt::ScreenPixel(110, 210), BLUE); // the child paints after its parent
     EXPECT_EQ(pt::ScreenPixel(129, 229), BLUE);
+    // A rectangle reads row by row: across the window's corner, and off the screen as 0.
+    EXPECT_EQ(pt::ScreenPixels(RECT { 148, 238, 151, 240 }), (std::vector<uint16_t> { RED, RED, 0, RED, RED, 0 }));
+    EXPECT_EQ(pt::ScreenPixels(RECT { -1, -1, 1, 0 }), (std::vector<uint16_t> { 0, 0 }));
+    EXPECT_TRUE(pt::ScreenPixels(RECT { 5, 5, 5, 9 }).empty());
 
     Colours()[top] = RGB(0, 255, 0);
     RECT corner { 0, 0, 5, 5 };
