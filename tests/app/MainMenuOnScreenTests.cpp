@@ -52,6 +52,7 @@ struct Screen {
     const char* pszSize;
     // 0: the density of a handset of that size.
     int nDpi;
+    int32_t nSkin;
 };
 
 std::string ScreenName(const Screen& screen)
@@ -59,7 +60,7 @@ std::string ScreenName(const Screen& screen)
     return std::string(screen.pszSize) + "_" + (screen.nDpi ? std::to_string(screen.nDpi) : "own");
 }
 
-void PrintTo(const Screen& screen, std::ostream* pOut) { *pOut << ScreenName(screen); }
+void PrintTo(const Screen& screen, std::ostream* pOut) { *pOut << ScreenName(screen) << " skin " << screen.nSkin; }
 
 class MainMenuOnScreen : public VirekoAppTest, public ::testing::WithParamInterface<Screen> {
 protected:
@@ -318,22 +319,34 @@ TEST_P(MainMenuOnScreen, EveryViewsMenuLiesAboveTheSoftKeyBarAndEveryEntryIsReac
         { "recordings", [&] { Show(EViewUserRecordings); }, 7 },
         { "playlist", [&] { Show(EViewUserPlaylist); }, 7 },
     };
-    for (int32_t nSkin : { 0, 1 }) {
-        StartWithSkin(nSkin);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.pszName << " skin " << nSkin);
-            c.show();
-            CheckMenu(c.pszName, c.nEntries);
-            Show(EViewRecorder);
-        }
+    StartWithSkin(GetParam().nSkin);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        c.show();
+        CheckMenu(c.pszName, c.nEntries);
+        Show(EViewRecorder);
     }
 }
 
 // The sizes the program runs on at their own densities, and the QVGA and VGA screens at a
-// density of another handset's (the framework scales every size of the menu by it).
-INSTANTIATE_TEST_SUITE_P(Screens, MainMenuOnScreen,
-    ::testing::Values(Screen { "480x800", 0 }, Screen { "800x480", 0 }, Screen { "240x320", 0 }, Screen { "320x240", 0 },
-        Screen { "480x640", 0 }, Screen { "640x480", 0 }, Screen { "240x320", 192 }, Screen { "320x240", 192 }, Screen { "480x640", 131 }),
-    [](const ::testing::TestParamInfo<Screen>& info) { return "S" + ScreenName(info.param); });
+// density of another handset's (the framework scales every size of the menu by it), each
+// in both skins.
+std::vector<Screen> EveryScreen()
+{
+    Screen const sizes[] = { { "480x800", 0, 0 }, { "800x480", 0, 0 }, { "240x320", 0, 0 }, { "320x240", 0, 0 },
+        { "480x640", 0, 0 }, { "640x480", 0, 0 }, { "240x320", 192, 0 }, { "320x240", 192, 0 }, { "480x640", 131, 0 } };
+    std::vector<Screen> screens;
+    for (Screen screen : sizes)
+        for (int32_t nSkin : { 0, 1 }) {
+            screen.nSkin = nSkin;
+            screens.push_back(screen);
+        }
+    return screens;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MainMenuOnScreen, ::testing::ValuesIn(EveryScreen()),
+    [](const ::testing::TestParamInfo<Screen>& info) {
+        return "S" + ScreenName(info.param) + "_skin" + std::to_string(info.param.nSkin);
+    });
 
 } // namespace
