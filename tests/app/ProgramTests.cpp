@@ -309,45 +309,42 @@ TEST_F(Program, InARealWindowItWaitsForAnXServerThatComesUpAfterIt)
 }
 
 // The real window's thread draws until the program's end, which joins it before exit()
-// runs the renderer's destructors: several programs at once, each stopped while it draws.
+// runs the renderer's destructors: six programs at once, each stopped while it draws.
 TEST_F(Program, InARealWindowAStopWhileItDrawsEndsWithZeroEachTime)
 {
-    int const nAtOnce = 3;
-    for (int nRound = 0; nRound < 2; ++nRound) {
-        SCOPED_TRACE(testing::Message() << "round " << nRound);
-        std::vector<std::unique_ptr<PeerProcess>> servers, programs;
-        std::vector<std::string> displays;
-        for (int i = 0; i < nAtOnce; ++i) {
-            servers.push_back(std::make_unique<PeerProcess>(XvfbCommand(), std::vector<std::string> {}, 3));
-            displays.push_back(":" + servers.back()->ReadLine(60000));
-            ASSERT_NE(displays.back(), ":");
-            std::string const root = m_root + "/run" + std::to_string(nRound) + "-" + std::to_string(i);
-            programs.push_back(std::make_unique<PeerProcess>(std::vector<std::string> { VIREKO_PROGRAM },
-                RealWindowEnvironment(displays.back(), false, root), 2));
-        }
-        std::vector<std::string> windows;
-        for (int i = 0; i < nAtOnce; ++i) {
-            windows.push_back(WaitForRealWindow(displays[i]));
-            ASSERT_NE(windows.back(), "") << "no real window on " << displays[i];
-        }
-        // Taps on the two tabs, each a new frame, on every window at once; the stop comes
-        // right behind the last, while frames are still on their way.
-        std::string command;
-        for (int i = 0; i < nAtOnce; ++i) {
-            command += "(DISPLAY=" + displays[i] + " xdotool";
-            for (int n = 0; n < 80; ++n)
-                for (char const* x : { "360", "120" })
-                    command += " mousemove --window " + windows[i] + " " + x + " 50 click 1 sleep 0.03";
-            command += " >/dev/null 2>&1) & ";
-        }
-        EXPECT_EQ(testsupport::RunCommand(command + "wait").nStatus, 0);
-        for (auto& program : programs)
-            program->Signal(SIGTERM);
-        for (int i = 0; i < nAtOnce; ++i) {
-            SCOPED_TRACE(testing::Message() << "program " << i);
-            // A sanitizer's report (thread sanitizer's exit code is 66) is on its stderr.
-            EXPECT_EQ(programs[i]->Wait(60000), 0) << programs[i]->ReadRest();
-        }
+    int const nAtOnce = 6;
+    std::vector<std::unique_ptr<PeerProcess>> servers, programs;
+    std::vector<std::string> displays;
+    for (int i = 0; i < nAtOnce; ++i) {
+        servers.push_back(std::make_unique<PeerProcess>(XvfbCommand(), std::vector<std::string> {}, 3));
+        displays.push_back(":" + servers.back()->ReadLine(60000));
+        ASSERT_NE(displays.back(), ":");
+        std::string const root = m_root + "/run" + std::to_string(i);
+        programs.push_back(std::make_unique<PeerProcess>(std::vector<std::string> { VIREKO_PROGRAM },
+            RealWindowEnvironment(displays.back(), false, root), 2));
+    }
+    std::vector<std::string> windows;
+    for (int i = 0; i < nAtOnce; ++i) {
+        windows.push_back(WaitForRealWindow(displays[i]));
+        ASSERT_NE(windows.back(), "") << "no real window on " << displays[i];
+    }
+    // Taps on the two tabs, each a new frame, on every window at once; the stop comes right
+    // behind the last, while frames are still on their way.
+    std::string command;
+    for (int i = 0; i < nAtOnce; ++i) {
+        command += "(DISPLAY=" + displays[i] + " xdotool";
+        for (int n = 0; n < 80; ++n)
+            for (char const* x : { "360", "120" })
+                command += " mousemove --window " + windows[i] + " " + x + " 50 click 1 sleep 0.03";
+        command += " >/dev/null 2>&1) & ";
+    }
+    EXPECT_EQ(testsupport::RunCommand(command + "wait").nStatus, 0);
+    for (auto& program : programs)
+        program->Signal(SIGTERM);
+    for (int i = 0; i < nAtOnce; ++i) {
+        SCOPED_TRACE(testing::Message() << "program " << i);
+        // A sanitizer's report (thread sanitizer's exit code is 66) is on its stderr.
+        EXPECT_EQ(programs[i]->Wait(60000), 0) << programs[i]->ReadRest();
     }
 }
 
