@@ -2,14 +2,11 @@
 // requests go through the real request layer, the replies and pictures are the service's,
 // and the preview row plays through the application's preview functions (with player
 // doubles in the players' place); a preview that the program stops leaves every row that
-// showed it idle, on the results as on the pages; and every control that the keys reach on
-// every view shows its focus.
+// showed it idle, on the results as on the pages.
 
-#include "platform/net/sockets.h"
+#include "controls/DeviceServices.h"
 #include "platform/core/text.h"
-#include "screens/ChoiceListView.h"
-#include "screens/HelpView.h"
-#include "screens/PopupDialog.h"
+#include "platform/net/sockets.h"
 #include "screens/RecorderView.h"
 #include "screens/RecordingDetailsView.h"
 #include "screens/ResultsView.h"
@@ -17,112 +14,26 @@
 #include "screens/UserInfoView.h"
 #include "screens/UserListView.h"
 #include "service/AppModel.h"
-#include "service/Settings.h"
-#include "controls/DeviceServices.h"
-#include "tests/support/Contrast.h"
-#include "tests/support/Process.h"
 #include "service/HTTPUserModel.h"
+#include "service/Settings.h"
 #include "shell/Resources.h"
-#include "tests/support/SearchService.h"
+#include "tests/screens/DetailsOnApp.h"
 #include "tests/screens/SearchReplies.h"
+#include "tests/support/Process.h"
+#include "tests/support/SearchService.h"
 #include "tests/support/VirekoAppTesting.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <set>
 #include <thread>
 
 using namespace vireko_testing;
-using testsupport::CSearchServicePeer;
 
 namespace {
 
 namespace pt = platform::testing;
-
-class DetailsOnApp : public VirekoAppTest {
-protected:
-    static void SetUpTestSuite() { s_pService = new CSearchServicePeer; }
-    static void TearDownTestSuite()
-    {
-        delete s_pService;
-        s_pService = nullptr;
-    }
-    void SetUp() override
-    {
-        VirekoAppTest::SetUp();
-        s_pService->Reset();
-        pt::SetOfflineResolver(true);
-        // The settings' service addresses, seeded with the fresh device.
-        pt::SetDeviceSetting("SERVICE_URL", s_pService->BaseUrl());
-        Start();
-    }
-    void TearDown() override
-    {
-        VirekoAppTest::TearDown();
-        pt::SetOfflineResolver(false);
-    }
-    void RegisterViews(CAppUi* pApp) override
-    {
-        pApp->RegisterViewFactory(new TViewFactory<CRecordingDetailsView>(EViewRecordingDetails));
-        pApp->RegisterViewFactory(new TViewFactory<CTrackDetailsView>(EViewTrackDetails));
-        pApp->RegisterViewFactory(new TViewFactory<CUserInfoView>(EViewUserInfo));
-    }
-    // Pumps the UI thread (in real time, for the service and the HTTP worker) until the
-    // condition holds; false after the time-out.
-    bool PumpUntil(const std::function<bool()>& condition, int nMilliseconds = 10000)
-    {
-        for (int i = 0; i < nMilliseconds / 5; ++i) {
-            Pump();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        Pump();
-        return condition();
-    }
-    std::u16string Base() const { return platform::Utf8ToUtf16(s_pService->BaseUrl()); }
-    CUserModel* Users() { return GetUserModel(); }
-    // Paper Boats and melodia's recording of it, as the results list copies them.
-    void OpenPaperBoats(int32_t nKind)
-    {
-        CUserModel* pUsers = Users();
-        pUsers->SelectUser(u"melodia");
-        pUsers->SetUserImageUrl(Base() + u"pictures/user/u1.png");
-        pUsers->SetAlbumImageUrl(Base() + u"pictures/album/al1.png");
-        pUsers->SetTrackId(u"t1");
-        pUsers->SetRecordingId(u"r1");
-        pUsers->SetTrackName(u"Paper Boats");
-        pUsers->SetArtistName(u"The Paper Lanterns");
-        pUsers->SetAlbumName(u"Lanterns Over Water");
-        pUsers->SetTrackPreviewUrl(Base() + u"previews/track-t1.mp3");
-        pUsers->SetMatchedUrl(Base() + u"previews/rec-r1-matched.mp3");
-        pUsers->SetFullUrl(Base() + u"previews/rec-r1-full.mp3");
-        pUsers->SetVideoUrl(Base() + u"v2/?method=getTrackVideos&track_id=t1");
-        pUsers->SetPreviewKind(nKind);
-    }
-    static bool ShowsPicture(CtlLabel* pLabel, int32_t nWidth, int32_t nHeight)
-    {
-        CBitmap* pPicture = pLabel->GetSourcePicture();
-        if (pLabel->GetPictureId() != -1 || !pPicture)
-            return false;
-        RECT const rc = pPicture->GetRect();
-        return RectWidth(rc) == nWidth && RectHeight(rc) == nHeight;
-    }
-    void Tap(CControl* pControl)
-    {
-        RECT const rc = pControl->GetScreenRect();
-        int const x = rc.left + std::min<int>(30, RectWidth(rc) / 2);
-        pt::PenDown(x, (rc.top + rc.bottom) / 2);
-        pt::PenUp(x, (rc.top + rc.bottom) / 2);
-        Pump();
-    }
-
-    static CSearchServicePeer* s_pService;
-};
-
-CSearchServicePeer* DetailsOnApp::s_pService = nullptr;
 
 TEST_F(DetailsOnApp, TheRecordingDetailsFillFromTheServicesRepliesWithPicturesAtTheirSizes)
 {
@@ -569,225 +480,6 @@ INSTANTIATE_TEST_SUITE_P(Scenes, PreviewStops,
                              return std::string(info.param.nAngle == 0 ? "Upright" : "Turned") + "Skin"
                                  + std::to_string(info.param.nSkin);
                          });
-
-// Every control of every view that the keys reach, and a dialog's buttons, focused and
-// then not, upright and turned, in both skins: the focused look stands out. The pages are
-// the program's own, filled from the local service. With VIREKO_SCREENSHOT_DIR set each
-// focused control is saved (focus-<scene>-<view>-<n>.png).
-struct FocusScene {
-    int32_t nAngle;
-    int32_t nSkin;
-};
-
-std::string NameOf(const FocusScene& scene)
-{
-    return std::string(scene.nAngle == 0 ? "Upright" : "Turned") + "Skin" + std::to_string(scene.nSkin);
-}
-
-class FocusGallery : public DetailsOnApp, public ::testing::WithParamInterface<FocusScene> {
-protected:
-    void SetUp() override
-    {
-        pt::SetDeviceSetting("UI_LANGUAGE", "0x0409");
-        DetailsOnApp::SetUp();
-        App().m_bPlayerDoubles = true;
-        *GetThemeSetting() = GetParam().nSkin;
-        if (GetParam().nAngle != 0)
-            SetScreenAngle(GetParam().nAngle);
-        UpdateImageOrientation();
-        ClearImageCaches();
-        Pump();
-    }
-    void TearDown() override
-    {
-        if (GetParam().nAngle != 0)
-            SetScreenAngle(0);
-        DetailsOnApp::TearDown();
-    }
-    void RegisterViews(CAppUi* pApp) override { RegisterViewFactories(pApp); }
-    static std::vector<uint16_t> Pixels(const RECT& rc) { return pt::ScreenPixels(rc); }
-    void Save(const std::string& name)
-    {
-        const char* pszDir = std::getenv("VIREKO_SCREENSHOT_DIR");
-        if (pszDir && *pszDir) {
-            EXPECT_TRUE(pt::SaveScreenPng(std::string(pszDir) + "/focus-" + NameOf(GetParam()) + "-" + name + ".png"));
-        }
-    }
-    CControl* Focused() { return App().GetFocusedControl(); }
-    void Key(UINT nKey)
-    {
-        pt::PressKey(nKey);
-        Pump();
-    }
-    // The control the keys reach, its look focused against its look without the focus: the
-    // pixels that change by 3:1 or more cover at least a two-pixel outline's area of it.
-    void CheckLook(CControl* pControl, const std::string& name)
-    {
-        RECT const rc = IntersectRects(pControl->GetScreenRect(), GetAppWindowRect());
-        int32_t const w = RectWidth(rc), h = RectHeight(rc);
-        ASSERT_GT(w, 4) << name;
-        ASSERT_GT(h, 4) << name;
-        std::vector<uint16_t> const focused = Pixels(rc);
-        Save(name);
-        App().SetFocus();
-        Pump();
-        ASSERT_FALSE(RectDiffers(rc, IntersectRects(pControl->GetScreenRect(), GetAppWindowRect()))) << name;
-        std::vector<uint16_t> const normal = Pixels(rc);
-        int nStandOut = 0;
-        for (size_t k = 0; k < focused.size(); ++k)
-            nStandOut += testsupport::ContrastRatio(focused[k], normal[k]) >= 3.0;
-        int const nOutline = w * h - (w - 4) * (h - 4);
-        EXPECT_GE(nStandOut, nOutline) << name << " " << typeid(*pControl).name();
-        pControl->SetFocus();
-        Pump();
-    }
-    // A page, a popup or a page's scrolled text that takes the focus as a whole, since
-    // nothing in it can: its look is the page, and the keys scroll it or do nothing.
-    static bool IsPage(CControl* pControl)
-    {
-        return dynamic_cast<CAppView*>(pControl) || dynamic_cast<CPopupDialog*>(pControl)
-            || dynamic_cast<CtlScrollPanel*>(pControl);
-    }
-    // Down from where the view puts the focus through every control the keys reach, then
-    // Up past it, each looked at once.
-    void CheckView(const std::string& name)
-    {
-        CAppView* pView = App().GetCurrentView();
-        ASSERT_NE(pView, nullptr) << name;
-        Save(name);
-        std::set<CControl*> seen;
-        auto Visit = [&] {
-            CControl* c = Focused();
-            if (!c || c == &App() || IsPage(c) || !seen.insert(c).second)
-                return false;
-            CheckLook(c, name + "-" + std::to_string(seen.size()));
-            return true;
-        };
-        Visit();
-        CControl* pStart = Focused();
-        Walk(VK_DOWN, Visit);
-        if (pStart && pStart != &App())
-            pStart->SetFocus();
-        Pump();
-        Walk(VK_UP, Visit);
-    }
-    // Up to 80 presses of the key, each followed by a visit; done sooner once the focus has
-    // left where the walk began and come round to it again, or has stayed on one control for
-    // ten presses.
-    template <class Visit>
-    void Walk(UINT nKey, Visit& visit)
-    {
-        CControl* const pBegin = Focused();
-        CControl* pLast = pBegin;
-        bool bLeft = false;
-        int nStill = 0;
-        for (int i = 0; i < 80; ++i) {
-            Key(nKey);
-            visit();
-            CControl* c = Focused();
-            if (bLeft && c == pBegin)
-                return;
-            bLeft = bLeft || c != pBegin;
-            nStill = c == pLast ? nStill + 1 : 0;
-            pLast = c;
-            if (nStill >= 10 && c && c != &App() && !IsPage(c))
-                return;
-        }
-    }
-};
-
-TEST_P(FocusGallery, EveryControlThatTakesTheFocusShowsIt)
-{
-    for (int32_t nId : { EViewRecorder, EViewSettings, EViewTerms, EViewSearchLanguage, EViewHelp, EViewAbout,
-             EViewAppLanguage, EViewNetwork, EViewServerMessage, EViewSearching }) {
-        App().RebuildView(nId);
-        Pump();
-        // The lists open on their ticked row.
-        if (auto* pList = dynamic_cast<CChoiceListView*>(App().GetCurrentView())) {
-            int32_t const nTicked = pList->GetCheckedRow();
-            ASSERT_GE(nTicked, 0) << nId;
-            EXPECT_EQ(Focused(), pList->GetRow(nTicked)->GetButton()) << nId;
-        }
-        CheckView("view" + std::to_string(nId));
-    }
-    GetResultsList()->Reparse(searchtest::TrackListReply(searchtest::PlayableRows(4), 4).c_str());
-    *GetLastSearchMode() = 0;
-    App().RebuildView(EViewResults);
-    Pump();
-    CheckView("view4");
-
-    *GetDetailsExpandedFlag() = 1;
-    OpenPaperBoats(EPreviewMatchedPart);
-    App().RebuildView(EViewRecordingDetails);
-    auto* pPage = dynamic_cast<CRecordingDetailsView*>(App().GetCurrentView());
-    ASSERT_NE(pPage, nullptr);
-    ASSERT_TRUE(PumpUntil([&] {
-        const CDetailsLinks& links = pPage->GetLinks();
-        return links.HasLink(CDetailsLinks::EVideo) && links.HasLink(CDetailsLinks::EBuy)
-            && links.HasLink(CDetailsLinks::ELyrics) && pPage->HasRecordings() && pPage->HasPlaylist()
-            && ShowsPicture(pPage->GetUserPicture(), 93, 98);
-    })) << s_pService->Output();
-    CheckView("view13");
-
-    App().RebuildView(EViewTrackDetails);
-    auto* pTrack = dynamic_cast<CTrackDetailsView*>(App().GetCurrentView());
-    ASSERT_NE(pTrack, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return pTrack->GetLinks().HasLink(CDetailsLinks::EBuy); })) << s_pService->Output();
-    CheckView("view14");
-
-    for (int32_t nId : { EViewUserRecordings, EViewUserPlaylist, EViewUserInfo }) {
-        App().RebuildView(nId);
-        PumpUntil([] { return false; }, 300);
-        CheckView("view" + std::to_string(nId));
-    }
-
-    App().RebuildView(EViewRecorder);
-    Pump();
-    App().ShowMessageDialogText(109, CDelegate(), 111, CDelegate(), u"A question", 121);
-    Pump();
-    CheckView("dialog");
-}
-
-// The help page, whose only content is a scrolled text: the focus rests on a control that
-// shows it, never on the text's container, while Down scrolls the text to its end and Up
-// back to its top.
-TEST_P(FocusGallery, TheHelpPageScrollsItsTextUnderAFocusThatShows)
-{
-    App().RebuildView(EViewHelp);
-    Pump();
-    auto* pHelp = dynamic_cast<CHelpView*>(App().GetCurrentView());
-    ASSERT_NE(pHelp, nullptr);
-    CtlScrollPanel* pPanel = pHelp->GetPanel();
-    std::set<CControl*> seen;
-    auto ExpectShown = [&](const std::string& where) {
-        CControl* c = Focused();
-        ASSERT_TRUE(c && c != &App() && !IsPage(c)) << where << " " << (c ? typeid(*c).name() : "none");
-        if (seen.insert(c).second)
-            CheckLook(c, "help-" + std::to_string(seen.size()));
-    };
-    ExpectShown("opened");
-    EXPECT_EQ(pPanel->GetScrollOffset(), 0);
-    for (UINT nKey : { VK_DOWN, VK_UP }) {
-        int32_t nLast = pPanel->GetScrollOffset();
-        bool bMoved = false;
-        for (int i = 0; i < 40; ++i) {
-            Key(nKey);
-            ExpectShown((nKey == VK_DOWN ? "down " : "up ") + std::to_string(i));
-            int32_t const n = pPanel->GetScrollOffset();
-            EXPECT_TRUE(nKey == VK_DOWN ? n >= nLast : n <= nLast) << n << " after " << nLast;
-            bMoved = bMoved || n != nLast;
-            nLast = n;
-        }
-        EXPECT_TRUE(bMoved) << (nKey == VK_DOWN ? "down" : "up");
-        Save(nKey == VK_DOWN ? "help-scrolled-down" : "help-scrolled-up");
-    }
-    EXPECT_EQ(pPanel->GetScrollOffset(), 0);
-    // The scene turns the screen back and shuts down with the page still shown.
-}
-
-INSTANTIATE_TEST_SUITE_P(Scenes, FocusGallery,
-    ::testing::Values(FocusScene { 0, 0 }, FocusScene { 90, 0 }, FocusScene { 0, 1 }, FocusScene { 90, 1 }),
-    [](const ::testing::TestParamInfo<FocusScene>& info) { return NameOf(info.param); });
 
 } // namespace
 
