@@ -235,11 +235,9 @@ void Join(std::vector<std::shared_ptr<LayerThread>>& threads)
             p->thread.join();
 }
 
-} // namespace
-
 // Joins the threads that are done, waiting up to the grace for the others; those still
 // running after it are detached, so that none is left joinable as the process ends.
-static int EndLayerThreads(std::chrono::milliseconds grace)
+int EndLayerThreads(std::chrono::milliseconds grace)
 {
     std::vector<std::shared_ptr<LayerThread>> done, left;
     {
@@ -258,7 +256,9 @@ static int EndLayerThreads(std::chrono::milliseconds grace)
 
 // For a process that ends without EndPlatform (the tests): those that are done are joined
 // all the same, the others left to run as detached threads always were.
-static void JoinDoneAtExit() { EndLayerThreads(std::chrono::milliseconds(0)); }
+void JoinDoneAtExit() { EndLayerThreads(std::chrono::milliseconds(0)); }
+
+} // namespace
 
 bool StartLayerThread(std::function<void()> body)
 {
