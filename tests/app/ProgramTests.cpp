@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -71,27 +72,29 @@ protected:
     // about ten seconds to paint its first frame on an idle machine, several times that on
     // a loaded one.
     static constexpr std::chrono::seconds REAL_WINDOW_WAIT { 120 };
+    // Asks until the condition holds or the time is up; whether it held.
+    static bool Within(std::chrono::milliseconds time, std::chrono::milliseconds step, const std::function<bool()>& condition)
+    {
+        for (auto deadline = std::chrono::steady_clock::now() + time;;) {
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(step);
+        }
+    }
     // The real window's id once the X server lists it at 480x800, else empty.
     static std::string WaitForRealWindow(const std::string& display)
     {
-        for (auto deadline = std::chrono::steady_clock::now() + REAL_WINDOW_WAIT;;) {
-            if (std::string id = testsupport::FindHandsetWindow(display); !id.empty())
-                return id;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return {};
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        std::string id;
+        Within(REAL_WINDOW_WAIT, std::chrono::milliseconds(100), [&] { return !(id = testsupport::FindHandsetWindow(display)).empty(); });
+        return id;
     }
     // True once the program's window can be found from here.
     static bool WaitForWindow(int nMilliseconds = 20000)
     {
-        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);;) {
-            if (FindWindowW(u"VIREKO", u"Vireko"))
-                return true;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        return Within(std::chrono::milliseconds(nMilliseconds), std::chrono::milliseconds(20),
+                      [] { return FindWindowW(u"VIREKO", u"Vireko") != nullptr; });
     }
     // The next line that the process writes and that the predicate accepts.
     static std::string ReadUntil(PeerProcess& process, const std::string& wanted, int nMilliseconds = 20000)
