@@ -144,12 +144,13 @@ class Service:
             return entry
 
     def finish_entry(self, entry):
+        """Marks the entry done and appends it to the log file in one hold of the lock, so
+        the file's lines come in the order the entries were finished."""
         with self.lock:
             entry["done"] = True
-            line = json.dumps(entry, ensure_ascii=False)
-        if self.log_path:
-            with self.lock, open(self.log_path, "a", encoding="utf-8") as f:
-                f.write(line + "\n")
+            if self.log_path:
+                with open(self.log_path, "a", encoding="utf-8") as f:
+                    f.write(json.dumps(entry, ensure_ascii=False) + "\n")
 
     def log_view(self, since=0, route=None):
         with self.lock:
@@ -233,6 +234,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.control()
             return
         self.entry = entry = self.service.new_entry(self)
+        self.entry_finished = False
         self.body_read = False
         fault = {}
         try:
@@ -264,7 +266,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             reply, fault = plain(rejection.status, str(rejection)), {}
         except (ConnectionError, socket.timeout) as error:
             self.note(error="connection: %s" % error)
-            self.service.finish_entry(entry)
+            self.finish_entry()
             return
         except Exception as error:  # a fault of the service itself: say so rather than drop the line
             self.note(error="internal error of the search service: %r" % error)
@@ -274,8 +276,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         try:
             self.send(reply, fault)
         except (ConnectionError, socket.timeout) as error:
+            # The file may already hold the entry without this; the log view has it.
             self.note(error="connection while answering: %s" % error)
-        self.service.finish_entry(entry)
+        self.finish_entry()
+
+    def finish_entry(self):
+        """Finishes this request's entry once. A reply finishes it before its last piece
+        goes out: a client that has read the reply in full then finds the entry done, and
+        in the log file ahead of any request it sends next."""
+        if not self.entry_finished:
+            self.entry_finished = True
+            self.service.finish_entry(self.entry)
 
     def note(self, **fields):
         """Records fields of this request's log entry (others read the log meanwhile)."""
@@ -619,13 +630,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         head.append("Connection: close")
         if fault.get("badheader"):
             head.append("X-Header-Line-Without-Colon")
-        sent_reply = {"content_type": content_type, "encoding": encoding, "framing": framing, "length": len(body)}
-        self.note(status=status, reply=sent_reply)
-        self.log_request(status, len(body))
-        self.wfile.write(("\r\n".join(head) + "\r\n\r\n").encode("latin-1"))
-        self.wfile.flush()
         cut = fault.get("cut")
         limit = len(body) if cut is None else min(cut, len(body))
+        sent_reply = {"content_type": content_type, "encoding": encoding, "framing": framing, "length": len(body)}
+        if limit < len(body):
+            sent_reply["cut"] = cut
+        self.note(status=status, reply=sent_reply)
+        self.log_request(status, len(body))
+        # A whole chunked body ends with its last chunk; any other ends with its last piece.
+        terminated = framing == "chunked" and limit == len(body)
+        self.put(("\r\n".join(head) + "\r\n\r\n").encode("latin-1"), last=limit == 0 and not terminated)
         piece = fault.get("piece", 16 if "slow" in fault else 1024 if "throttle" in fault else 0)
         if not piece:
             piece = fault.get("chunk", 1000) if framing == "chunked" else max(1, len(body))
@@ -634,24 +648,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         sent = 0
         while sent < limit:
             data = body[sent:min(limit, sent + piece)]
-            if framing == "chunked":
-                self.wfile.write((hex_format % len(data)).encode() + data + b"\r\n")
-            else:
-                self.wfile.write(data)
-            self.wfile.flush()
             sent += len(data)
+            if framing == "chunked":
+                data = (hex_format % len(data)).encode() + data + b"\r\n"
+            self.put(data, last=sent == limit and not terminated)
             if fault.get("slow"):
                 time.sleep(fault["slow"] / 1000.0)
             if fault.get("throttle"):
                 ahead = started + sent / fault["throttle"] - time.monotonic()
                 if ahead > 0:
                     time.sleep(ahead)
-        if cut is not None and cut < len(body):
-            self.note(reply=dict(sent_reply, cut=cut))
-            return
-        if framing == "chunked":
-            self.wfile.write(b"0\r\n\r\n")
-            self.wfile.flush()
+        if terminated:
+            self.put(b"0\r\n\r\n", last=True)
+
+    def put(self, data, last):
+        """Writes a piece of the reply; the entry is finished before the last one."""
+        if last:
+            self.finish_entry()
+        self.wfile.write(data)
+        self.wfile.flush()
 
     def hold(self):
         """Keeps the connection without answering until the client closes it."""

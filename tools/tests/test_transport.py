@@ -257,6 +257,41 @@ class Control(support.ServiceTestCase):
         self.assertEqual(self.control("/_last?route=checkForUpdate")[0], 404)
 
 
+class LogOrder(support.ServiceTestCase):
+    """The log follows the replies: a client that has read a reply in full finds its entry
+    done, and written to the log file ahead of any later request's."""
+
+    @classmethod
+    def service_options(cls):
+        return {"log_path": os.path.join(cls.tmp.name, "requests.jsonl")}
+
+    def test_an_entry_is_done_and_written_before_its_reply_ends(self):
+        # The first request's handler is slowed where it finishes its entry, as a loaded
+        # machine may slow it; the second request goes out as soon as the first reply is in.
+        finish = self.service.finish_entry
+
+        def slow_finish(entry):
+            if entry["status"] == 503:
+                time.sleep(0.3)
+            finish(entry)
+
+        self.service.finish_entry = slow_finish
+        self.addCleanup(delattr, self.service, "finish_entry")
+        open(self.service.log_path, "w").close()
+        self.raw_get("/_control/arm?match=checkForUpdate&count=1&status=503")
+        done = []
+        for status in (503, 200):
+            self.assertEqual(self.request(UPDATE)[0], status)
+            done.append(self.last()["done"])
+        for _ in range(500):
+            if all(e["done"] for e in self.service.log_view()):
+                break
+            time.sleep(0.01)
+        with open(self.service.log_path, encoding="utf-8") as f:
+            written = [json.loads(line)["status"] for line in f]
+        self.assertEqual((done, written), ([True, True], [503, 200]))
+
+
 class Program(unittest.TestCase):
     """server.py as a program: a free port reported in a file, faults armed at start, the
     log file, and an orderly end on SIGTERM."""
