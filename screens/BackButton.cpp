@@ -66,11 +66,13 @@ bool CBackButton::OnInput(const InputEvent* pEvent)
     case 2:
         if (!HasClickHandler())
             return false;
+        // Released before the callback runs: pictures it gives (a row's preview that
+        // stops or starts) are shown at rest, not pressed.
+        m_bPressedLook = 0;
         ShowResting();
         if (IsTap())
             InvokeClickHandler();
         PlayFeedback(m_nReleaseFeedback);
-        m_bPressedLook = 0;
         return true;
     default:
         break;

@@ -383,6 +383,7 @@ protected:
     {
         EXPECT_EQ(pRow->GetNormalIcon(), kPlayImage);
         EXPECT_EQ(pRow->GetPressedIcon(), PlayPressedImage());
+        EXPECT_EQ(pRow->GetIcon()->GetPictureId(), kPlayImage) << "shown at rest, not pressed";
         EXPECT_FALSE(pRow->GetProgressBar()->IsSelfVisible());
     }
     template <class TView>
@@ -420,6 +421,7 @@ TEST_P(PreviewStops, TheResultsRowLooksIdleAfterAnyStop)
         EXPECT_EQ(pList->GetPlayingRow(), -1);
         EXPECT_EQ(pRow->GetPreviewButton()->GetNormalImage(), kPlayImage);
         EXPECT_EQ(pRow->GetPreviewButton()->GetPressedImage(), PlayPressedImage());
+        EXPECT_EQ(pRow->GetPreviewButton()->GetPictureId(), kPlayImage) << "shown at rest, not pressed";
         EXPECT_FALSE(pRow->GetProgressBar()->IsSelfVisible());
         EXPECT_EQ(pRow->GetProgressBar()->GetPage(), 0);
         // The marquees as at rest: on for the row that has the focus (the tapped one).

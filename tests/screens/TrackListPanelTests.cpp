@@ -137,6 +137,32 @@ TEST_F(TrackList, AnotherRowsButtonStopsThePlayingRowAndPlaysItsOwn)
     EXPECT_FALSE(pList->GetRow(0)->GetProgressBar()->IsSelfVisible());
 }
 
+// A tap on the preview button shows the pressed picture while the pen is down; once the
+// tap has played or stopped the row, the button shows the look of the row's new state at
+// rest: the stop picture, then the play picture pixel for pixel as before the preview.
+TEST_F(TrackList, AfterATapThatPlaysOrStopsThePreviewButtonRestsInTheRowsNewLook)
+{
+    CTrackListPanel* pList = ShowResults(PlayableRows(3));
+    ASSERT_NE(pList, nullptr);
+    CBackButton* pButton = pList->GetRow(0)->GetPreviewButton();
+    RECT const rc = pButton->GetScreenRect();
+    std::vector<uint16_t> const atRest = pt::ScreenPixels(rc);
+    struct Tap {
+        const char* pszWhat;
+        int32_t nPlayingRow;
+        int32_t nPicture;
+    } const taps[] = { { "play", 0, CTrackListPanel::PLAYING_IMAGE }, { "stop", -1, CTrackListPanel::PREVIEW_IMAGE } };
+    for (const Tap& tap : taps) {
+        SCOPED_TRACE(tap.pszWhat);
+        TapOn(pButton);
+        ASSERT_EQ(pList->GetPlayingRow(), tap.nPlayingRow);
+        EXPECT_FALSE(pButton->IsPressedLook());
+        EXPECT_EQ(pButton->GetPictureId(), tap.nPicture);
+    }
+    Pump();
+    EXPECT_TRUE(pt::ScreenPixels(rc) == atRest) << "the play picture as before the preview";
+}
+
 TEST_F(TrackList, AnEmptyReplyShowsOnlyTheEmptyTextAndTakesNoFocus)
 {
     CTrackListPanel* pList = ShowResults({}, 0);
