@@ -204,12 +204,17 @@ CControl::~CControl()
     CAppUi* pShell = GetAppUi();
     if (pShell && pShell != this) {
         if (pShell->m_pFocused == this && m_pParent) {
-            // The parent takes the focus over, and the layer remembers it (not the shell).
+            // The parent takes the focus over, and the layer remembers it (not the shell)
+            // where it remembered this control. A control the layer took in the meantime
+            // under a dialog (the next view's, built before this one went) stays remembered.
             pShell->m_pFocused = m_pParent;
-            if (m_pParent->m_pParent)
-                pShell->m_rememberedFocus[m_nFocusLayer] = m_pParent;
-            else
-                pShell->m_rememberedFocus.erase(m_nFocusLayer);
+            auto it = pShell->m_rememberedFocus.find(m_nFocusLayer);
+            if (it == pShell->m_rememberedFocus.end() || it->second == this || it->second == pShell) {
+                if (m_pParent->m_pParent)
+                    pShell->m_rememberedFocus[m_nFocusLayer] = m_pParent;
+                else
+                    pShell->m_rememberedFocus.erase(m_nFocusLayer);
+            }
             if (m_hWnd && ::GetFocus() == m_hWnd && m_pParent->m_hWnd)
                 ::SetFocus(m_pParent->m_hWnd);
         } else {

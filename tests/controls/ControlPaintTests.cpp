@@ -210,6 +210,31 @@ TEST_F(Focus, ADestroyedControlHandsTheFocusToItsParentAndIsForgottenElsewhere)
         (std::pair<std::u16string, int> { u"AppUi", 1652 }));
 }
 
+// A dialog given its layer while hidden and then shown leaves the focus where it was, below
+// it. The next view's control is then only remembered for the layer; the old view, still
+// holding the focus as it goes, must not take that memory with it.
+TEST_F(Focus, AViewThatGoesWithTheFocusLeavesTheNextViewsRememberedControl)
+{
+    m_rows[1]->SetFocus();
+    CTestControl* pDialog = CTestControl::MakeClear(&Shell(), { 0, 200, 480, 400 });
+    pDialog->Show(false);
+    Shell().SetFocusLayer(pDialog, 1);
+    pDialog->Show(true);
+    ASSERT_EQ(Shell().GetModalLayer(), 1);
+    ASSERT_EQ(Focused(), m_rows[1]);
+    CTestControl* pNext = CTestControl::MakeClear(&Shell(), { 0, 0, 480, 700 });
+    CTestControl* pNextRow = CTestControl::MakeClear(pNext, { 0, 0, 480, 100 });
+    pNextRow->SetFocus();
+    ASSERT_EQ(Shell().GetRememberedFocus(0), pNextRow);
+
+    delete m_pView;
+    EXPECT_EQ(Focused(), &Shell());
+    EXPECT_EQ(Shell().GetRememberedFocus(0), pNextRow);
+    delete pDialog;
+    Pump();
+    EXPECT_EQ(Focused(), pNextRow);
+}
+
 TEST_F(Focus, HidingTheFocusedControlMovesItNextElsePreviousElseToTheShell)
 {
     m_rows[1]->SetFocus();

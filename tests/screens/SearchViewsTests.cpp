@@ -1,9 +1,13 @@
 // The searching view (12) and the results view (4) on the application object: the tabs
 // that only show the search's mode, the wait popup, the title-bar button after a singing
-// search and the main-menu items 0, 1 and 5.
+// search, the main-menu items 0, 1 and 5, and the results' focus after a recording. With
+// VIREKO_SCREENSHOT_DIR set the results after a recording are saved there as PNG.
 
+#include "controls/DeviceServices.h"
 #include "shell/Resources.h"
 #include "tests/screens/SearchScreensTesting.h"
+
+#include <cstdlib>
 
 using namespace searchtest;
 
@@ -188,6 +192,51 @@ TEST_F(SearchViews, WithoutAResultPageTheResultsItemIsDisabled)
     LoadResults(TrackListReply({}, 0), 0);
     ShowResults();
     EXPECT_TRUE(MenuItemEnabled(5));
+}
+
+// The results open with the first row focused after a stop, upright or turned during the
+// recording, and whether the home view has gone before they are built or is still awaiting
+// its deletion (both switches before the queue runs) while it holds the focus beneath the
+// wait popup, which was shown after its layer was set.
+TEST_F(SearchViews, AfterARecordingUprightOrTurnedTheResultsOpenWithTheFirstRowFocused)
+{
+    struct Case {
+        int32_t nAngle;
+        bool bHomeGoneFirst;
+    };
+    for (const Case& c : { Case { 0, true }, Case { 90, true }, Case { 0, false }, Case { 90, false } }) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.nAngle << (c.bHomeGoneFirst ? ", home gone first" : ", home still there"));
+        App().RebuildView(EViewRecorder);
+        Pump();
+        auto* pHome = Current<CRecorderView>();
+        ASSERT_NE(pHome, nullptr);
+        TapOn(pHome->GetRecordButton()->GetButton());
+        ASSERT_TRUE(pHome->IsRecordingLook());
+        Search().m_pFake->SetProgress(1260);
+        Tick(3);
+        SetScreenAngle(c.nAngle);
+        Pump();
+        if (c.bHomeGoneFirst) {
+            TapOn(pHome->GetRecordButton()->GetButton());
+            ASSERT_EQ(ViewId(), EViewSearching);
+        } else {
+            App().ShowView(EViewSearching);
+        }
+        LoadResults(TrackListReply(PlayableRows(4), 4), 0);
+        App().ShowView(EViewResults);
+        Pump();
+        auto* pView = Current<CResultsView>();
+        ASSERT_NE(pView, nullptr);
+        EXPECT_EQ(pView->GetList()->GetFocusedRow(), 0);
+        EXPECT_TRUE(pView->GetList()->GetRow(0)->GetButton()->HasFocus());
+        EXPECT_EQ(App().GetFocusedControl(), pView->GetList()->GetRow(0)->GetButton());
+        if (const char* pszDir = std::getenv("VIREKO_SCREENSHOT_DIR")) {
+            EXPECT_TRUE(pt::SaveScreenPng(std::string(pszDir) + "/results-after-recording-" + std::to_string(c.nAngle)
+                + (c.bHomeGoneFirst ? "-home-gone" : "-home-there") + ".png"));
+        }
+        SetScreenAngle(0);
+        Pump();
+    }
 }
 
 } // namespace
