@@ -163,6 +163,14 @@ int32_t GetScreenShortSide()
     return w < h ? w : h;
 }
 
+int32_t GetScreenLongSide()
+{
+    int32_t const w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    return w < h ? h : w;
+}
+
+int32_t ScaleToScreen(int32_t nPixels) { return static_cast<int32_t>(int64_t(nPixels) * GetScreenLongSide() / 800); }
+
 RECT GetAppWindowRect()
 {
     CAppUi* pShell = GetAppUi();

@@ -24,6 +24,10 @@ bool IsSlideOpen();
 // {0, 0, screen width, screen height}.
 RECT GetScreenRect();
 int32_t GetScreenShortSide();
+int32_t GetScreenLongSide();
+// A size written for the 480 x 800 screen, in proportion to this screen's longer side as the
+// views' layouts scale theirs (truncated): 6 is 6 at 800, 4 at 640, 1 at 220.
+int32_t ScaleToScreen(int32_t nPixels);
 // The shell's window rectangle (screen coordinates); empty without a shell.
 RECT GetAppWindowRect();
 // Text size 0 to 4: the solved height of root layout element 34 + kind. A kind outside 0

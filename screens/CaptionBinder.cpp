@@ -1,5 +1,6 @@
 #include "screens/CaptionBinder.h"
 
+#include "controls/DeviceServices.h"
 #include "controls/FocusLooks.h"
 #include "controls/ThemeColours.h"
 #include "layouts/ScreenLayouts.h"
@@ -35,10 +36,11 @@ void GoBack(CDelegate*, void*)
         pActions->GoBackOrCancelSearch();
 }
 
-// The title's font: its own height less 6 px.
+// The title's font: its own height less 6 px of the 480 x 800 screen, scaled as the bar is;
+// a fixed 6 px left the title of a small screen lower than the rows under it.
 void TitleFontSize(CDelegate* pDelegate, void* pTarget)
 {
-    pDelegate->SetArg(RectHeight(static_cast<CtlLabel*>(pTarget)->GetClientRect()) - 6);
+    pDelegate->SetArg(RectHeight(static_cast<CtlLabel*>(pTarget)->GetClientRect()) - ScaleToScreen(6));
 }
 
 } // namespace

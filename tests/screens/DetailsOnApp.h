@@ -35,6 +35,7 @@ protected:
     void SetUp() override
     {
         VirekoAppTest::SetUp();
+        ChooseScreen();
         s_pService->Reset();
         platform::testing::SetOfflineResolver(true);
         // The settings' service addresses, seeded with the fresh device.
@@ -46,6 +47,8 @@ protected:
         VirekoAppTest::TearDown();
         platform::testing::SetOfflineResolver(false);
     }
+    // Before the program starts: a suite that runs it on another screen sets it here.
+    virtual void ChooseScreen() { }
     void RegisterViews(CAppUi* pApp) override
     {
         pApp->RegisterViewFactory(new TViewFactory<CRecordingDetailsView>(EViewRecordingDetails));

@@ -1,8 +1,9 @@
 // Every control that the keys reach on every view, and a dialog's buttons, show their
 // focus, upright and turned, in both skins, on the program's own pages filled from the
-// local service. It draws on the UI thread: the hand-offs of the service's replies that it
-// meets are those of the detail pages' own suite, which the thread sanitizer runs, so this
-// gallery, all drawing, is left out of that run.
+// local service; on the small screens the views' texts read. It draws on the UI thread:
+// the hand-offs of the service's replies that it meets are those of the detail pages' own
+// suite, which the thread sanitizer runs, so this gallery, all drawing, is left out of that
+// run.
 
 #include "controls/DeviceServices.h"
 #include "screens/ChoiceListView.h"
@@ -10,12 +11,15 @@
 #include "screens/PopupDialog.h"
 #include "screens/RecorderView.h"
 #include "screens/ResultsView.h"
+#include "screens/TrackListPanel.h"
+#include "screens/TrackRowHolder.h"
 #include "screens/UserListView.h"
 #include "service/Settings.h"
 #include "shell/Resources.h"
 #include "tests/screens/DetailsOnApp.h"
 #include "tests/screens/SearchReplies.h"
 #include "tests/support/Contrast.h"
+#include "tests/support/Ink.h"
 
 #include <cstdlib>
 #include <set>
@@ -245,5 +249,100 @@ TEST_P(FocusGallery, TheHelpPageScrollsItsTextUnderAFocusThatShows)
 INSTANTIATE_TEST_SUITE_P(Scenes, FocusGallery,
     ::testing::Values(FocusScene { 0, 0 }, FocusScene { 90, 0 }, FocusScene { 0, 1 }, FocusScene { 90, 1 }),
     [](const ::testing::TestParamInfo<FocusScene>& info) { return NameOf(info.param); });
+
+// The small screens the program offers at their own density, and a VGA screen at the
+// density of a larger one, where sizes written for the 480 x 800 screen shrink, beside that
+// screen upright and turned: a view's title reads at least as large as the rows under it.
+// Measured on the pixels: a text's ink is what changes on the screen when it is drawn. With
+// VIREKO_SCREENSHOT_DIR set the results are saved (texts-<size>_<dpi>-results.png).
+struct SmallScreen {
+    const char* pszSize;
+    // 0: the density of a handset of that size.
+    int nDpi;
+};
+
+std::string NameOf(const SmallScreen& screen)
+{
+    return std::string(screen.pszSize) + "_" + (screen.nDpi ? std::to_string(screen.nDpi) : "own");
+}
+
+void PrintTo(const SmallScreen& screen, std::ostream* pOut) { *pOut << NameOf(screen); }
+
+class ScreenTexts : public DetailsOnApp, public ::testing::WithParamInterface<SmallScreen> {
+protected:
+    void ChooseScreen() override
+    {
+        pt::SetDeviceSetting("SCREEN_SIZE", std::string(GetParam().pszSize));
+        if (GetParam().nDpi)
+            pt::SetDeviceSetting("SCREEN_DPI", std::to_string(GetParam().nDpi));
+        pt::ResetWindowManager();
+    }
+    void SetUp() override
+    {
+        pt::SetDeviceSetting("UI_LANGUAGE", "0x0409");
+        DetailsOnApp::SetUp();
+        App().m_bPlayerDoubles = true;
+        *GetThemeSetting() = 0;
+        UpdateImageOrientation();
+        ClearImageCaches();
+        Pump();
+    }
+    void RegisterViews(CAppUi* pApp) override { RegisterViewFactories(pApp); }
+    void Save(const std::string& name)
+    {
+        const char* pszDir = std::getenv("VIREKO_SCREENSHOT_DIR");
+        if (pszDir && *pszDir) {
+            EXPECT_TRUE(pt::SaveScreenPng(std::string(pszDir) + "/texts-" + NameOf(GetParam()) + "-" + name + ".png"));
+        }
+    }
+    // The part of the control's rectangle, grown by the margin, that the screen shows.
+    static RECT OnScreen(CControl* pControl, int32_t nMargin = 0)
+    {
+        RECT rc = pControl->GetScreenRect();
+        rc = { rc.left - nMargin, rc.top - nMargin, rc.right + nMargin, rc.bottom + nMargin };
+        return IntersectRects(rc, GetAppWindowRect());
+    }
+    // The label's text drawn against the label without it: its ink, the pixels that stand
+    // out by 1.5:1 or more.
+    testsupport::InkMask TextInk(CtlLabel* pLabel)
+    {
+        RECT const rc = OnScreen(pLabel);
+        std::vector<uint16_t> const with = pt::ScreenPixels(rc);
+        std::u16string const text = pLabel->GetText();
+        pLabel->SetText(u"");
+        Pump();
+        std::vector<uint16_t> const without = pt::ScreenPixels(rc);
+        pLabel->SetText(text);
+        Pump();
+        return testsupport::InkMask(with, without, RectWidth(rc), 1.5);
+    }
+};
+
+// "Results" and the rows' "Track 1" have no descenders: the title's ink is at least as
+// high as a row's.
+TEST_P(ScreenTexts, AViewsTitleIsNoSmallerThanTheRowsUnderIt)
+{
+    GetResultsList()->Reparse(searchtest::TrackListReply(searchtest::PlayableRows(4), 4).c_str());
+    *GetLastSearchMode() = 0;
+    App().RebuildView(EViewResults);
+    Pump();
+    auto* pView = dynamic_cast<CResultsView*>(App().GetCurrentView());
+    ASSERT_NE(pView, nullptr);
+    Save("results");
+    CtlLabel* pTitle = pView->GetCaption()->GetTitle();
+    CtlLabel* pRow = pView->GetList()->GetRow(1)->GetTitle();
+    ASSERT_EQ(pTitle->GetText(), u"Results");
+    ASSERT_EQ(pRow->GetText(), u"Track 1");
+    testsupport::InkBounds const title = TextInk(pTitle).Bounds();
+    testsupport::InkBounds const row = TextInk(pRow).Bounds();
+    ASSERT_FALSE(row.Empty());
+    EXPECT_GE(title.Height(), row.Height()) << "title ink " << title << ", row ink " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenTexts,
+    ::testing::Values(SmallScreen { "176x220", 0 }, SmallScreen { "220x176", 0 }, SmallScreen { "240x320", 0 },
+        SmallScreen { "320x240", 0 }, SmallScreen { "640x480", 72 }, SmallScreen { "480x800", 0 },
+        SmallScreen { "800x480", 0 }),
+    [](const ::testing::TestParamInfo<SmallScreen>& info) { return "S" + NameOf(info.param); });
 
 } // namespace

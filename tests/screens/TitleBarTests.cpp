@@ -129,7 +129,7 @@ TEST_P(TitleBar, ItsButtonsTakeTheFocusAndTheBarItselfDoesNot)
     EXPECT_TRUE(pText->IsMarqueeEnabled());
     EXPECT_TRUE(h->GetRightButton()->IsMarqueeAlways());
     EXPECT_EQ(pText->GetTextColor(), GetTextColour(0));
-    // The title's font is its height less 6.
+    // The title's font is its height less 6, the 6 px of a screen whose longer side is 800.
     ASSERT_NE(h->GetTitle()->GetFont(), nullptr);
     EXPECT_EQ(h->GetTitle()->GetFont()->GetSpec().m_nSize, 44);
     EXPECT_EQ(h->GetTitle()->GetAlignment(), TEXT_LINE_LEFT);
