@@ -1,16 +1,24 @@
 #include "controls/CtlLinkLabel.h"
 
+#include "controls/DeviceServices.h"
 #include "controls/ThemeColours.h"
+
+#include <algorithm>
 
 CtlLinkLabel::CtlLinkLabel() { InitEnabled(); }
 
 CtlLinkLabel* CtlLinkLabel::Create(CControl* pParent) { return CreateControl<CtlLinkLabel>(pParent); }
+
+int32_t CtlLinkLabel::GetFocusFrameWidth() { return std::max(2, ScaleToScreen(3)); }
+
+int32_t CtlLinkLabel::GetFocusFrameRoom() { return GetFocusFrameWidth() + std::max(1, ScaleToScreen(2)); }
 
 void CtlLinkLabel::Init(CControl* pParent)
 {
     CtlLabel::Init(pParent);
     SetTextColor(GetLinkColour(), COLOR_MODE_SET);
     SetFont(m_normalFont);
+    SetMargins(GetFocusFrameRoom(), GetFocusFrameRoom());
 }
 
 void CtlLinkLabel::SetFont(const FontSpec& spec)
@@ -35,11 +43,11 @@ void CtlLinkLabel::Draw(CGraphics* pGraphics, const RECT& rc, const RECT& rcClip
     CtlLabel::Draw(pGraphics, rc, rcClip);
     if (!HasFocus())
         return;
-    // Three pixels: the box is as high as the text, so the frame's bottom takes the
-    // underline's place.
+    // In the margins, clear of the text and its underline.
     pGraphics->SetFillColor(0, COLOR_MODE_NONE);
     pGraphics->SetLineColor(GetFocusColour(), COLOR_MODE_SET);
-    for (int32_t i = 0; i < FOCUS_FRAME_WIDTH && 2 * i < RectWidth(rc) && 2 * i < RectHeight(rc); ++i)
+    int32_t const nWidth = GetFocusFrameWidth();
+    for (int32_t i = 0; i < nWidth && 2 * i < RectWidth(rc) && 2 * i < RectHeight(rc); ++i)
         pGraphics->DrawRectangle({ rc.left + i, rc.top + i, rc.right - i, rc.bottom - i });
 }
 

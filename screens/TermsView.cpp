@@ -126,10 +126,12 @@ void CTermsView::LayoutTexts()
     int32_t const nTextHeight
         = MeasuredHeight(m_pText, GetResourceString(TEXT_TERMS), GetLayoutWidth(pText), { nFont, 0, 0, 0 });
     Builder(pText).Top(Parent().Top() + H(22, 800)).Height(Px(nTextHeight));
-    // The link is measured bold, as the handset measures it, though it is drawn regular.
-    int32_t const nLinkHeight
-        = MeasuredHeight(m_pLink, GetResourceString(TEXT_TERMS_LINK), GetLayoutWidth(pLink), { nFont, 1, 0, 0 });
-    Builder(pLink).Top(Id(112).Bottom() + H(140, 800)).Height(Px(nLinkHeight));
+    // The link is measured bold, as the handset measures it, though it is drawn regular,
+    // inside the room its focus frame takes on every side, which its box adds.
+    int32_t const nRoom = CtlLinkLabel::GetFocusFrameRoom();
+    int32_t const nLinkHeight = MeasuredHeight(
+        m_pLink, GetResourceString(TEXT_TERMS_LINK), GetLayoutWidth(pLink) - 2 * nRoom, { nFont, 1, 0, 0 });
+    Builder(pLink).Top(Id(112).Bottom() + H(140, 800)).Height(Px(nLinkHeight + 2 * nRoom));
 
     m_pText->SetFont({ nFont, 0, 0, 0 });
     m_pLink->SetFont({ nFont, 0, 0, 1 });

@@ -11,6 +11,7 @@
 #include "screens/PopupDialog.h"
 #include "screens/RecorderView.h"
 #include "screens/ResultsView.h"
+#include "screens/TermsView.h"
 #include "screens/TrackListPanel.h"
 #include "screens/TrackRowHolder.h"
 #include "screens/UserListView.h"
@@ -22,6 +23,7 @@
 #include "tests/support/Ink.h"
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <typeinfo>
 
@@ -252,9 +254,10 @@ INSTANTIATE_TEST_SUITE_P(Scenes, FocusGallery,
 
 // The small screens the program offers at their own density, and a VGA screen at the
 // density of a larger one, where sizes written for the 480 x 800 screen shrink, beside that
-// screen upright and turned: a view's title reads at least as large as the rows under it.
-// Measured on the pixels: a text's ink is what changes on the screen when it is drawn. With
-// VIREKO_SCREENSHOT_DIR set the results are saved (texts-<size>_<dpi>-results.png).
+// screen upright and turned: a view's title reads at least as large as the rows under it,
+// and the focused link's frame leaves its text whole. Measured on the pixels: a text's ink
+// is what changes on the screen when it is drawn. With VIREKO_SCREENSHOT_DIR set the results
+// and the focused link are saved (texts-<size>_<dpi>-results.png, ...-terms-link.png).
 struct SmallScreen {
     const char* pszSize;
     // 0: the density of a handset of that size.
@@ -337,6 +340,57 @@ TEST_P(ScreenTexts, AViewsTitleIsNoSmallerThanTheRowsUnderIt)
     testsupport::InkBounds const row = TextInk(pRow).Bounds();
     ASSERT_FALSE(row.Empty());
     EXPECT_GE(title.Height(), row.Height()) << "title ink " << title << ", row ink " << row;
+}
+
+// The terms link, focused: the pixels its focus adds to the page without its text (the
+// frame) and the pixels of its text, focused or not, have none in common; and focused, its
+// text and underline take as much room as unfocused, none of them hidden.
+TEST_P(ScreenTexts, TheFocusedLinksFrameLeavesItsTextWhole)
+{
+    App().RebuildView(EViewTerms);
+    Pump();
+    auto* pTerms = dynamic_cast<CTermsView*>(App().GetCurrentView());
+    ASSERT_NE(pTerms, nullptr);
+    CtlLinkLabel* pLink = pTerms->GetLink();
+    pLink->SetFocus();
+    Pump();
+    ASSERT_TRUE(pLink->HasFocus());
+    Save("terms-link");
+    // The frame may lie around the link's box: a margin as wide as any frame.
+    RECT const rc = OnScreen(pLink, 8);
+    RECT const panel = pTerms->GetPanel()->GetScreenRect();
+    ASSERT_EQ(IntersectRects(pLink->GetScreenRect(), panel).bottom, pLink->GetScreenRect().bottom) << "link below the page";
+    int32_t const w = RectWidth(rc);
+    std::u16string const text = pLink->GetText();
+    std::vector<uint16_t> const focusedText = pt::ScreenPixels(rc);
+    pLink->SetText(u"");
+    Pump();
+    std::vector<uint16_t> const focusedEmpty = pt::ScreenPixels(rc);
+    App().SetFocus();
+    Pump();
+    std::vector<uint16_t> const normalEmpty = pt::ScreenPixels(rc);
+    pLink->SetText(text);
+    Pump();
+    std::vector<uint16_t> const normalText = pt::ScreenPixels(rc);
+
+    testsupport::InkMask const frame(focusedEmpty, normalEmpty, w);
+    testsupport::InkMask const focusedInk(focusedText, focusedEmpty, w);
+    testsupport::InkMask const normalInk(normalText, normalEmpty, w);
+    ASSERT_GT(frame.Count(), 0) << "no focus frame";
+    ASSERT_GT(normalInk.Count(), 0) << "no text";
+    int nCovered = 0;
+    std::optional<std::pair<int, int>> first;
+    for (int y = 0; y < frame.Height(); ++y)
+        for (int x = 0; x < w; ++x)
+            if (frame.At(x, y) && (focusedInk.At(x, y) || normalInk.At(x, y))) {
+                ++nCovered;
+                if (!first)
+                    first = { x + rc.left, y + rc.top };
+            }
+    EXPECT_EQ(nCovered, 0) << "text pixels under the frame, the first at (" << (first ? first->first : 0) << ", "
+                           << (first ? first->second : 0) << "); text ink " << normalInk.Bounds() << ", frame "
+                           << frame.Bounds() << " within " << rc.left << ", " << rc.top;
+    EXPECT_EQ(focusedInk.Bounds(), normalInk.Bounds()) << "the focused text's ink against the unfocused";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenTexts,

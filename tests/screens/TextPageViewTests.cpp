@@ -69,11 +69,12 @@ TEST_P(TermsPage, TheFontFollowsTheShorterSideAndTheTextsTakeTheirMeasuredHeight
 INSTANTIATE_TEST_SUITE_P(Screens, TermsPage,
     ::testing::Values(
         // 480 by 800: the panel (0, 75, 480, 800); the text 436 px wide at 22 px, four lines
-        // of 30 px; the link 400 px wide, 140 px below it, one line.
-        TermsCase { "480x800", 30, { 22, 22, 458, 142 }, { 40, 282, 440, 312 } },
+        // of 30 px; the link 400 px wide, 140 px below it, one line and the room of its
+        // focus frame (3 px and a gap of 2) above and below.
+        TermsCase { "480x800", 30, { 22, 22, 458, 142 }, { 40, 282, 440, 322 } },
         // 240 by 320: 218 px wide at 22/800 of 320 = 8.8, four lines of 15 px; the link 200
-        // px wide, 140/800 of 320 = 56 px below the text.
-        TermsCase { "240x320", 15, { 11, 8, 229, 68 }, { 20, 124, 220, 139 } }),
+        // px wide, 140/800 of 320 = 56 px below the text, its frame's room 2 + 1.
+        TermsCase { "240x320", 15, { 11, 8, 229, 68 }, { 20, 124, 220, 145 } }),
     [](const auto& info) { return std::string(info.param.screen).replace(3, 1, "by"); });
 
 class TextPages : public ViewsTest {
@@ -122,7 +123,7 @@ TEST_F(TextPages, MovingTheTermsPageMeasuresItsTextsAgain)
     Pump();
     EXPECT_FALSE(pView->IsMeasurePending());
     EXPECT_EQ(BoxOfPlace(Place(pContent, 112)), (Box { 22, 22, 458, 82 }));
-    EXPECT_EQ(BoxOfPlace(Place(pContent, 113)), (Box { 40, 222, 440, 252 }));
+    EXPECT_EQ(BoxOfPlace(Place(pContent, 113)), (Box { 40, 222, 440, 262 }));
 
     // A rectangle that does not change asks for nothing.
     pView->OnResize(pView->GetRect(), pView->GetRect());
@@ -142,7 +143,7 @@ TEST_F(TextPages, AHalfTurnOfTheScreenLaysTheTermsOutAgainWithTheirMeasuredHeigh
     ASSERT_EQ(Shell().GetCurrentView(), pView);
     ASSERT_TRUE(IsLayoutSolved(FindLayoutElement(pContent, 113, -1)));
     EXPECT_EQ(BoxOfPlace(Place(pContent, 112)), (Box { 22, 22, 458, 142 }));
-    EXPECT_EQ(BoxOfPlace(Place(pContent, 113)), (Box { 40, 282, 440, 312 }));
+    EXPECT_EQ(BoxOfPlace(Place(pContent, 113)), (Box { 40, 282, 440, 322 }));
     EXPECT_EQ(RectHeight(pView->GetText()->GetRect()), 120);
     SetScreenAngle(0);
     Pump();

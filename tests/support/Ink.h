@@ -21,6 +21,7 @@ struct InkBounds {
     int bottom { 0 };
     bool Empty() const { return right <= left || bottom <= top; }
     int Height() const { return Empty() ? 0 : bottom - top; }
+    bool operator==(const InkBounds&) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const InkBounds& b)
