@@ -57,6 +57,11 @@ void CFrameworkSide::LoadOptionsPopupSkin(HWND hMainWindow)
             ids[i] = skin.skinImages[i];
         SetMenuSkinImages(ids);
     }
+    // The views' sizes follow the screen's longer side, in proportion to the 800 pixels of the
+    // 480 x 800 handset; the menu's, written for that handset at 192 dots per inch, follow the
+    // density. At a density low for the screen's size the menu would read smaller than the
+    // rows behind it, so it scales at least as the views do.
+    SetMenuLeastDensity(ScaleToScreen(192));
     COptionsPopup& popup = GetOptionsPopup();
     popup.SetHost(this);
     popup.Load(hMainWindow);

@@ -13,6 +13,7 @@
 #include "framework/KyMetrics.h"
 #include "framework/KyServices.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -85,6 +86,8 @@ Fonts& MenuFonts()
 
 const std::u16string s_backCaption;
 
+int s_nLeastDensity = 0;
+
 CKyLabel* MakeCaption(basicmenu::Font font, const WCHAR* pszText, UINT nFormat)
 {
     return new CKyLabel(basicmenu::MenuFont(font), pszText, 0, 0, 0, 0, nFormat, FALSE);
@@ -128,7 +131,11 @@ int GetMenuSkinImage(int nIndex)
 
 const std::u16string& GetMenuBackCaption() { return s_backCaption; }
 
+void SetMenuLeastDensity(int nDpi) { s_nLeastDensity = nDpi; }
+
 namespace basicmenu {
+
+int S(int n) { return ScaleWithDensity(n, std::max(GetUnitDensity(KyUnit::BasicMenu), s_nLeastDensity)); }
 
 const CIImage* MenuImage(int nIndex) { return MenuImages().Get(nIndex, s_menuIds); }
 const CIImage* SkinImage(int nIndex) { return SkinImages().Get(nIndex, s_skinIds); }
@@ -155,7 +162,7 @@ const CKyFont& MenuFont(Font font)
             color = BLACK;
             break;
         }
-        slot = std::make_unique<CKyFont>(500, ScaleForDpi(KyUnit::BasicMenu, 40), color, u"Tahoma", FALSE, FALSE);
+        slot = std::make_unique<CKyFont>(500, S(40), color, u"Tahoma", FALSE, FALSE);
     }
     return *slot;
 }
@@ -185,6 +192,7 @@ void ForgetMenuSkin()
     SkinImages().Forget();
     for (auto& font : MenuFonts().m_fonts)
         font.reset();
+    s_nLeastDensity = 0;
 }
 
 } // namespace framework::testing

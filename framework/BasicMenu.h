@@ -54,8 +54,18 @@ int AddMenuSeparator(CBasicMenu* pMenu, int nIndex);
 // The caption of the title (back) button; empty, so no menu gets one.
 const std::u16string& GetMenuBackCaption();
 
+// The least density the menus' sizes scale by, set by the application before its first
+// menu: where the screen's density is lower (a screen whose density is low for its size),
+// the menus scale as at this one, so that they keep to the application's own sizes, which
+// follow the screen's size. 0, as at start: the density alone.
+void SetMenuLeastDensity(int nDpi);
+
 // The shared images, fonts and pictures that the menu classes are made of.
 namespace basicmenu {
+
+// S(N) of the menus: the density rule with the BasicMenu unit's density, or with the least
+// density where that is the higher.
+int S(int n);
 
 enum class Font { RowNormal, RowPressed, RowDisabled, Title, TitleButtonNormal, TitleButtonPressed };
 

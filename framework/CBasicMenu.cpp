@@ -5,15 +5,14 @@
 #include "framework/CKyButton.h"
 #include "framework/CKyLabel.h"
 #include "framework/CKyPicture.h"
-#include "framework/KyMetrics.h"
 #include "framework/KyTrace.h"
 #include "platform/windows/window.h"
 
 #include <algorithm>
 
-namespace {
+using basicmenu::S;
 
-int S(int n) { return ScaleForDpi(KyUnit::BasicMenu, n); }
+namespace {
 
 bool IsLandscape() { return GetSystemMetrics(SM_CXSCREEN) > GetSystemMetrics(SM_CYSCREEN); }
 
@@ -58,17 +57,36 @@ int CBasicMenu::PagingColumn()
 {
     if (!IsPaging())
         return 0;
-    return S(9) + S(9) + PageButtonSize().cx;
+    return S(9) + PageButtonMargin() + PageButtonSize().cx;
+}
+
+int CBasicMenu::FrameLeftWidth() { return basicmenu::PictureSize(FindDecoration(0)).cx; }
+int CBasicMenu::FrameRightWidth() { return basicmenu::PictureSize(FindDecoration(2)).cx; }
+
+// S(9) puts the buttons over the frame's inner part, which the frames are drawn to share
+// with the body at the density they are made for, where they are S(16) wide. Wider frame
+// pictures (a handset's frame on a small or low-density screen) are a rim of their own:
+// there the buttons stand inside the body.
+int CBasicMenu::PageButtonMargin()
+{
+    int const frame = FrameRightWidth();
+    return frame > S(16) ? frame + S(2) : S(9);
 }
 
 // The rows scale with the density and the pictures do not: at a low density, or on a page
 // the area has cut short, page-down would be drawn over page-up. There the two shrink to
-// share the column with a gap between them.
+// share the column with a gap between them. Pictures larger than the handset's (62 x 92 at
+// 192 dots per inch, 31 x 46 at 96) are drawn at that size for the density, or on a small
+// screen they would take the room of the captions.
 SIZE CBasicMenu::PageButtonSize()
 {
     CKyControl* pUp = FindDecoration(SLOT_PAGE_UP);
-    SIZE const picture
+    SIZE picture
         = basicmenu::PictureSize(pUp ? pUp->GetChildControlByReservedValue(CKyButton::NORMAL_PICTURE) : nullptr);
+    if (picture.cx > 0 && picture.cy > 0 && (picture.cx > S(62) || picture.cy > S(92))) {
+        int const height = std::min<int>(S(92), picture.cy * S(62) / picture.cx);
+        picture = { picture.cx * height / picture.cy, height };
+    }
     int const room = std::min(m_nItemCount, m_nRowsPerPage) * m_nItemHeight + TitleRowHeight()
         - (m_bHasTitleButton ? m_nItemHeight : 0) - 2 * S(11);
     if (picture.cy <= 0 || 2 * picture.cy <= room)
@@ -197,7 +215,7 @@ void CBasicMenu::SetMenuRect(int, int, int, int nBottom)
     CKyControl::SetRect(x0, bodyTop - th, x1, nBottom, false);
     PlaceItems(x0 + cl, bodyTop, x1 - cr, bodyBottom);
 
-    int const pageLeft = x1 - S(9) - page.cx;
+    int const pageLeft = x1 - PageButtonMargin() - page.cx;
     int const n = GetChildCount();
     for (int i = m_nItemCount; i < n; ++i) {
         CKyControl* pChild = GetChildControl(i);

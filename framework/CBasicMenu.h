@@ -30,6 +30,11 @@ public:
     CKyControl* FindDecoration(int nSlot);
     // Width of the paging column (0 when not paging).
     int PagingColumn();
+    // The widths of the frame's left and right pictures (slots 0 and 2), which do not scale.
+    int FrameLeftWidth();
+    int FrameRightWidth();
+    // The page buttons' distance from the menu's right edge.
+    int PageButtonMargin();
     // The page buttons' size: their pictures', or smaller in proportion where a page is too
     // short for the two one above the other.
     SIZE PageButtonSize();

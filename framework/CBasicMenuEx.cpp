@@ -1,13 +1,9 @@
 #include "framework/CBasicMenuEx.h"
 
+#include "framework/BasicMenu.h"
 #include "framework/CBasicMenuItemEx.h"
-#include "framework/KyMetrics.h"
 
-namespace {
-
-int S(int n) { return ScaleForDpi(KyUnit::BasicMenu, n); }
-
-} // namespace
+using basicmenu::S;
 
 CBasicMenuEx::CBasicMenuEx(const BasicMenuItemDesc* pItems, int nCount, int nWidth, int nMaxWidth, int nItemHeight)
     : CBasicMenu(S(352), S(450), S(66))

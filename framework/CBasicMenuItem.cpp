@@ -4,13 +4,14 @@
 #include "framework/CBasicMenu.h"
 #include "framework/CBasicMenuItemEx.h"
 #include "framework/CKyButton.h"
-#include "framework/KyMetrics.h"
 #include "framework/KyTrace.h"
 #include "platform/windows/window.h"
 
-namespace {
+#include <algorithm>
 
-int S(int n) { return ScaleForDpi(KyUnit::BasicMenu, n); }
+using basicmenu::S;
+
+namespace {
 
 // Puts a part at its image's size; a missing part is left alone.
 void PlaceAtOwnSize(CKyControl* pPart, int nLeft, int nTop, int nHeight)
@@ -26,6 +27,22 @@ void SetShown(CKyControl* pPart, bool bShown)
 {
     if (pPart)
         pPart->SetVisible(bShown, true);
+}
+
+// How far a row's marks and caption move in from where their offsets from the row's edges
+// put them, so that the caption keeps S(8) inside the frame's left picture and S(11) inside
+// its right one, the margins it has where the frame is as wide as the density makes it
+// (S(16)). The frame's pictures do not scale: on a small or low-density screen the offsets
+// alone would put the caption on the frame.
+struct BodyInsets {
+    int left;
+    int right;
+};
+
+BodyInsets InsetsOf(CBasicMenu* pMenu)
+{
+    return { std::max(0, pMenu->FrameLeftWidth() + S(8) - S(2) - S(22)),
+        std::max(0, pMenu->FrameRightWidth() + S(11) - S(2) - S(25) - pMenu->PagingColumn()) };
 }
 
 } // namespace
@@ -73,8 +90,9 @@ void CBasicMenuItem::SetRect(int nLeft, int, int nRight, int)
     CKyControl::SetRect(L, T, R, B, false);
     pButton->CKyControl::SetRect(L, T, R, B, false);
     int const kind = pMenu->GetMarkKind();
-    int const captionLeft = kind == 0 ? L + S(22) : L + S(20) + S(14) + check;
-    int const captionRight = R - S(25) - (m_pSubMenu ? arrow : 0);
+    BodyInsets const inset = InsetsOf(pMenu);
+    int const captionLeft = inset.left + (kind == 0 ? L + S(22) : L + S(20) + S(14) + check);
+    int const captionRight = R - S(25) - inset.right - (m_pSubMenu ? arrow : 0);
     for (int part = CKyButton::NORMAL_TEXT; part <= static_cast<int>(CKyButton::DISABLED_TEXT); ++part)
         if (CKyControl* pCaption = pButton->GetChildControlByReservedValue(part))
             pCaption->SetRect(captionLeft, T, captionRight, B, true);
@@ -83,8 +101,8 @@ void CBasicMenuItem::SetRect(int nLeft, int, int nRight, int)
     auto placeMarks = [&](CKyControl* pContainer, int nCheck, int nArrow, int nRadio) {
         CKyControl* pCheck = pContainer->GetChildControlByReservedValue(nCheck);
         CKyControl* pRadio = pContainer->GetChildControlByReservedValue(nRadio);
-        PlaceAtOwnSize(pCheck, L + S(14), T, H);
-        PlaceAtOwnSize(pRadio, L + S(18), T, H);
+        PlaceAtOwnSize(pCheck, L + inset.left + S(14), T, H);
+        PlaceAtOwnSize(pRadio, L + inset.left + S(18), T, H);
         SetShown(pCheck, bCheck);
         SetShown(pRadio, bRadio);
         if (m_pSubMenu)
@@ -123,7 +141,9 @@ int CBasicMenuItem::GetLabelWidth()
     auto partWidth = [&](int nPart) {
         return pPressed ? basicmenu::PictureSize(pPressed->GetChildControlByReservedValue(nPart)).cx : 0;
     };
-    int width = (m_rect.right - m_rect.left) - S(25) - (m_pSubMenu ? partWidth(Ex::PRESSED_ARROW) : 0);
+    BodyInsets const inset = InsetsOf(pMenu);
+    int width = (m_rect.right - m_rect.left) - S(25) - inset.left - inset.right
+        - (m_pSubMenu ? partWidth(Ex::PRESSED_ARROW) : 0);
     switch (pMenu->GetMarkKind()) {
     case 1:
         width -= S(20) + S(14) + partWidth(Ex::PRESSED_CHECK);

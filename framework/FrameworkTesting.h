@@ -8,7 +8,8 @@ void ForgetModuleName();
 int ModuleNameReads();
 // Every unit reads the screen density again at its next size.
 void ForgetDensities();
-// The basic menus decode their images and make their fonts again at their next use.
+// The basic menus decode their images and make their fonts again at their next use, and
+// have no least density.
 void ForgetMenuSkin();
 
 } // namespace framework::testing

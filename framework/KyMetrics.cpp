@@ -45,6 +45,8 @@ int ScaleWithDensity(int n, int nDensity)
 
 int ScaleForDpi(KyUnit unit, int n) { return ScaleWithDensity(n, DensityOf(unit)); }
 
+int GetUnitDensity(KyUnit unit) { return DensityOf(unit); }
+
 KyMetrics ComputeKyMetrics()
 {
     KyMetrics m;

@@ -8,6 +8,8 @@ enum class KyUnit { KyPanel, KyEdit, KyLabel, BasicMenu, KyControl, Count };
 
 // S(N) with the unit's density.
 int ScaleForDpi(KyUnit unit, int n);
+// The unit's density, read now when not yet read.
+int GetUnitDensity(KyUnit unit);
 // S(N) with a given density.
 int ScaleWithDensity(int n, int nDensity);
 // The screen's horizontal density as the framework reads it: -1 without a screen context.

@@ -7,23 +7,33 @@
 // (after tapping page-down as often as needed). With VIREKO_SCREENSHOT_DIR set every open
 // menu is saved there as a PNG, as it opens and with its last entry focused
 // (menu-<size>_<dpi or own>-<view>-skin<n>[-last-focused].png), to be looked at.
+// On the pixels, every open menu's captions and page buttons lie on its light body, and its
+// captions read no smaller than the rows of the results behind it.
 
 #include "app/FrameworkSide.h"
 #include "controls/DeviceServices.h"
 #include "framework/CBasicMenuEx.h"
+#include "framework/CBasicMenuItem.h"
+#include "framework/CKyButton.h"
+#include "framework/CKyLabel.h"
 #include "framework/CKyMenu.h"
 #include "framework/COptionsPopup.h"
 #include "framework/FrameworkTesting.h"
 #include "platform/net/connmgr.h"
 #include "service/AppModel.h"
+#include "screens/ResultsView.h"
+#include "screens/TrackListPanel.h"
+#include "screens/TrackRowHolder.h"
 #include "shell/Resources.h"
 #include "tests/screens/SearchReplies.h"
+#include "tests/support/Ink.h"
 #include "tests/support/VirekoAppTesting.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,10 +224,105 @@ protected:
         }
     }
 
+    // The body's colour by the basic look's rule: dark grey on a high-resolution screen (a
+    // shorter side of 241 pixels or more), else white; in RGB 565.
+    static uint16_t BodyColour()
+    {
+        bool const bHigh = std::min(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)) >= 241;
+        return bHigh ? uint16_t((0x29 >> 3) << 11 | (0x29 >> 2) << 5 | (0x29 >> 3)) : uint16_t(0xffff);
+    }
+    // The ink of what the step hides, against the menu drawn without it, and that drawing.
+    std::pair<testsupport::InkMask, std::vector<uint16_t>> InkOfHidden(
+        const RECT& rc, const std::function<void(bool)>& hide)
+    {
+        std::vector<uint16_t> const with = pt::ScreenPixels(rc);
+        hide(true);
+        Frames(1);
+        std::vector<uint16_t> without = pt::ScreenPixels(rc);
+        hide(false);
+        Frames(1);
+        return { testsupport::InkMask(with, without, RectWidth(rc)), std::move(without) };
+    }
+    // Every ink pixel lies where the menu without it shows the body's own colour.
+    void ExpectOnBody(const testsupport::InkMask& ink, const std::vector<uint16_t>& without, const RECT& rc,
+        const std::string& what)
+    {
+        uint16_t const body = BodyColour();
+        int nOff = 0, x0 = 0, y0 = 0;
+        for (int y = 0; y < ink.Height(); ++y)
+            for (int x = 0; x < ink.Width(); ++x)
+                if (ink.At(x, y) && without[static_cast<size_t>(y * ink.Width() + x)] != body && nOff++ == 0) {
+                    x0 = rc.left + x;
+                    y0 = rc.top + y;
+                }
+        EXPECT_EQ(nOff, 0) << what << ": ink off the body, the first at (" << x0 << ", " << y0 << "), ink "
+                           << ink.Bounds() << " in the menu at " << Describe(rc);
+    }
+    // The open menu on the pixels: its shown captions and page buttons on the body, and its
+    // captions' first letters (capitals) no lower than the rows' behind it, when given.
+    void CheckMenuPixels(std::optional<int> nRowCapitals)
+    {
+        CBasicMenuEx* pMenu = Menu();
+        RECT const rc = pMenu->GetRect();
+        std::vector<CKyLabel*> captions;
+        std::vector<std::u16string> texts;
+        for (int i = 0; i < pMenu->GetItemCount(); ++i) {
+            auto* pItem = dynamic_cast<CBasicMenuItem*>(pMenu->GetChildControl(i));
+            CKyControl* pButton = pItem && pItem->IsVisible() ? pItem->GetButton() : nullptr;
+            for (int part = CKyButton::NORMAL_TEXT; pButton && part <= static_cast<int>(CKyButton::DISABLED_TEXT); ++part)
+                if (auto* pLabel = dynamic_cast<CKyLabel*>(pButton->GetChildControlByReservedValue(part))) {
+                    captions.push_back(pLabel);
+                    texts.emplace_back(pLabel->GetText());
+                }
+        }
+        auto [ink, without] = InkOfHidden(rc, [&](bool bHide) {
+            for (size_t k = 0; k < captions.size(); ++k)
+                captions[k]->SetText(bHide ? u"" : texts[k].c_str());
+        });
+        ASSERT_GT(ink.Count(), 0) << "no caption drawn";
+        ExpectOnBody(ink, without, rc, "captions");
+        for (int nSlot : { CKyMenu::SLOT_PAGE_UP, CKyMenu::SLOT_PAGE_DOWN }) {
+            CKyControl* pButton = Decoration(nSlot);
+            if (!pButton || !pButton->IsVisible())
+                continue;
+            auto [keyInk, keyWithout] = InkOfHidden(rc, [&](bool bHide) { pButton->SetVisible(!bHide, true); });
+            EXPECT_GT(keyInk.Count(), 0) << "page button " << nSlot;
+            ExpectOnBody(keyInk, keyWithout, rc, "page button " + std::to_string(nSlot));
+        }
+        if (!nRowCapitals)
+            return;
+        // The lowest first letter of the shown rows, each cut from the captions' ink.
+        int nLowest = 0;
+        for (int i = 0; i < pMenu->GetItemCount(); ++i) {
+            CKyControl* pItem = pMenu->GetChildControl(i);
+            if (!pItem->IsVisible())
+                continue;
+            RECT const row = pItem->GetRect();
+            int const h = ink.Within({ row.left - rc.left, row.top - rc.top, row.right - rc.left, row.bottom - rc.top })
+                              .LeadingGlyph()
+                              .Height();
+            if (h > 0 && (nLowest == 0 || h < nLowest))
+                nLowest = h;
+        }
+        EXPECT_GE(nLowest, *nRowCapitals) << "the menu's first letters against the rows' behind it";
+    }
+    // The first letter of a row of the results shown, "T" of "Track 1", on the pixels.
+    int RowCapitals()
+    {
+        auto* pView = dynamic_cast<CResultsView*>(App().GetCurrentView());
+        if (!pView || pView->GetList()->GetRowCount() < 2)
+            return 0;
+        CtlLabel* pTitle = pView->GetList()->GetRow(1)->GetTitle();
+        RECT const rc = IntersectRects(pTitle->GetScreenRect(), GetAppWindowRect());
+        std::u16string const text = pTitle->GetText();
+        auto [ink, without] = InkOfHidden(rc, [&](bool bHide) { pTitle->SetText(bHide ? u"" : text); });
+        return ink.LeadingGlyph().Height();
+    }
+
     // The menu of the view as it stands: in the room, each enabled entry focused in turn by
     // the Down key on a page that shows it; then each entry shown by tapping page-down from
     // the first page, in the room, and chosen by a tap when it is enabled.
-    void CheckMenu(const std::string& name, size_t nEntries)
+    void CheckMenu(const std::string& name, size_t nEntries, std::optional<int> nRowCapitals)
     {
         std::string const shot = name + "-skin" + std::to_string(*GetThemeSetting());
         ASSERT_TRUE(OpenMenu());
@@ -225,6 +330,7 @@ protected:
         ASSERT_EQ(static_cast<size_t>(pMenu->GetItemCount()), nEntries);
         Save(shot);
         ExpectInRoom("opened");
+        CheckMenuPixels(nRowCapitals);
         std::vector<int> enabled, focused;
         for (int i = 0; i < pMenu->GetItemCount(); ++i)
             if (pMenu->GetChildControl(i)->IsEnabled())
@@ -287,6 +393,8 @@ TEST_P(MainMenuOnScreen, EveryViewsMenuLiesAboveTheSoftKeyBarAndEveryEntryIsReac
         std::function<void()> show;
         // How many entries the view's menu has.
         size_t nEntries;
+        // The view shows rows of results, whose text the menu's is measured against.
+        bool bRows { false };
     };
     std::vector<Case> const cases = {
         // Settings, home, back to results (disabled), update, network, help, terms, exit.
@@ -298,7 +406,7 @@ TEST_P(MainMenuOnScreen, EveryViewsMenuLiesAboveTheSoftKeyBarAndEveryEntryIsReac
                 LoadResults(0);
                 Show(EViewResults);
             },
-            9 },
+            9, true },
         // A grabbing search offers no other search language.
         { "results-grab",
             [&] {
@@ -323,18 +431,24 @@ TEST_P(MainMenuOnScreen, EveryViewsMenuLiesAboveTheSoftKeyBarAndEveryEntryIsReac
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         c.show();
-        CheckMenu(c.pszName, c.nEntries);
+        std::optional<int> nRowCapitals;
+        if (c.bRows) {
+            nRowCapitals = RowCapitals();
+            ASSERT_GT(*nRowCapitals, 0) << "no row text";
+        }
+        CheckMenu(c.pszName, c.nEntries, nRowCapitals);
         Show(EViewRecorder);
     }
 }
 
-// The sizes the program runs on at their own densities, and the QVGA and VGA screens at a
-// density of another handset's (the framework scales every size of the menu by it), each
-// in both skins.
+// The sizes the program runs on at their own densities, the small 176 x 220 screen among
+// them, and the QVGA and VGA screens at a density of another handset's (the framework
+// scales every size of the menu by it), each in both skins.
 std::vector<Screen> EveryScreen()
 {
     Screen const sizes[] = { { "480x800", 0, 0 }, { "800x480", 0, 0 }, { "240x320", 0, 0 }, { "320x240", 0, 0 },
-        { "480x640", 0, 0 }, { "640x480", 0, 0 }, { "240x320", 192, 0 }, { "320x240", 192, 0 }, { "480x640", 131, 0 } };
+        { "480x640", 0, 0 }, { "640x480", 0, 0 }, { "176x220", 0, 0 }, { "220x176", 0, 0 }, { "240x320", 192, 0 },
+        { "320x240", 192, 0 }, { "480x640", 131, 0 }, { "640x480", 72, 0 } };
     std::vector<Screen> screens;
     for (Screen screen : sizes)
         for (int32_t nSkin : { 0, 1 }) {

@@ -201,7 +201,8 @@ TEST_F(BasicMenu, SeparatorsExistOnlyOnHighResolutionScreensAndNeverUnderTheLast
 // as the options popup makes it keeps to the area it is opened in, the program's window
 // above the menu bar: on the handset screens at their own densities (0) and at another
 // handset's density, every page lies inside the area with its rows and page buttons inside
-// the menu, and paging down from the first page shows every row. The page buttons stand
+// the menu and its captions between the frame's sides, and paging down from the first page
+// shows every row. The page buttons stand
 // in their column beside the shown rows, page-up above page-down, neither over the other,
 // also where the rows are scaled down further than the buttons' pictures (a page of six
 // landscape rows of 28 pixels is shorter than the two 92-pixel pictures). With
@@ -268,12 +269,17 @@ TEST_F(BasicMenu, AMenuOfAnyCountPagesWithinItsAreaOnEveryScreen)
                 std::vector<int> seen;
                 for (int nPage = 0; nPage <= nCount; ++nPage) {
                     RECT const rect = menu->GetRect();
+                    RECT const body = Decoration(*menu, 4)->GetRect();
                     EXPECT_TRUE(inside(rect, area)) << rect << " in " << area;
                     for (int i = 0; i < nCount; ++i) {
                         CKyControl* pRow = menu->GetChildControl(i);
                         if (!pRow->IsVisible())
                             continue;
                         EXPECT_TRUE(inside(pRow->GetRect(), rect)) << "row " << i << " " << pRow->GetRect();
+                        // Between the frame's sides, whatever their pictures' size.
+                        RECT const caption = static_cast<CBasicMenuItem*>(pRow)->GetNormalCaption()->GetRect();
+                        EXPECT_TRUE(caption.left >= body.left && caption.right <= body.right)
+                            << "caption " << i << " " << caption << " body " << body;
                         if (std::find(seen.begin(), seen.end(), i) == seen.end())
                             seen.push_back(i);
                     }
@@ -321,6 +327,49 @@ TEST_F(BasicMenu, AMenuOfAnyCountPagesWithinItsAreaOnEveryScreen)
                 menu->Close(true, true);
             }
         }
+    }
+}
+
+// A least density above the screen's scales every size of the menus as at it, one below
+// changes nothing; page pictures larger than the handset's 62 x 92 at the density are
+// drawn at that size, in proportion. Twelve rows on a 640 x 480 screen at 72 dots per inch,
+// six to a landscape page: S(56) rows, the page pictures 62 x 92 no larger than S(62) x
+// S(92), a page of six rows holding two of them.
+TEST_F(BasicMenu, AMenuScalesAsAtItsLeastDensityAndItsPagePicturesAsAtItsDensity)
+{
+    struct Case {
+        const char* pszSize;
+        int nDpi;
+        MenuLook look;
+        int nLeast;
+        int nItemHeight;
+        SIZE page;
+    } const cases[] = {
+        // (56 x 72 + 96) / 192 = 21; S(62) = 23, S(92) = 35: 23 wide keeps 92 x 23 / 62 =
+        // 34 high, 34 x 62 / 92 = 22 wide.
+        { "640x480", 72, MenuLook::Theme0, 0, 21, { 22, 34 } },
+        { "640x480", 72, MenuLook::Theme0, 60, 21, { 22, 34 } },
+        // At 153: (56 x 153 + 96) / 192 = 45; S(62) = 49, S(92) = 73: 49 wide keeps 72 high,
+        // 72 x 62 / 92 = 48 wide.
+        { "640x480", 72, MenuLook::Theme0, 153, 45, { 48, 72 } },
+        // At their own densities the handset's pictures stand as they are: 62 x 92 at 192,
+        // the small look's 31 x 46 at 96.
+        { "800x480", 192, MenuLook::Theme0, 153, 56, { 62, 92 } },
+        { "320x240", 96, MenuLook::Qvga, 0, 28, { 31, 46 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pszSize << " at " << c.nDpi << ", least " << c.nLeast);
+        UseScreen(c.pszSize, c.nDpi, c.look);
+        SetMenuLeastDensity(c.nLeast);
+        auto rows = Rows(12);
+        MenuPtr menu = MakeMenu(rows);
+        menu->SetRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0);
+        EXPECT_EQ(menu->GetRowsPerPage(), 6);
+        EXPECT_EQ(menu->GetItemHeight(), c.nItemHeight);
+        RECT const up = Decoration(*menu, CKyMenu::SLOT_PAGE_UP)->GetRect();
+        EXPECT_EQ(up.right - up.left, c.page.cx) << up;
+        EXPECT_EQ(up.bottom - up.top, c.page.cy) << up;
+        SetMenuLeastDensity(0);
     }
 }
 
