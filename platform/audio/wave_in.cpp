@@ -10,6 +10,7 @@
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/kernel_objects.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -308,7 +309,7 @@ MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pFormat, 
         // A close from the open notice waits on the lock until the driver is recorded,
         // so that it can tell it runs on the driver thread.
         std::lock_guard lock(device->mutex);
-        device->driver = std::thread(RunDriver, device);
+        device->driver = platform::StartCountedThread("the wave-in driver", [device] { RunDriver(device); });
     } catch (...) {
         std::lock_guard lock(g_devicesMutex);
         g_devices.erase(device.get());

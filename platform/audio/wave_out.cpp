@@ -253,7 +253,7 @@ MMRESULT OpenOne(HWAVEOUT* phwo, UINT id, const WAVEFORMATEX& format, DWORD_PTR 
     }
     *phwo = device.get();
     // The driver may let go of the device last, and with it the speaker backend.
-    if (!platform::StartLayerThread([device] { RunDriver(device); })) {
+    if (!platform::StartLayerThread("the wave-out driver of device " + std::to_string(id), [device] { RunDriver(device); })) {
         std::lock_guard lock(g_mutex);
         g_devices.erase(device.get());
         CloseHandle(device->m_hWake);

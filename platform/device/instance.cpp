@@ -9,6 +9,7 @@
 #include "platform/core/settings.h"
 #include "platform/core/text.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/kernel_objects.h"
 #include "platform/windows/display_backend.h"
 #include "platform/windows/display_internal.h"
 #include "platform/windows/window_internal.h"
@@ -299,7 +300,7 @@ bool StartListener(Instances& instances)
     instances.m_wakeRead = pipeFds[0];
     instances.m_wakeWrite = pipeFds[1];
     try {
-        instances.m_thread = std::thread(ListenLoop);
+        instances.m_thread = StartCountedThread("the instance listener", ListenLoop);
     } catch (...) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include "platform/device/simulation.h"
 #include "platform/device/telephony.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/kernel_objects.h"
 #include "platform/windows/window_internal.h"
 
 #include <map>
@@ -87,7 +88,7 @@ void CloseWindowsOnTerminationSignals()
 {
     if (s_signalPipe[0] >= 0 || pipe2(s_signalPipe, O_CLOEXEC) != 0)
         return;
-    s_signalThread = std::thread([] {
+    s_signalThread = StartCountedThread("the termination-signal thread", [] {
         // A zero byte is the process's end, not a signal.
         char c = 0;
         while (read(s_signalPipe[0], &c, 1) == 1 && c != 0)

@@ -8,7 +8,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -17,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -205,6 +209,39 @@ void NotifyWaiters()
 
 namespace {
 
+// Never destroyed: threads leave the census while exit() runs.
+std::mutex& g_censusMutex = *new std::mutex;
+auto& g_census = *new std::map<uint64_t, std::string>;
+uint64_t g_nextCensusId = 1;
+
+} // namespace
+
+CensusEntry::CensusEntry(std::string name)
+{
+    std::lock_guard lock(g_censusMutex);
+    m_nId = g_nextCensusId++;
+    g_census.emplace(m_nId, std::move(name));
+}
+
+CensusEntry::~CensusEntry()
+{
+    if (m_nId == 0)
+        return;
+    std::lock_guard lock(g_censusMutex);
+    g_census.erase(m_nId);
+}
+
+std::vector<std::string> LiveThreads()
+{
+    std::lock_guard lock(g_censusMutex);
+    std::vector<std::string> names;
+    for (const auto& [id, name] : g_census)
+        names.push_back(name);
+    return names;
+}
+
+namespace {
+
 struct LayerThread {
     std::thread thread;
     bool bDone { false };
@@ -260,7 +297,7 @@ void JoinDoneAtExit() { EndLayerThreads(std::chrono::milliseconds(0)); }
 
 } // namespace
 
-bool StartLayerThread(std::function<void()> body)
+bool StartLayerThread(std::string name, std::function<void()> body)
 {
     auto entry = std::make_shared<LayerThread>();
     std::vector<std::shared_ptr<LayerThread>> done;
@@ -271,7 +308,7 @@ bool StartLayerThread(std::function<void()> body)
         // Those that ended since, so that the list stays short.
         done = TakeDone();
         try {
-            entry->thread = std::thread([entry, body = std::move(body)]() mutable {
+            entry->thread = StartCountedThread(std::move(name), [entry, body = std::move(body)]() mutable {
                 body();
                 body = nullptr;
                 std::lock_guard lock(g_layerMutex);
@@ -487,6 +524,24 @@ void RunThread(std::shared_ptr<ThreadObject> self)
     NotifyWaiters();
 }
 
+// "thread 3 of CreateThread, from vireko+0x5a3c0": the start routine's symbol when the
+// file exports it, else its offset in the file, which addr2line reads.
+std::string WorkerName(DWORD nId, LPTHREAD_START_ROUTINE pfnStart)
+{
+    auto const address = reinterpret_cast<uintptr_t>(pfnStart);
+    char where[256];
+    Dl_info info {};
+    if (dladdr(reinterpret_cast<void*>(address), &info) && info.dli_sname)
+        std::snprintf(where, sizeof where, "%s", info.dli_sname);
+    else if (info.dli_fname && info.dli_fbase) {
+        char const* pszSlash = std::strrchr(info.dli_fname, '/');
+        std::snprintf(where, sizeof where, "%s+0x%zx", pszSlash ? pszSlash + 1 : info.dli_fname,
+                      static_cast<size_t>(address - reinterpret_cast<uintptr_t>(info.dli_fbase)));
+    } else
+        std::snprintf(where, sizeof where, "0x%zx", static_cast<size_t>(address));
+    return "thread " + std::to_string(nId) + " of CreateThread, from " + where;
+}
+
 std::shared_ptr<ThreadObject> ThreadFromHandle(HANDLE hThread)
 {
     if (hThread == CURRENT_THREAD_PSEUDO_HANDLE)
@@ -509,7 +564,7 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*, DWORD, LPTHREAD_START_ROUTINE pfnStart
     thread->m_pParameter = pParameter;
     thread->m_bSuspended = (dwCreationFlags & CREATE_SUSPENDED) != 0;
     HANDLE handle = RegisterHandle(thread);
-    if (!StartLayerThread([thread] { RunThread(thread); })) {
+    if (!StartLayerThread(WorkerName(thread->m_nId, pfnStart), [thread] { RunThread(thread); })) {
         ReleaseHandle(handle);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;

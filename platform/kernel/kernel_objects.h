@@ -5,9 +5,14 @@
 #include "platform/core/types.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -39,13 +44,46 @@ void NotifyWaiters();
 // Signals a manual- or auto-reset event from inside the layer (socket and driver threads).
 bool SignalEvent(HANDLE hEvent);
 
-// A thread of the layer in place of a detached one: the end of the process joins it, so
-// that its last steps (the release of what it held) never run under exit()'s destructors.
-// False when no thread could be made.
-bool StartLayerThread(std::function<void()> body);
+// The census of the threads the layer runs, its own and those a library runs for it: each
+// is in it under its name from before it starts until it has ended, so that the end of the
+// program can name any that still runs (LiveThreads).
+class CensusEntry {
+public:
+    explicit CensusEntry(std::string name);
+    CensusEntry(CensusEntry&& other) noexcept
+        : m_nId(std::exchange(other.m_nId, 0))
+    {
+    }
+    CensusEntry& operator=(CensusEntry&&) = delete;
+    ~CensusEntry();
+
+private:
+    uint64_t m_nId;
+};
+
+// The names of the threads in the census, oldest first.
+std::vector<std::string> LiveThreads();
+
+// A std::thread in the census from before it starts until its body and what the body held
+// are gone.
+template <class Body>
+std::thread StartCountedThread(std::string name, Body body)
+{
+    struct Counted {
+        CensusEntry entry; // destroyed last
+        Body body;
+        void operator()() { body(); }
+    };
+    return std::thread(Counted { CensusEntry(std::move(name)), std::move(body) });
+}
+
+// A thread of the layer in place of a detached one, in the census under its name: the end
+// of the process joins it, so that its last steps (the release of what it held) never run
+// under exit()'s destructors. False when no thread could be made.
+bool StartLayerThread(std::string name, std::function<void()> body);
 // At the end of the process: joins every layer thread, waiting a little for those that
 // were told to end and are on their last steps. Those still running after that are left
-// and named on the debug output; returns how many.
+// (still in the census) and named on the debug output; returns how many.
 int JoinLayerThreads();
 
 } // namespace platform

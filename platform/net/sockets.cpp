@@ -285,7 +285,7 @@ void Poller::Start()
         return;
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_bStop = false;
-    m_thread = std::thread([this] { Run(); });
+    m_thread = platform::StartCountedThread("the socket poller", [this] { Run(); });
 }
 
 void Poller::Stop()

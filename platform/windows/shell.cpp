@@ -523,6 +523,8 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfo)
         args.push_back(nullptr);
         pid_t pid = 0;
         ok = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0;
+        // Outside the threads' census: the opener may outlive the program, and its waiter
+        // touches nothing that exit() destroys.
         if (ok)
             std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
     }

@@ -10,6 +10,7 @@
 #include "platform/core/text.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/kernel_objects.h"
 #include "platform/windows/input_internal.h"
 #include "platform/windows/window_internal.h"
 
@@ -141,7 +142,7 @@ public:
 
     bool Start()
     {
-        m_thread = std::thread([this] { Run(); });
+        m_thread = StartCountedThread("the real window's display thread", [this] { Run(); });
         std::unique_lock lock(m_mutex);
         m_ready.wait(lock, [this] { return m_nState != 0; });
         if (m_nState > 0)

@@ -1,9 +1,11 @@
 #include "platform/backends/sdl/sdl_audio.h"
 #include "platform/device/sound_backend.h"
+#include "platform/kernel/kernel_objects.h"
 
 #include <SDL.h>
 
 #include <mutex>
+#include <optional>
 
 namespace platform::sound {
 
@@ -14,7 +16,8 @@ namespace {
 struct Player {
     std::mutex mutex;
     SDL_AudioDeviceID device { 0 };
-    bool bSession { false };
+    // SDL's audio, from the first sound until EndSound; its threads are in the census.
+    std::optional<CensusEntry> session;
 };
 
 Player& ThePlayer()
@@ -39,10 +42,10 @@ bool PlayWavFile(const std::string& hostPath)
     Player& player = ThePlayer();
     std::lock_guard lock(player.mutex);
     CloseLocked(player);
-    if (!player.bSession) {
+    if (!player.session) {
         if (!sdl::AcquireAudio())
             return false;
-        player.bSession = true;
+        player.session.emplace("the touch sound's audio (SDL's audio threads)");
     }
     SDL_AudioSpec spec {};
     Uint8* pBuffer = nullptr;
@@ -73,10 +76,10 @@ void EndSound()
     Player& player = ThePlayer();
     std::lock_guard lock(player.mutex);
     CloseLocked(player);
-    if (player.bSession) {
+    if (player.session) {
         // SDL's audio thread ends with the subsystem.
         sdl::ReleaseAudio();
-        player.bSession = false;
+        player.session.reset();
     }
 }
 

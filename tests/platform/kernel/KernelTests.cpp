@@ -1,10 +1,12 @@
 #include "platform/core/testing.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/kernel_objects.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -259,6 +261,34 @@ TEST(KernelThreads, PriorityMayBeSetWhileTheThreadStarts)
         EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_BELOW_NORMAL);
         CloseHandle(thread);
     }
+}
+
+// The program's end names what still runs after the layer's threads were joined: a worker
+// that did not end in the grace is left running and stays named, one that ended is gone.
+TEST(KernelThreads, AWorkerLeftRunningAtTheEndStaysInTheCensus)
+{
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    auto waits = [](LPVOID p) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(p), INFINITE); };
+    auto ends = [](LPVOID) -> DWORD { return 0; };
+    DWORD nWaiting = 0, nEnded = 0;
+    HANDLE waiting = CreateThread(nullptr, 0, waits, release, 0, &nWaiting);
+    HANDLE ended = CreateThread(nullptr, 0, ends, nullptr, 0, &nEnded);
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_NE(ended, nullptr);
+    EXPECT_EQ(WaitForSingleObject(ended, INFINITE), WAIT_OBJECT_0);
+    EXPECT_GE(platform::JoinLayerThreads(), 1);
+    auto named = [](DWORD nId) {
+        std::string const prefix = "thread " + std::to_string(nId) + " of CreateThread, from ";
+        std::vector<std::string> const live = platform::LiveThreads();
+        return std::any_of(live.begin(), live.end(), [&](const std::string& name) { return name.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(named(nWaiting));
+    EXPECT_FALSE(named(nEnded));
+    SetEvent(release);
+    EXPECT_EQ(WaitForSingleObject(waiting, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(waiting);
+    CloseHandle(ended);
+    CloseHandle(release);
 }
 
 TEST(KernelThreads, LastErrorIsPerThread)
