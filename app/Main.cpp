@@ -1,5 +1,6 @@
 // The Linux edge of the program: the process's entry hands over to WinMain with the
-// program's own resources as its instance, and ends the platform's threads after it.
+// program's own resources as its instance, ends the platform's threads after it, and
+// makes sure that none still runs.
 
 #include "app/VirekoAppUi.h"
 #include "platform/core/text.h"
@@ -22,5 +23,5 @@ int main(int argc, char** argv)
     std::u16string wide = platform::Utf8ToUtf16(commandLine);
     int const code = WinMain(GetModuleHandleW(nullptr), nullptr, wide.data(), SW_SHOW);
     platform::EndPlatform();
-    return code;
+    return platform::VerifyPlatformEnded(code);
 }

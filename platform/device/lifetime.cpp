@@ -9,6 +9,11 @@
 #include "platform/windows/display_internal.h"
 #include "platform/windows/window_internal.h"
 
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
 namespace platform {
 
 void EndPlatform()
@@ -23,6 +28,19 @@ void EndPlatform()
     sound::EndSound();
     // 5. The program's workers and the audio drivers, ended by now, on their last steps.
     JoinLayerThreads();
+}
+
+int VerifyPlatformEnded(int code)
+{
+    std::vector<std::string> const live = LiveThreads();
+    if (live.empty())
+        return code;
+    for (const std::string& name : live)
+        std::fprintf(stderr, "[platform] Still running as the program ends: %s\n", name.c_str());
+    // The settings are written through at every change: nothing is lost but the
+    // destructors' release of memory.
+    std::fflush(nullptr);
+    _exit(1);
 }
 
 } // namespace platform

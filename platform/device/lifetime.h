@@ -8,4 +8,9 @@ namespace platform {
 // WinMain returned and the program's own threads have ended; the order is in the body.
 void EndPlatform();
 
+// The process's exit code as main returns with code, after EndPlatform. A thread of the
+// layer that still runs then is a fault of the program's end: each is named on stderr and
+// the process ends at once with 1, without exit(), whose destructors would run under it.
+int VerifyPlatformEnded(int code);
+
 } // namespace platform

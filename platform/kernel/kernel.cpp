@@ -325,13 +325,7 @@ bool StartLayerThread(std::string name, std::function<void()> body)
     return true;
 }
 
-int JoinLayerThreads()
-{
-    int const left = EndLayerThreads(std::chrono::seconds(2));
-    if (left > 0)
-        OutputDebugStringW((u"[platform] " + Utf8ToUtf16(std::to_string(left)) + u" threads still run as the process ends\n").c_str());
-    return left;
-}
+int JoinLayerThreads() { return EndLayerThreads(std::chrono::seconds(2)); }
 
 namespace {
 

@@ -83,7 +83,7 @@ std::thread StartCountedThread(std::string name, Body body)
 bool StartLayerThread(std::string name, std::function<void()> body);
 // At the end of the process: joins every layer thread, waiting a little for those that
 // were told to end and are on their last steps. Those still running after that are left
-// (still in the census) and named on the debug output; returns how many.
+// (still in the census); returns how many.
 int JoinLayerThreads();
 
 } // namespace platform

@@ -351,6 +351,63 @@ TEST_F(Program, InARealWindowAStopWhileItDrawsEndsWithZeroEachTime)
     }
 }
 
+// The program's end keeps its own order, whatever a sanitizer happens to see: once main
+// has ended the platform, no thread that the platform started still runs (a thread that
+// did would be named on stderr and the program would end with 1). Headless, and in a real
+// window that has played a touch sound.
+TEST_F(Program, ItsEndLeavesNoThreadOfThePlatformRunning)
+{
+    for (bool bRealWindow : { false, true }) {
+        SCOPED_TRACE(bRealWindow ? "in a real window, after a touch sound" : "headless");
+        std::unique_ptr<PeerProcess> server;
+        std::string display;
+        std::vector<std::string> environment = Environment();
+        if (bRealWindow) {
+            server = std::make_unique<PeerProcess>(XvfbCommand(), std::vector<std::string> {}, 3);
+            display = ":" + server->ReadLine(20000);
+            ASSERT_NE(display, ":");
+            // SDL chooses its video driver as on a user's desktop; the audio device of its
+            // dummy driver gives the touch sound its threads. Python's wave module writes
+            // the sound that a tap on a tab plays.
+            environment = RealWindowEnvironment(display);
+            std::erase_if(environment, [](const std::string& entry) { return entry.rfind("SDL_VIDEODRIVER=", 0) == 0; });
+            ASSERT_EQ(testsupport::RunCommand("python3 -c " + testsupport::Quote("import wave,sys\n"
+                                                                                 "w=wave.open(sys.argv[1],'wb'); w.setnchannels(1); w.setsampwidth(2); w.setframerate(8000)\n"
+                                                                                 "w.writeframes(bytes(16000))\n")
+                                              + " " + testsupport::Quote(m_root + "/device/26_Tap_touch.wav"))
+                          .nStatus,
+                      0);
+        }
+        PeerProcess program({ VIREKO_PROGRAM }, environment, 2);
+        ASSERT_TRUE(program.Started());
+        if (bRealWindow) {
+            // A tap before the first frame is painted (the menu bar's corner no longer black)
+            // is lost, and one may be lost under load: a tab is tapped until it plays.
+            auto const shot = testsupport::WaitForHandsetWindow(
+                display, [](const std::string& rgb) { return rgb[(799 * 480 + 10) * 3 + 2] != 0; }, REAL_WINDOW_WAIT);
+            ASSERT_TRUE(shot.bAccepted) << "no painted 480x800 window " << shot.Describe() << "\n" << program.ReadRest();
+            std::string said;
+            bool const bPlayed = Within(REAL_WINDOW_WAIT, std::chrono::milliseconds(0), [&] {
+                testsupport::RunCommand("DISPLAY=" + display + " xdotool mousemove --window " + shot.window + " 360 50 click 1");
+                for (std::string line; !(line = program.ReadLine(1000)).empty();) {
+                    said += line + "\n";
+                    if (line.find("26_Tap_touch.wav (played)") != std::string::npos)
+                        return true;
+                }
+                return false;
+            });
+            ASSERT_TRUE(bPlayed) << "no touch sound played; the program said:\n" << said << program.ReadRest();
+        } else {
+            ASSERT_TRUE(WaitForWindow(60000)) << program.ReadRest();
+        }
+        program.Signal(SIGTERM);
+        int const code = program.Wait(60000);
+        std::string const rest = program.ReadRest();
+        EXPECT_EQ(rest.find("Still running as the program ends"), std::string::npos) << rest;
+        EXPECT_EQ(code, 0) << rest;
+    }
+}
+
 // Xlib would end the program with exit() under its running threads, which aborted it.
 TEST_F(Program, InARealWindowItEndsWithOneWhenItsDisplayGoesAwayOrItsWindowIsDestroyed)
 {

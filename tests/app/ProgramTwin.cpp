@@ -11,6 +11,7 @@
 #include "framework/CBasicMenuEx.h"
 #include "framework/CKyMenu.h"
 #include "framework/COptionsPopup.h"
+#include "platform/device/lifetime.h"
 #include "platform/device/simulation.h"
 #include "platform/storage/resources.h"
 #include "platform/core/testing.h"
@@ -132,5 +133,8 @@ int main(int argc, char** argv)
     g_mode = argc > 1 ? argv[1] : "";
     g_file = argc > 2 ? argv[2] : "";
     platform::device::CloseWindowsOnTerminationSignals();
-    return VirekoMain(GetModuleHandleW(nullptr), SW_SHOW, [] { return static_cast<CVirekoAppUi*>(new CTwin); });
+    int const code = VirekoMain(GetModuleHandleW(nullptr), SW_SHOW, [] { return static_cast<CVirekoAppUi*>(new CTwin); });
+    // As the program ends.
+    platform::EndPlatform();
+    return platform::VerifyPlatformEnded(code);
 }
