@@ -31,7 +31,10 @@
 #if defined(__SANITIZE_THREAD__)
 // Mesa's software rasteriser (what draws the window under Xvfb) hands its fences between
 // its own threads through atomics that the thread sanitizer cannot see in that
-// uninstrumented library; its reports are about Mesa's fences, not this program.
+// uninstrumented library; its reports are about Mesa's fences, not this program. Its
+// frames have no names and it is unloaded with the display, which called_from_lib does not
+// survive, so the whole library it is. That hides a race at exit too when it passes through
+// Mesa: the program's end checks its own threads (VerifyPlatformEnded).
 extern "C" const char* __tsan_default_suppressions();
 extern "C" const char* __tsan_default_suppressions() { return "race:swrast_dri.so\n"; }
 #endif
