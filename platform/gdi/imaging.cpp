@@ -157,6 +157,9 @@ HRESULT DecodePngRgba(const uint8_t* pData, size_t nSize, UINT* pWidth, UINT* pH
     if (info && setjmp(png_jmpbuf(png)) == 0) {
         png_set_read_fn(png, &source, ReadFromMemory);
         png_set_user_limits(png, MAX_SIDE, MAX_SIDE);
+        // Only the chunks the pixels are made of are read: libpng would inflate every text
+        // and profile chunk and keep up to a thousand of them until the decode ends.
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
         png_read_info(png, info);
         png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
         int colorType = png_get_color_type(png, info);

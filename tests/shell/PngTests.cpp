@@ -348,6 +348,23 @@ TEST_F(PngDecoding, AChunkClaimingMoreThanThereIsCostsNoMemory)
     }
 }
 
+// Text and profiles that inflate far beyond the file cost neither the memory nor the time
+// they would: the decode stays within a small constant, and the one pixel shows.
+TEST_F(PngDecoding, WhatSwellsWhenReadCostsNoMoreThanThePixels)
+{
+    Pixels expected = ReferenceDecode(Save(m_dir, "one.png", pngchunks::OnePixel({}, {})));
+    for (const pngchunks::Swollen& swollen : pngchunks::PicturesThatSwellWhenRead()) {
+        SCOPED_TRACE(swollen.name);
+        testsupport::ChildMemory child = testsupport::RunMeasuredInChild(
+            [&] { return Decoded(swollen.png).Get() == expected ? 0 : 1; }, 30000, pngchunks::SWOLLEN_CEILING_KIB);
+        EXPECT_EQ(child.nExit, 0);
+        EXPECT_GE(child.nResidentRiseKiB, 0);
+        EXPECT_LT(child.nPeakRiseKiB, pngchunks::MostKiBToDecode(swollen));
+        EXPECT_LT(child.nResidentRiseKiB, pngchunks::MostKiBToDecode(swollen));
+        EXPECT_LT(child.nProcessorMs, pngchunks::SWOLLEN_PROCESSOR_MS);
+    }
+}
+
 TEST_F(PngDecoding, ProgramResourcesDecodeByTheirId)
 {
     CTempDevice device;

@@ -139,4 +139,49 @@ inline std::vector<Claim> ChunksClaimingMoreThanThereIs()
     return cases;
 }
 
+struct Swollen {
+    std::string name;
+    Bytes png;
+};
+
+// What the decode of one of them may cost at most: a small constant above its one pixel and
+// a few copies of the file's own bytes (a stream over them and what is read from it).
+inline long MostKiBToDecode(const Swollen& swollen)
+{
+    return 4 * 1024 + 6 * static_cast<long>(swollen.png.size() / 1024);
+}
+constexpr long SWOLLEN_PROCESSOR_MS = 2000;
+// Where the child that decodes one is stopped, so that a fault does not take the machine's
+// memory with it.
+constexpr long SWOLLEN_CEILING_KIB = 256 * 1024;
+
+// Pictures of OnePixel's one pixel whose other chunks cost far more than the file holds when
+// libpng reads them: text that inflates a thousandfold, which it keeps until the decode ends
+// (up to a thousand chunks); a colour profile that inflates to 7.9 MB; and a thousand
+// profiles, each inflated in turn though one is kept at most.
+inline std::vector<Swollen> PicturesThatSwellWhenRead()
+{
+    Bytes const text = Deflated(std::string(7900000, 'A'));
+    auto many = [](size_t n, const Chunk& chunk) { return std::vector<Chunk>(n, chunk); };
+    Chunk const zTXt { "zTXt", Joined(std::string("Comment\0\0", 9), text) };
+    Chunk const iTXt { "iTXt", Joined(std::string("Comment\0\1\0\0\0", 12), text) };
+    // An ICC header that libpng reads on into the whole profile: 7900000 bytes long, a display
+    // profile of RGB against XYZ, the signature, the D50 white and no tags; the rest 'A's.
+    std::string profile(132, '\0');
+    auto put = [&](size_t at, const std::string& field) { profile.replace(at, field.size(), field); };
+    put(0, std::string("\0\x78\x8B\x60", 4));
+    put(12, "mntrRGB XYZ ");
+    put(36, "acsp");
+    put(68, std::string("\0\0\xF6\xD6\0\1\0\0\0\0\xD3\x2D", 12));
+    profile.resize(7900000, 'A');
+    Chunk const iCCP { "iCCP", Joined(std::string("icc\0\0", 5), Deflated(profile)) };
+    return {
+        { "100 zTXt before the pixels", OnePixel(many(100, zTXt), {}) },
+        { "100 iTXt before the pixels", OnePixel(many(100, iTXt), {}) },
+        { "100 zTXt after the pixels", OnePixel({}, many(100, zTXt)) },
+        { "a 7.9 MB iCCP", OnePixel({ iCCP }, {}) },
+        { "1000 iCCP", OnePixel(many(1000, iCCP), {}) },
+    };
+}
+
 } // namespace pngchunks

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,11 +31,19 @@ inline long ProcessMemoryKiB(const std::string& field)
 struct ChildMemory {
     int nExit { -1 }; // what the work returned; -1 when the child did not end by itself in time
     long nPeakRiseKiB { -1 }; // how far the child's highest address space rose during the work
+    // How far its highest resident size rose above what it held when the work began. Unlike
+    // the highest address space, which the child takes over from this process, this mark
+    // starts afresh in the child, so it shows what the work alone made resident.
+    long nResidentRiseKiB { -1 };
+    long nProcessorMs { -1 }; // the processor time the child took, in user and kernel mode
 };
 
 // Runs the work in a child of this process, so that each case's highest address space is its
 // own (the child starts from this process's), and this process keeps none of what it cost.
-inline ChildMemory RunMeasuredInChild(const std::function<int()>& work, int milliseconds = 30000)
+// With a ceiling the child may grow by no more than that many KiB, so that what a fault would
+// cost stays off the machine (the work then fails to allocate, or the child ends).
+inline ChildMemory RunMeasuredInChild(
+    const std::function<int()>& work, int milliseconds = 30000, long nCeilingKiB = 0)
 {
     ChildMemory result;
     int fds[2];
@@ -42,10 +52,22 @@ inline ChildMemory RunMeasuredInChild(const std::function<int()>& work, int mill
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        long nBefore = ProcessMemoryKiB("VmPeak");
+        long nPeakBefore = ProcessMemoryKiB("VmPeak");
+        // Free memory this process left resident would be written again unseen: it goes back
+        // first. Then "5" sets the highest resident size back to the present one.
+        malloc_trim(0);
+        bool bResidentReset = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush);
+        long nResidentBefore = ProcessMemoryKiB("VmHWM");
+        if (nCeilingKiB > 0) {
+            rlim_t nLimit = static_cast<rlim_t>(ProcessMemoryKiB("VmSize") + nCeilingKiB) * 1024;
+            rlimit limit { nLimit, nLimit };
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(124);
+        }
         int nExit = work();
-        long nRise = ProcessMemoryKiB("VmPeak") - nBefore;
-        if (write(fds[1], &nRise, sizeof nRise) != sizeof nRise)
+        long rises[2] = { ProcessMemoryKiB("VmPeak") - nPeakBefore,
+            bResidentReset ? ProcessMemoryKiB("VmHWM") - nResidentBefore : -1 };
+        if (write(fds[1], rises, sizeof rises) != sizeof rises)
             _exit(125);
         _exit(nExit);
     }
@@ -55,14 +77,19 @@ inline ChildMemory RunMeasuredInChild(const std::function<int()>& work, int mill
         return result;
     }
     pollfd readable { fds[0], POLLIN, 0 };
-    long nRise = -1;
-    if (poll(&readable, 1, milliseconds) == 1 && read(fds[0], &nRise, sizeof nRise) == sizeof nRise)
-        result.nPeakRiseKiB = nRise;
-    else
+    long rises[2] = { -1, -1 };
+    if (poll(&readable, 1, milliseconds) == 1 && read(fds[0], rises, sizeof rises) == sizeof rises) {
+        result.nPeakRiseKiB = rises[0];
+        result.nResidentRiseKiB = rises[1];
+    } else {
         kill(pid, SIGKILL);
+    }
     close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) == pid)
+        result.nProcessorMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L
+            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
     if (result.nPeakRiseKiB >= 0 && WIFEXITED(status))
         result.nExit = WEXITSTATUS(status);
     return result;

@@ -368,6 +368,34 @@ TEST_F(Imaging, AChunkClaimingMoreThanThereIsIsRefusedWithoutItsMemory)
     }
 }
 
+// Text and profiles that inflate far beyond the file cost neither the memory nor the time
+// they would: the decode stays within a small constant, and the one pixel shows.
+TEST_F(Imaging, WhatSwellsWhenReadCostsNoMoreThanThePixels)
+{
+    std::string dir = testsupport::ScratchDir();
+    Bytes one = pngchunks::OnePixel({}, {});
+    testsupport::WriteFileBytes(dir + "/one.png", one.data(), one.size());
+    Rgba expected = MagickDecode(dir + "/one.png");
+    for (const pngchunks::Swollen& swollen : pngchunks::PicturesThatSwellWhenRead()) {
+        SCOPED_TRACE(swollen.name);
+        testsupport::ChildMemory child = testsupport::RunMeasuredInChild(
+            [&] {
+                IImage* pImage = nullptr;
+                if (Decode(swollen.png, &pImage) != S_OK)
+                    return 1;
+                bool bShown = Pixels(pImage, 1, 1).pixels == expected.pixels;
+                pImage->Release();
+                return bShown ? 0 : 2;
+            },
+            30000, pngchunks::SWOLLEN_CEILING_KIB);
+        EXPECT_EQ(child.nExit, 0);
+        EXPECT_GE(child.nResidentRiseKiB, 0);
+        EXPECT_LT(child.nPeakRiseKiB, pngchunks::MostKiBToDecode(swollen));
+        EXPECT_LT(child.nResidentRiseKiB, pngchunks::MostKiBToDecode(swollen));
+        EXPECT_LT(child.nProcessorMs, pngchunks::SWOLLEN_PROCESSOR_MS);
+    }
+}
+
 TEST(ImagingCom, ObjectsAreMadeOnlyOnAStartedThreadAndOnlyForTheFactory)
 {
     void* pv = reinterpret_cast<void*>(1);
