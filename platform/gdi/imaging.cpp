@@ -102,101 +102,94 @@ uint16_t PackRgb565(uint32_t argb)
     return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
 }
 
-// libpng reads from memory; errors leave through longjmp, warnings are dropped.
-struct PngSource {
-    const uint8_t* m_pData;
-    size_t m_nSize;
-    size_t m_nAt;
-};
-
-void ReadFromMemory(png_structp png, png_bytep out, png_size_t count)
-{
-    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (count > source->m_nSize - source->m_nAt)
-        png_error(png, "truncated");
-    std::memcpy(out, source->m_pData + source->m_nAt, count);
-    source->m_nAt += count;
-}
-
-// Whether every chunk up to IEND lies whole within the data. libpng allocates a text or
-// palette chunk's claimed length before it reads a byte of it (its own length limit is only
-// a warning), so a header claiming 2 GiB with nothing after it would cost 2 GiB.
-bool ChunksFit(const uint8_t* pData, size_t nSize)
-{
-    size_t at = 8;
-    while (nSize - at >= 12) {
-        uint32_t length = (uint32_t(pData[at]) << 24) | (uint32_t(pData[at + 1]) << 16)
-            | (uint32_t(pData[at + 2]) << 8) | pData[at + 3];
-        if (length > nSize - at - 12)
-            return false;
-        if (std::memcmp(pData + at + 4, "IEND", 4) == 0)
-            return true;
-        at += 12 + size_t(length);
-    }
-    return false;
-}
-
 void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Decodes to 8-bit RGBA rows. Holds no C++ object with a destructor across the libpng
-// calls, which may return through longjmp.
+// One decode through libpng's progressive reader, handed the whole picture at once. It
+// stops at the end of the rows, where the sequential reader would go on inflating whatever
+// image data follows the last row: a few MB of it can inflate to gigabytes.
+struct PngDecode {
+    png_uint_32 m_nWidth;
+    png_uint_32 m_nHeight;
+    uint8_t* m_pRgba; // m_nHeight rows of m_nWidth pixels of red, green, blue, alpha
+    int m_nPasses;
+    HRESULT m_hr; // the failure when libpng's error path ends the decode
+    // The bottom row of the last pass came: the rows come in order, every row in every pass,
+    // so the image data did not end before the picture (which libpng only warns of).
+    bool m_bLastRow;
+    bool m_bEnded; // IEND was read
+};
+
+// Sets up the transforms to 8-bit RGBA once the header chunks are read, and the rows.
+void OnPngInfo(png_structp png, png_infop info)
+{
+    auto* decode = static_cast<PngDecode*>(png_get_progressive_ptr(png));
+    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    int colorType = png_get_color_type(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    decode->m_nPasses = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (width == 0 || height == 0 || uint64_t(width) * height > MAX_PIXELS
+        || png_get_rowbytes(png, info) != size_t(width) * 4)
+        png_error(png, "unexpected size");
+    decode->m_pRgba = static_cast<uint8_t*>(std::malloc(size_t(width) * height * 4));
+    if (!decode->m_pRgba) {
+        decode->m_hr = E_OUTOFMEMORY;
+        png_error(png, "out of memory");
+    }
+    decode->m_nWidth = width;
+    decode->m_nHeight = height;
+}
+
+void OnPngRow(png_structp png, png_bytep pRow, png_uint_32 nRow, int nPass)
+{
+    auto* decode = static_cast<PngDecode*>(png_get_progressive_ptr(png));
+    if (!decode->m_pRgba || nRow >= decode->m_nHeight)
+        return;
+    if (pRow)
+        png_progressive_combine_row(png, decode->m_pRgba + size_t(nRow) * decode->m_nWidth * 4, pRow);
+    if (nPass == decode->m_nPasses - 1 && nRow == decode->m_nHeight - 1)
+        decode->m_bLastRow = true;
+}
+
+void OnPngEnd(png_structp png, png_infop)
+{
+    static_cast<PngDecode*>(png_get_progressive_ptr(png))->m_bEnded = true;
+}
+
+// Decodes to 8-bit RGBA rows; a picture must be whole, up to its IEND. Holds no C++ object
+// with a destructor across the libpng calls, which may return through longjmp.
 HRESULT DecodePngRgba(const uint8_t* pData, size_t nSize, UINT* pWidth, UINT* pHeight, uint8_t** ppRgba)
 {
     *ppRgba = nullptr;
-    if (nSize < 8 || png_sig_cmp(pData, 0, 8) != 0 || !ChunksFit(pData, nSize))
+    if (nSize < 8 || png_sig_cmp(pData, 0, 8) != 0)
         return E_IMAGE_INVALID_DATA;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     if (!png)
         return E_OUTOFMEMORY;
     png_infop info = png_create_info_struct(png);
-    PngSource source { pData, nSize, 0 };
-    uint8_t* volatile pRgba = nullptr;
-    png_bytep* volatile pRows = nullptr;
-    volatile HRESULT hr = E_IMAGE_INVALID_DATA;
+    PngDecode decode { 0, 0, nullptr, 0, E_IMAGE_INVALID_DATA, false, false };
     if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_set_read_fn(png, &source, ReadFromMemory);
         png_set_user_limits(png, MAX_SIDE, MAX_SIDE);
         // Only the chunks the pixels are made of are read: libpng would inflate every text
         // and profile chunk and keep up to a thousand of them until the decode ends.
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-        png_read_info(png, info);
-        png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-        int colorType = png_get_color_type(png, info);
-        png_set_expand(png);
-        png_set_strip_16(png);
-        if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-            png_set_gray_to_rgb(png);
-        if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
-            png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-        png_set_interlace_handling(png);
-        png_read_update_info(png, info);
-        if (width == 0 || height == 0 || uint64_t(width) * height > MAX_PIXELS
-            || png_get_rowbytes(png, info) != size_t(width) * 4) {
-            hr = E_IMAGE_INVALID_DATA;
-        } else {
-            pRgba = static_cast<uint8_t*>(std::malloc(size_t(width) * height * 4));
-            pRows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
-            if (!pRgba || !pRows) {
-                hr = E_OUTOFMEMORY;
-            } else {
-                for (png_uint_32 y = 0; y < height; ++y)
-                    pRows[y] = pRgba + size_t(y) * width * 4;
-                png_read_image(png, pRows);
-                png_read_end(png, nullptr);
-                *pWidth = width;
-                *pHeight = height;
-                hr = S_OK;
-            }
-        }
+        png_set_progressive_read_fn(png, &decode, OnPngInfo, OnPngRow, OnPngEnd);
+        png_process_data(png, info, const_cast<png_bytep>(pData), nSize);
     }
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    std::free(pRows);
-    if (hr != S_OK) {
-        std::free(pRgba);
-        return hr;
+    if (!decode.m_bEnded || !decode.m_bLastRow) {
+        std::free(decode.m_pRgba);
+        return decode.m_hr;
     }
-    *ppRgba = pRgba;
+    *pWidth = decode.m_nWidth;
+    *pHeight = decode.m_nHeight;
+    *ppRgba = decode.m_pRgba;
     return S_OK;
 }
 

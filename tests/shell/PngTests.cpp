@@ -348,8 +348,8 @@ TEST_F(PngDecoding, AChunkClaimingMoreThanThereIsCostsNoMemory)
     }
 }
 
-// Text and profiles that inflate far beyond the file cost neither the memory nor the time
-// they would: the decode stays within a small constant, and the one pixel shows.
+// Text, profiles and image data that inflate far beyond the file cost neither the memory
+// nor the time they would: the decode stays within a small constant, and the one pixel shows.
 TEST_F(PngDecoding, WhatSwellsWhenReadCostsNoMoreThanThePixels)
 {
     Pixels expected = ReferenceDecode(Save(m_dir, "one.png", pngchunks::OnePixel({}, {})));

@@ -83,16 +83,25 @@ inline Bytes Joined(const std::string& text, const Bytes& tail = {})
     return out;
 }
 
+// The one row of OnePixel: filter byte 0, then red, green, blue, alpha.
+inline const std::string ONE_PIXEL_ROW("\0\x20\x40\x60\xFF", 5);
+
+// A 1 x 1 RGBA picture of that image data, with the chunks given before it and after it.
+inline Bytes OnePixelOf(const Bytes& imageData, const std::vector<Chunk>& before, const std::vector<Chunk>& after)
+{
+    std::vector<Chunk> chunks { { "IHDR", Joined(std::string("\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 13)) } };
+    chunks.insert(chunks.end(), before.begin(), before.end());
+    chunks.push_back({ "IDAT", imageData });
+    chunks.insert(chunks.end(), after.begin(), after.end());
+    chunks.push_back({ "IEND", {} });
+    return WriteChunks(chunks);
+}
+
 // An opaque 1 x 1 RGBA picture of red 0x20, green 0x40, blue 0x60, with the chunks given
 // before its image data and those after it.
 inline Bytes OnePixel(const std::vector<Chunk>& before, const std::vector<Chunk>& after)
 {
-    std::vector<Chunk> chunks { { "IHDR", Joined(std::string("\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 13)) } };
-    chunks.insert(chunks.end(), before.begin(), before.end());
-    chunks.push_back({ "IDAT", Deflated(std::string("\0\x20\x40\x60\xFF", 5)) });
-    chunks.insert(chunks.end(), after.begin(), after.end());
-    chunks.push_back({ "IEND", {} });
-    return WriteChunks(chunks);
+    return OnePixelOf(Deflated(ONE_PIXEL_ROW), before, after);
 }
 
 // The picture with a small text chunk of every kind, a palette suggestion and Exif data
@@ -139,6 +148,43 @@ inline std::vector<Claim> ChunksClaimingMoreThanThereIs()
     return cases;
 }
 
+// A zlib stream of the text and then that many MiB of zeros, made at once: after a full
+// flush deflate starts afresh, so every MiB of zeros deflates to the same block.
+inline Bytes DeflatedWithZerosAfter(const std::string& text, unsigned nMiB)
+{
+    const Bytes zeros(size_t(1) << 20, 0);
+    z_stream z {};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    Bytes out;
+    auto deflateAll = [&](const uint8_t* p, size_t n) {
+        z.next_in = const_cast<Bytef*>(p);
+        z.avail_in = static_cast<uInt>(n);
+        uint8_t buffer[16384];
+        do {
+            z.next_out = buffer;
+            z.avail_out = sizeof buffer;
+            deflate(&z, Z_FULL_FLUSH);
+            out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    deflateAll(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    size_t const blockAt = out.size();
+    deflateAll(zeros.data(), zeros.size());
+    deflateEnd(&z);
+    Bytes const block(out.begin() + static_cast<long>(blockAt), out.end());
+    uLong const zerosSum = adler32(1, zeros.data(), static_cast<uInt>(zeros.size()));
+    uLong sum = adler32_combine(adler32(1, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())),
+        zerosSum, static_cast<z_off_t>(zeros.size()));
+    for (unsigned i = 1; i < nMiB; ++i) {
+        out.insert(out.end(), block.begin(), block.end());
+        sum = adler32_combine(sum, zerosSum, static_cast<z_off_t>(zeros.size()));
+    }
+    // A last, empty block of fixed codes, then the check sum of everything.
+    out.insert(out.end(), { 0x03, 0x00 });
+    Put32(out, static_cast<uint32_t>(sum));
+    return out;
+}
+
 struct Swollen {
     std::string name;
     Bytes png;
@@ -157,8 +203,9 @@ constexpr long SWOLLEN_CEILING_KIB = 256 * 1024;
 
 // Pictures of OnePixel's one pixel whose other chunks cost far more than the file holds when
 // libpng reads them: text that inflates a thousandfold, which it keeps until the decode ends
-// (up to a thousand chunks); a colour profile that inflates to 7.9 MB; and a thousand
-// profiles, each inflated in turn though one is kept at most.
+// (up to a thousand chunks); a colour profile that inflates to 7.9 MB; a thousand profiles,
+// each inflated in turn though one is kept at most; and image data that goes on inflating
+// for 4 GiB after its one row.
 inline std::vector<Swollen> PicturesThatSwellWhenRead()
 {
     Bytes const text = Deflated(std::string(7900000, 'A'));
@@ -181,6 +228,7 @@ inline std::vector<Swollen> PicturesThatSwellWhenRead()
         { "100 zTXt after the pixels", OnePixel({}, many(100, zTXt)) },
         { "a 7.9 MB iCCP", OnePixel({ iCCP }, {}) },
         { "1000 iCCP", OnePixel(many(1000, iCCP), {}) },
+        { "4 GiB of image data after the row", OnePixelOf(DeflatedWithZerosAfter(ONE_PIXEL_ROW, 4096), {}, {}) },
     };
 }
 

@@ -335,6 +335,28 @@ TEST_F(Imaging, DataThatIsNoWholePngIsRefusedWithoutACrash)
     for (size_t i = 60; i < corrupt.size() - 20; i += 7)
         corrupt[i] ^= 0x5A;
     cases.push_back({ "corrupt pixels", corrupt });
+    // Image data that is whole as a stream but ends at half the rows, before IEND.
+    for (const char* interlace : { "", " -interlace PNG" }) {
+        Bytes png = MakePng(dir, "h.png", "-size 40x30 plasma:fractal -seed 2" + std::string(interlace));
+        ASSERT_EQ(png[28], *interlace ? 1 : 0);
+        std::string stream;
+        std::vector<pngchunks::Chunk> chunks;
+        for (pngchunks::Chunk& chunk : pngchunks::ParseChunks(png)) {
+            if (chunk.type != "IDAT") {
+                chunks.push_back(chunk);
+                continue;
+            }
+            stream.append(chunk.data.begin(), chunk.data.end());
+        }
+        std::string rows(40 * 30 * 8, '\0');
+        uLongf size = static_cast<uLongf>(rows.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(rows.data()), &size,
+                      reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size())),
+            Z_OK);
+        rows.resize(size / 2);
+        chunks.insert(chunks.end() - 1, { "IDAT", pngchunks::Deflated(rows) });
+        cases.push_back({ std::string("half the rows") + interlace, pngchunks::WriteChunks(chunks) });
+    }
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         IImage* pImage = nullptr;
@@ -368,8 +390,8 @@ TEST_F(Imaging, AChunkClaimingMoreThanThereIsIsRefusedWithoutItsMemory)
     }
 }
 
-// Text and profiles that inflate far beyond the file cost neither the memory nor the time
-// they would: the decode stays within a small constant, and the one pixel shows.
+// Text, profiles and image data that inflate far beyond the file cost neither the memory
+// nor the time they would: the decode stays within a small constant, and the one pixel shows.
 TEST_F(Imaging, WhatSwellsWhenReadCostsNoMoreThanThePixels)
 {
     std::string dir = testsupport::ScratchDir();
