@@ -2,8 +2,9 @@
 // server message, the user's information, videos, buy links, the lyrics link and the
 // update offer. Besides: TinyXML reads nothing past the prepared text (a read past it
 // faults on a guard page, although TinyXML is not built with the sanitizers), and it
-// nests no deeper than the walk before it measured, nor beyond the bound; a text it reads
-// without an error the walk measured exactly, so that no valid reply is refused.
+// nests no deeper, makes no more nodes and attributes, and puts no more attributes on an
+// element than the walk before it measured, nor beyond the bounds; a text it reads without
+// an error the walk measured exactly, so that no valid reply is refused.
 
 #include "service/ReplyDocument.h"
 #include "service/ReplyReader.h"
@@ -22,21 +23,37 @@
 
 namespace {
 
-// The deepest nesting of elements in the document, walked without recursion.
-int TreeDepth(const TiXmlNode& document)
+struct Tree {
+    int nDepth { 0 };
+    long nNodes { 0 };
+    int nMostAttributes { 0 };
+};
+
+// The document's deepest nesting of elements, its nodes and attributes, and the most
+// attributes on one element, walked without recursion.
+Tree Measure(const TiXmlNode& document)
 {
-    int nDeepest = 0;
+    Tree tree;
     std::vector<std::pair<const TiXmlNode*, int>> pending { { &document, 0 } };
     while (!pending.empty()) {
         auto [pNode, nDepth] = pending.back();
         pending.pop_back();
         for (const TiXmlNode* pChild = pNode->FirstChild(); pChild; pChild = pChild->NextSibling()) {
             int nChild = pChild->ToElement() ? nDepth + 1 : nDepth;
-            nDeepest = std::max(nDeepest, nChild);
+            tree.nDepth = std::max(tree.nDepth, nChild);
+            ++tree.nNodes;
+            if (const TiXmlElement* pElement = pChild->ToElement()) {
+                int nAttributes = 0;
+                for (const TiXmlAttribute* pAttribute = pElement->FirstAttribute(); pAttribute;
+                     pAttribute = pAttribute->Next())
+                    ++nAttributes;
+                tree.nNodes += nAttributes;
+                tree.nMostAttributes = std::max(tree.nMostAttributes, nAttributes);
+            }
             pending.push_back({ pChild, nChild });
         }
     }
-    return nDeepest;
+    return tree;
 }
 
 } // namespace
@@ -69,10 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     testsupport::CGuardedBytes guarded(prepared.data(), prepared.size());
     TiXmlDocument document;
     bool bRead = ParsePreparedReply(document, guarded.Text());
-    int nDepth = TreeDepth(document);
-    int nMeasured = MeasureReplyDepth(text);
-    fuzz::Check(nDepth <= MAX_REPLY_DEPTH, "TinyXML nested beyond the bound");
-    fuzz::Check(nDepth <= nMeasured, "TinyXML nested deeper than the walk measured");
-    fuzz::Check(!bRead || nDepth == nMeasured, "the walk measured a text TinyXML read without an error otherwise");
+    Tree tree = Measure(document);
+    ReplyMeasure measured = MeasureReply(text);
+    fuzz::Check(tree.nDepth <= MAX_REPLY_DEPTH, "TinyXML nested beyond the bound");
+    fuzz::Check(tree.nNodes <= MAX_REPLY_NODES, "TinyXML made more nodes than the bound");
+    fuzz::Check(tree.nMostAttributes <= MAX_ELEMENT_ATTRIBUTES, "TinyXML put more attributes on an element than the bound");
+    fuzz::Check(tree.nDepth <= measured.nDepth, "TinyXML nested deeper than the walk measured");
+    fuzz::Check(tree.nNodes <= measured.nNodes, "TinyXML made more nodes than the walk measured");
+    fuzz::Check(tree.nMostAttributes <= measured.nMostAttributes, "TinyXML put more attributes on an element than the walk measured");
+    fuzz::Check(!bRead
+                    || (tree.nDepth == measured.nDepth && tree.nNodes == measured.nNodes
+                        && tree.nMostAttributes == measured.nMostAttributes),
+                "the walk measured a text TinyXML read without an error otherwise");
     return 0;
 }

@@ -10,11 +10,13 @@
 #include "tests/service/ReplyFixtures.h"
 #include "tests/support/GuardedBytes.h"
 #include "tests/support/Peers.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <tinyxml.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -285,18 +287,36 @@ protected:
     void SetUp() override { ClearServerMessage(); }
     void TearDown() override { ClearServerMessage(); }
 
-    // The results of every reader on exactly these bytes, each in a block of its own size.
+    using Reader = std::function<int32_t(const std::string& reply)>;
+    // Every reader, each on exactly the bytes of a reply, in a block of their own size.
+    static std::vector<Reader> Readers()
+    {
+        auto onBytes = [](int32_t (*pfnRead)(CReplyReader&, const BYTE*, int32_t)) {
+            return [pfnRead](const std::string& reply) {
+                std::vector<BYTE> body(reply.begin(), reply.end());
+                CReplyReader reader;
+                return pfnRead(reader, body.data(), static_cast<int32_t>(body.size()));
+            };
+        };
+        return {
+            onBytes([](CReplyReader& reader, const BYTE* pData, int32_t nLength) { return reader.ParseBuffer(pData, nLength); }),
+            onBytes([](CReplyReader&, const BYTE* pData, int32_t nLength) {
+                CUserRecord user;
+                return ParseUserInformation(pData, nLength, user);
+            }),
+            onBytes(ParseVideos),
+            onBytes(ParseBuyLinks),
+            onBytes(ParseLyricsLink),
+            onBytes(ParseUpdateReply),
+            [](const std::string& reply) { return CReplyReader().Reparse(reply.c_str()); },
+        };
+    }
+    // The results of every reader on the reply.
     static std::vector<int32_t> ReadEverywhere(const std::string& reply)
     {
-        std::vector<BYTE> body(reply.begin(), reply.end());
-        const BYTE* pData = body.data();
-        auto nLength = static_cast<int32_t>(body.size());
-        CReplyReader reader;
-        CUserRecord user;
-        std::vector<int32_t> results { reader.ParseBuffer(pData, nLength),    ParseUserInformation(pData, nLength, user),
-                                       ParseVideos(reader, pData, nLength),   ParseBuyLinks(reader, pData, nLength),
-                                       ParseLyricsLink(reader, pData, nLength), ParseUpdateReply(reader, pData, nLength),
-                                       reader.Reparse(reply.c_str()) };
+        std::vector<int32_t> results;
+        for (const Reader& read : Readers())
+            results.push_back(read(reply));
         ClearServerMessage();
         return results;
     }
@@ -390,6 +410,146 @@ TEST_F(HostileReplies, NestedBehindEndTagsWithBlanks)
         = "<brenvik search_id=\"deep\">" + Repeat("<x><y></y \n>", 200) + Repeat("</x\t>", 200) + "</brenvik\r\n>";
     EXPECT_EQ(reader.Reparse(deep.c_str()), 1);
     EXPECT_EQ(GetSearchId(&reader), u"deep");
+}
+
+// Replies of 32 MB, as long as a body may be, each of which TinyXML would make more of than
+// it is (a gzip body of 32 KB inflates to such a reply): nodes of a few bytes, each of which
+// would cost it some 200 bytes, and attributes, which it would compare with every one
+// before them on their element. Each is refused at once, in a child that may grow by no more
+// than a few copies of the reply before it is stopped.
+TEST_F(HostileReplies, RepliesOfMoreThanTheyAreCostNoMoreThanTheirBytes)
+{
+    const size_t BODY = 32u << 20;
+    auto filled = [&](const std::string& open, const std::function<std::string(size_t)>& piece, const std::string& close) {
+        std::string reply = open;
+        for (size_t i = 0; reply.size() + close.size() < BODY; ++i)
+            reply += piece(i);
+        return reply + close;
+    };
+    auto attributes = [](size_t nFirst, size_t nCount) {
+        std::string text;
+        for (size_t i = nFirst; i < nFirst + nCount; ++i)
+            text += " a" + std::to_string(i) + "=''";
+        return text;
+    };
+    const struct {
+        const char* m_pszName;
+        std::string m_reply;
+    } cases[] = {
+        { "empty elements", filled("<brenvik>", [](size_t) { return "<a/>"; }, "</brenvik>") },
+        { "texts between elements", filled("<brenvik>", [](size_t) { return "<a>x</a>y"; }, "</brenvik>") },
+        { "comments", filled("<brenvik>", [](size_t) { return "<!---->"; }, "</brenvik>") },
+        { "comments after the root", filled("<brenvik/>", [](size_t) { return "<!---->"; }, "") },
+        { "elements of 60 attributes", filled("<brenvik>", [&](size_t) { return "<a" + attributes(0, 60) + "/>"; }, "</brenvik>") },
+        { "one element of all attributes", filled("<brenvik", [&](size_t i) { return attributes(i, 1); }, "/>") },
+        // Within the ceiling, but a minute of comparisons.
+        { "one element of 150000 attributes", "<brenvik" + attributes(0, 150000) + "/>" },
+    };
+    // Each reader in a child of its own, which holds the reply's bytes and their copy for
+    // TinyXML, padded (and under AddressSanitizer what it keeps of freed memory).
+    for (const auto& c : cases) {
+        long const nReplyKiB = static_cast<long>(c.m_reply.size() / 1024);
+        std::vector<Reader> readers = Readers();
+        for (size_t i = 0; i < readers.size(); ++i) {
+            SCOPED_TRACE(std::string(c.m_pszName) + ", reader " + std::to_string(i));
+            testsupport::ChildMemory child = testsupport::RunMeasuredInChild(
+                [&] { return readers[i](c.m_reply) == 0 ? 0 : 1; }, 30000, 32 * 1024 + 6 * nReplyKiB);
+            EXPECT_EQ(child.nExit, 0);
+            EXPECT_GE(child.nResidentRiseKiB, 0);
+            EXPECT_LT(child.nResidentRiseKiB, 8 * 1024 + 4 * nReplyKiB);
+        }
+    }
+}
+
+// A reply of many tracks, beyond any page the service sends, still reads whole.
+TEST_F(HostileReplies, AReplyOfManyTracksStillReads)
+{
+    const int TRACKS = 5000;
+    std::string reply = "<brenvik search_id=\"many\"><tracks>";
+    for (int i = 0; i < TRACKS; ++i)
+        reply += "<track track_id=\"t" + std::to_string(i) + "\" track_name=\"n" + std::to_string(i)
+            + "\" album_primary_image=\"http://svc/a.jpg\"><artists><artist artist_id=\"a\" artist_name=\"A\"/>"
+              "</artists><recordings><recording recording_id=\"r\" full_url=\"http://svc/r.mp3\"><users>"
+              "<user username=\"u\"/></users></recording></recordings></track>";
+    reply += "</tracks></brenvik>";
+    std::vector<BYTE> body(reply.begin(), reply.end());
+    CReplyReader reader;
+    ASSERT_EQ(reader.ParseBuffer(body.data(), static_cast<int32_t>(body.size())), 1);
+    EXPECT_EQ(GetRecordingTrackCount(&reader), TRACKS);
+    EXPECT_EQ(GetTrackName(&reader, TRACKS - 1), u"n4999");
+}
+
+// The nodes and attributes TinyXML makes of a text, counted by hand from how it reads each
+// construct, and the most attributes on one of its elements; where TinyXML stops on an
+// error, what the walk counts in its place. TinyXML's own count agrees where it reads the
+// text, and is never more where it stops.
+TEST(ReplyMeasure, CountsTheNodesAndAttributesTinyXmlMakes)
+{
+    const struct {
+        const char* m_pszText;
+        long m_nNodes;
+        int m_nMostAttributes;
+    } cases[] = {
+        { "", 0, 0 },
+        { "not xml", 0, 0 },
+        // A declaration is one node; its version and encoding are none.
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- c --><a/>", 3, 0 },
+        { "<a x='1' y=\"2\"><b z='3'/>text<!--c--></a>", 7, 2 },
+        // A text of white space is dropped, also where an entity makes it.
+        { "<a> <b/>\n</a>", 2, 0 },
+        { "<a>&#32;<b/></a>", 2, 0 },
+        // A CDATA section is kept, blank or not.
+        { "<a><![CDATA[ ]]></a>", 2, 0 },
+        { "<a/><!--x--><b u='1'/>", 4, 1 },
+        // A second attribute of one name ends the parse; the walk reads on.
+        { "<a b='1' b='2'/>", 3, 2 },
+        // Behind an end tag that does not close the open element, each '<' counts as two
+        // nodes and each '=' as one attribute of one element.
+        { "<a></b><c d='1' e='2'>", 7, 2 },
+        // So from the '<' of a start tag TinyXML cannot end, after what it read of it:
+        // here a, x, b and y.
+        { "<a x='1'><b y='2' z='3'", 8, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszText);
+        ReplyMeasure measure = MeasureReply(c.m_pszText);
+        EXPECT_EQ(measure.nNodes, c.m_nNodes);
+        EXPECT_EQ(measure.nMostAttributes, c.m_nMostAttributes);
+        TiXmlDocument document;
+        document.Parse(c.m_pszText, nullptr, TIXML_ENCODING_UTF8);
+        long nTinyXml = 0;
+        int nMostTinyXml = 0;
+        std::vector<const TiXmlNode*> pending { &document };
+        while (!pending.empty()) {
+            const TiXmlNode* pNode = pending.back();
+            pending.pop_back();
+            for (const TiXmlNode* pChild = pNode->FirstChild(); pChild; pChild = pChild->NextSibling()) {
+                ++nTinyXml;
+                pending.push_back(pChild);
+                int nAttributes = 0;
+                if (const TiXmlElement* pElement = pChild->ToElement())
+                    for (const TiXmlAttribute* pA = pElement->FirstAttribute(); pA; pA = pA->Next())
+                        ++nAttributes;
+                nTinyXml += nAttributes;
+                nMostTinyXml = std::max(nMostTinyXml, nAttributes);
+            }
+        }
+        EXPECT_LE(nTinyXml, c.m_nNodes);
+        EXPECT_LE(nMostTinyXml, c.m_nMostAttributes);
+        if (!document.Error()) {
+            EXPECT_EQ(nTinyXml, c.m_nNodes);
+            EXPECT_EQ(nMostTinyXml, c.m_nMostAttributes);
+        }
+    }
+    std::string const atBound = "<r>" + Repeat("<a/>", static_cast<int>(MAX_REPLY_NODES) - 1) + "</r>";
+    EXPECT_EQ(MeasureReply(atBound).nNodes, MAX_REPLY_NODES);
+    EXPECT_EQ(MeasureReply(atBound + "<!---->").nNodes, MAX_REPLY_NODES + 1);
+    EXPECT_EQ(MeasureReply("<r>" + Repeat("<a/>", 1000000) + "</r>").nNodes, MAX_REPLY_NODES + 1);
+    std::string attributes;
+    for (int i = 0; i < MAX_ELEMENT_ATTRIBUTES; ++i)
+        attributes += " a" + std::to_string(i) + "=''";
+    EXPECT_EQ(MeasureReply("<r" + attributes + "/>").nMostAttributes, MAX_ELEMENT_ATTRIBUTES);
+    EXPECT_EQ(MeasureReply("<r" + attributes + " b=''/>").nMostAttributes, MAX_ELEMENT_ATTRIBUTES + 1);
 }
 
 // How deep TinyXML nests, counted by hand from how it reads each construct; where TinyXML

@@ -29,7 +29,9 @@ inline long ProcessMemoryKiB(const std::string& field)
 }
 
 struct ChildMemory {
-    int nExit { -1 }; // what the work returned; -1 when the child did not end by itself in time
+    // What the work returned; -1 when the child did not end by itself in time, or ended
+    // without its measures (the work threw, as when an allocation failed under the ceiling).
+    int nExit { -1 };
     long nPeakRiseKiB { -1 }; // how far the child's highest address space rose during the work
     // How far its highest resident size rose above what it held when the work began. Unlike
     // the highest address space, which the child takes over from this process, this mark
@@ -64,7 +66,14 @@ inline ChildMemory RunMeasuredInChild(
             if (setrlimit(RLIMIT_AS, &limit) != 0)
                 _exit(124);
         }
-        int nExit = work();
+        // A failure to allocate that leaves the work as an exception ends the child here,
+        // not in the test that forked it, which would run on in the child.
+        int nExit = 126;
+        try {
+            nExit = work();
+        } catch (...) {
+            _exit(nExit);
+        }
         long rises[2] = { ProcessMemoryKiB("VmPeak") - nPeakBefore,
             bResidentReset ? ProcessMemoryKiB("VmHWM") - nResidentBefore : -1 };
         if (write(fds[1], rises, sizeof rises) != sizeof rises)
