@@ -76,6 +76,7 @@ void CHTTPEntry::Open(int32_t nId, int32_t nMethod, std::u16string host, uint16_
     m_headers.clear();
     m_head.clear();
     m_nAssemblyFill = 0;
+    m_nHeaderBytes = 0;
     m_nChunkRemaining = 0;
     m_nStatus = 0;
     m_nBodyLength = -1;
@@ -328,6 +329,7 @@ void CHTTPEntry::WriteHead()
     m_nState = ESendingHead;
     m_nPhase = EStatusLine;
     m_nAssemblyFill = 0;
+    m_nHeaderBytes = 0;
     m_nStatus = 0;
     m_nChunkRemaining = 0;
     m_bCountedResponse = 0;
@@ -513,6 +515,11 @@ bool CHTTPEntry::ReadHeaders(const BYTE* pData, int32_t nCount, bool bAlreadyApp
         }
         if (nLineEnd < 0)
             return true;
+        m_nHeaderBytes += nLineEnd + 2;
+        if (m_nHeaderBytes > MAX_HEADER_BYTES) {
+            Report(EHttpBadHeaderLine);
+            return false;
+        }
         if (nLineEnd == 0) {
             DropFromAssembly(2);
             m_nPhase = EBody;

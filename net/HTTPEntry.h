@@ -18,6 +18,11 @@ class CHTTPEntry {
 public:
     static constexpr int32_t RECEIVE_BUFFER_SIZE = 8192;
     static constexpr int32_t ASSEMBLY_BUFFER_SIZE = 16384;
+    // The most header lines a response may carry, in bytes. Each distinct name costs the
+    // header map some 120 bytes however short its line, and nothing else bounds their
+    // number: 32 MB of "h1:" lines would cost 400 MB. Real heads are a few hundred bytes;
+    // browsers take 256 KB.
+    static constexpr int32_t MAX_HEADER_BYTES = 256 * 1024;
 
     enum TConnectionState : int32_t { EIdle = 0, EResolving = 1, EConnecting = 2, ESendingHead = 3, EReceiving = 4 };
     enum TReceivePhase : int32_t { EStatusLine = 0, EHeaders = 1, EBody = 2, EComplete = 3 };
@@ -85,6 +90,7 @@ public:
     BYTE m_receiveBuffer[RECEIVE_BUFFER_SIZE];
     BYTE m_assembly[ASSEMBLY_BUFFER_SIZE];
     int32_t m_nAssemblyFill { 0 };
+    int32_t m_nHeaderBytes { 0 }; // of the header lines read so far
     int32_t m_nChunkRemaining { 0 };
     int32_t m_nStatus { 0 };
     CHTTPListener* m_pListener { nullptr };

@@ -215,6 +215,98 @@ TEST_F(HTTPFraming, HugeAnnouncedLengthIsRefusedWithoutTheMemory)
     EXPECT_LT(testsupport::ProcessMemoryKiB("VmPeak") - nPeakBefore, 256 * 1024);
 }
 
+// A slot's readers on a response as the receives give it, 8192 bytes at a time; the first
+// failure it reported, or 0, and the body.
+struct Read {
+    int32_t m_nFailure { 0 };
+    std::string m_body;
+    size_t m_nFed { 0 }; // the bytes given before the readers stopped
+    size_t m_nHeaders { 0 };
+};
+
+Read ReadResponse(const std::string& response)
+{
+    CRecordingListener listener;
+    CHTTPEntry entry;
+    entry.Open(1, 0, u"vireko.example", 80, u"/");
+    entry.SetListener(&listener);
+    Read read;
+    while (read.m_nFed < response.size()) {
+        size_t n = std::min<size_t>(CHTTPEntry::RECEIVE_BUFFER_SIZE, response.size() - read.m_nFed);
+        bool bOk = entry.ProcessReceived(reinterpret_cast<const BYTE*>(response.data()) + read.m_nFed, static_cast<int32_t>(n));
+        read.m_nFed += n;
+        if (!bOk)
+            break;
+    }
+    read.m_nFailure = listener.FirstFailure();
+    read.m_nHeaders = entry.m_headers.size();
+    if (CHTTPBodySink* pSink = entry.m_pSink; pSink && pSink->GetData())
+        read.m_body.assign(reinterpret_cast<const char*>(pSink->GetData()), static_cast<size_t>(pSink->GetLength()));
+    delete entry.Close();
+    return read;
+}
+
+// Nothing but their bytes bounds the header lines of a response, and each distinct name
+// costs the header map some 120 bytes however short its line: 32 MB of them (as long as a
+// body may be) would cost 400 MB. A head beyond 256 KB is refused as a header line longer
+// than the buffer is, before it costs more; each case runs in a child under a memory ceiling.
+TEST(HTTPHead, HeaderLinesBeyondAnyHeadAreRefusedWithoutTheirMemory)
+{
+    std::string const ok = "HTTP/1.1 200 OK\r\n";
+    auto head = [&](const std::function<std::string(size_t)>& line) {
+        std::string response = ok;
+        for (size_t i = 0; response.size() < (32u << 20); ++i)
+            response += line(i);
+        return response + "Content-Length: 2\r\n\r\nok";
+    };
+    const struct {
+        const char* m_pszName;
+        std::string m_response;
+    } cases[] = {
+        { "short lines of distinct names", head([](size_t i) { return "h" + std::to_string(i) + ":\r\n"; }) },
+        { "long lines of distinct names",
+          head([](size_t i) { return "h" + std::to_string(i) + ": " + std::string(4000, 'x') + "\r\n"; }) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszName);
+        testsupport::ChildMemory child = testsupport::RunMeasuredInChild(
+            [&] {
+                Read read = ReadResponse(c.m_response);
+                return read.m_nFailure == EHttpBadHeaderLine && read.m_nFed <= CHTTPEntry::MAX_HEADER_BYTES + 32768 ? 0 : 1;
+            },
+            30000, 64 * 1024);
+        EXPECT_EQ(child.nExit, 0);
+        EXPECT_GE(child.nResidentRiseKiB, 0);
+        EXPECT_LT(child.nResidentRiseKiB, 8 * 1024);
+    }
+}
+
+// A head of many header lines reads up to the bound, which counts every byte after the
+// status line up to the body, and fails one byte beyond it.
+TEST(HTTPHead, AHeadOfManyLinesReadsUpToTheBound)
+{
+    std::string const status = "HTTP/1.1 200 OK\r\n";
+    std::string const end = "Content-Length: 2\r\n\r\n";
+    auto withLines = [&](size_t nBytes) {
+        std::string lines;
+        size_t nLeft = nBytes - end.size();
+        // Lines of 4000 bytes, which a receive of 8192 never leaves too long for the
+        // buffer, and the rest in one or two.
+        for (int i = 0; nLeft > 0; ++i) {
+            size_t nLine = nLeft >= 8000 ? 4000 : nLeft > 4000 ? nLeft / 2 : nLeft;
+            std::string name = "X-" + std::to_string(100000 + i) + ": ";
+            lines += name + std::string(nLine - name.size() - 2, 'v') + "\r\n";
+            nLeft -= nLine;
+        }
+        return status + lines + end + "ok";
+    };
+    Read whole = ReadResponse(withLines(CHTTPEntry::MAX_HEADER_BYTES));
+    EXPECT_EQ(whole.m_nFailure, 0);
+    EXPECT_EQ(whole.m_body, "ok");
+    EXPECT_GT(whole.m_nHeaders, 60u);
+    EXPECT_EQ(ReadResponse(withLines(CHTTPEntry::MAX_HEADER_BYTES + 1)).m_nFailure, EHttpBadHeaderLine);
+}
+
 TEST_F(HTTPFraming, ServerClosesEarlyOrAfterTheResponse)
 {
     Response early = Exchange("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabcd");
