@@ -629,11 +629,20 @@ bool CHTTPEntry::ReadChunkedBody(const BYTE* pData, int32_t nCount, bool bAlread
         Report(EHttpNoLength);
         return false;
     }
+    // What was stored is reported once for the block, as for a counted body: a report for
+    // every chunk posted one message to the UI thread for every few bytes of a body of tiny
+    // chunks, 5.6 million of them for 32 MB.
+    bool bStored = false;
+    auto wait = [&] {
+        if (bStored)
+            Report(EHttpBodyStored);
+        return true;
+    };
     for (;;) {
         if (m_nChunkRemaining == 0) {
             int32_t nLineFeed = FindInAssembly('\n');
             if (nLineFeed < 0)
-                return true;
+                return wait();
             int32_t nLength = nLineFeed;
             if (nLength > 0 && m_assembly[nLength - 1] == '\r')
                 --nLength;
@@ -661,16 +670,16 @@ bool CHTTPEntry::ReadChunkedBody(const BYTE* pData, int32_t nCount, bool bAlread
             continue;
         }
         if (m_nAssemblyFill == 0)
-            return true;
+            return wait();
         int32_t nTake = m_nAssemblyFill > m_nChunkRemaining ? m_nChunkRemaining : m_nAssemblyFill;
         if (m_pSink->Append(m_assembly, nTake) < 0) {
             Report(EHttpSinkRefusedData);
             return false;
         }
-        Report(EHttpBodyStored);
+        bStored = true;
         DropFromAssembly(nTake);
         m_nChunkRemaining -= nTake;
         if (m_nAssemblyFill == 0)
-            return true;
+            return wait();
     }
 }

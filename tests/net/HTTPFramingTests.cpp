@@ -222,6 +222,7 @@ struct Read {
     std::string m_body;
     size_t m_nFed { 0 }; // the bytes given before the readers stopped
     size_t m_nHeaders { 0 };
+    int m_nStoredReports { 0 };
 };
 
 Read ReadResponse(const std::string& response)
@@ -240,6 +241,7 @@ Read ReadResponse(const std::string& response)
     }
     read.m_nFailure = listener.FirstFailure();
     read.m_nHeaders = entry.m_headers.size();
+    read.m_nStoredReports = listener.Count(EHttpBodyStored);
     if (CHTTPBodySink* pSink = entry.m_pSink; pSink && pSink->GetData())
         read.m_body.assign(reinterpret_cast<const char*>(pSink->GetData()), static_cast<size_t>(pSink->GetLength()));
     delete entry.Close();
@@ -305,6 +307,25 @@ TEST(HTTPHead, AHeadOfManyLinesReadsUpToTheBound)
     EXPECT_EQ(whole.m_body, "ok");
     EXPECT_GT(whole.m_nHeaders, 60u);
     EXPECT_EQ(ReadResponse(withLines(CHTTPEntry::MAX_HEADER_BYTES + 1)).m_nFailure, EHttpBadHeaderLine);
+}
+
+// Every report of stored body bytes is a message to the UI thread. A body of one-byte
+// chunks, as long as a body may be, gets one for each received block that stored any, as a
+// counted body does, not one for each of its 5.6 million chunks.
+TEST(HTTPBody, TinyChunksAreReportedOncePerReceive)
+{
+    std::string response = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    size_t const nChunks = ((32u << 20) - 64) / 6;
+    response.reserve(response.size() + 6 * nChunks + 5);
+    for (size_t i = 0; i < nChunks; ++i)
+        response += "1\r\nx\r\n";
+    response += "0\r\n\r\n";
+    Read read = ReadResponse(response);
+    EXPECT_EQ(read.m_nFailure, 0);
+    EXPECT_EQ(read.m_body, std::string(nChunks, 'x'));
+    size_t const nReceives = (response.size() + CHTTPEntry::RECEIVE_BUFFER_SIZE - 1) / CHTTPEntry::RECEIVE_BUFFER_SIZE;
+    EXPECT_GE(read.m_nStoredReports, 1);
+    EXPECT_LE(static_cast<size_t>(read.m_nStoredReports), nReceives);
 }
 
 TEST_F(HTTPFraming, ServerClosesEarlyOrAfterTheResponse)
