@@ -293,6 +293,12 @@ void CSoundCore::Refill(bool bEndGuard)
         DWORD consumed = m_decoder.GetBytesConsumed();
         if (consumed > m_nInputFill)
             consumed = m_nInputFill;
+        // libmad takes nothing of a full block only when a frame header claims more than the
+        // block holds, which no real frame does (a free-format header may claim 27000 bytes
+        // at a rate learnt from frames before it): the byte goes, and libmad looks for the
+        // next header, where the same block would come back for ever.
+        if (consumed == 0 && m_nInputFill >= INPUT_SIZE)
+            consumed = 1;
         std::memmove(m_pInput, m_pInput + consumed, m_nInputFill - consumed);
         m_nInputFill -= consumed;
         m_bBlockGiven = 0;

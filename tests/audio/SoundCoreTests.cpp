@@ -395,3 +395,43 @@ TEST_F(SoundCore, EventsStillQueuedCanBeDroppedWithTheirPlayer)
     m_app.Pump();
     EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundError, ESoundPaused }));
 }
+
+namespace {
+
+// A free-format frame (bit rate index 0) takes the rate libmad learnt from the distance
+// between the frames before it. Two MPEG-1 layer II frames at 48 kHz, 9000 bytes apart,
+// teach it 3000 kbit/s; a free-format header at a lower sampling rate then claims a frame
+// far longer than the core's block of input, which libmad waits to see whole. The stream
+// plays on past it to its end, as over other garbage, where the block came back to libmad
+// for ever at full speed and the preview never ended.
+TEST_F(SoundCore, AFrameLongerThanTheBlockIsPassedOverAsGarbage)
+{
+    const struct {
+        const char* m_pszName;
+        std::vector<BYTE> m_header; // of the long frame
+    } cases[] = {
+        { "MPEG-2 at 16 kHz, 27000 bytes", { 0xFF, 0xF5, 0x08, 0xC0 } },
+        { "MPEG-2.5 at 8 kHz, 54000 bytes", { 0xFF, 0xE5, 0x08, 0xC0 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszName);
+        m_events.m_events.clear();
+        const std::vector<BYTE> layer2At48 { 0xFF, 0xFD, 0x04, 0xC0 };
+        std::vector<BYTE> data(64 * 1024, 0);
+        std::copy(layer2At48.begin(), layer2At48.end(), data.begin());
+        std::copy(layer2At48.begin(), layer2At48.end(), data.begin() + 9000);
+        std::copy(c.m_header.begin(), c.m_header.end(), data.begin() + 18000);
+        CTestSource source(data);
+        CSoundCore core(&m_buffer);
+        ASSERT_EQ(core.Start(&source), 0);
+        EXPECT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundEnded) > 0; }))
+            << "no end after 10 s; " << m_events.m_events.size() << " events, the stream read to byte "
+            << source.ReadPosition();
+        EXPECT_EQ(source.ReadPosition(), data.size());
+        core.Stop();
+        m_app.Pump();
+        EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundOpened, ESoundPlaying, ESoundEnded }));
+    }
+}
+
+} // namespace
