@@ -225,6 +225,8 @@ int32_t ParseTrackList(CReplyReader& reader, const TiXmlDocument& document)
     std::vector<const TiXmlElement*> elements = CollectTracks(pRoot);
     if (elements.empty())
         return 1;
+    if (elements.size() > MAX_PAGE_TRACKS)
+        elements.resize(MAX_PAGE_TRACKS);
     if (page.m_nTotalRecords == 0)
         page.m_nTotalRecords = static_cast<int32_t>(elements.size());
     page.m_tracks.resize(elements.size());

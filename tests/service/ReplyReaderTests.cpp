@@ -461,22 +461,38 @@ TEST_F(HostileReplies, RepliesOfMoreThanTheyAreCostNoMoreThanTheirBytes)
     }
 }
 
-// A reply of many tracks, beyond any page the service sends, still reads whole.
-TEST_F(HostileReplies, AReplyOfManyTracksStillReads)
+// A reply of many tracks, beyond any page, reads its first thousand as the rows of its
+// page, each a row of a list; the rest, failures among them, are passed over.
+TEST_F(HostileReplies, APageHoldsTheFirstThousandTracksOfALongerList)
 {
-    const int TRACKS = 5000;
-    std::string reply = "<brenvik search_id=\"many\"><tracks>";
-    for (int i = 0; i < TRACKS; ++i)
-        reply += "<track track_id=\"t" + std::to_string(i) + "\" track_name=\"n" + std::to_string(i)
-            + "\" album_primary_image=\"http://svc/a.jpg\"><artists><artist artist_id=\"a\" artist_name=\"A\"/>"
-              "</artists><recordings><recording recording_id=\"r\" full_url=\"http://svc/r.mp3\"><users>"
-              "<user username=\"u\"/></users></recording></recordings></track>";
-    reply += "</tracks></brenvik>";
-    std::vector<BYTE> body(reply.begin(), reply.end());
-    CReplyReader reader;
-    ASSERT_EQ(reader.ParseBuffer(body.data(), static_cast<int32_t>(body.size())), 1);
-    EXPECT_EQ(GetRecordingTrackCount(&reader), TRACKS);
-    EXPECT_EQ(GetTrackName(&reader, TRACKS - 1), u"n4999");
+    auto reply = [](int nTracks, const std::string& after) {
+        std::string text = "<brenvik search_id=\"many\"><tracks>";
+        for (int i = 0; i < nTracks; ++i)
+            text += "<track track_id=\"t" + std::to_string(i) + "\" track_name=\"n" + std::to_string(i)
+                + "\" album_primary_image=\"http://svc/a.jpg\"><artists><artist artist_id=\"a\" artist_name=\"A\"/>"
+                  "</artists><recordings><recording recording_id=\"r\" full_url=\"http://svc/r.mp3\"><users>"
+                  "<user username=\"u\"/></users></recording></recordings></track>";
+        return text + after + "</tracks></brenvik>";
+    };
+    const struct {
+        const char* m_pszName;
+        std::string m_reply;
+    } cases[] = {
+        { "a thousand", reply(1000, "") },
+        { "five thousand", reply(5000, "") },
+        { "a thousand, then a track without artists", reply(1000, "<track track_name=\"bad\"/>") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszName);
+        std::vector<BYTE> body(c.m_reply.begin(), c.m_reply.end());
+        CReplyReader reader;
+        ASSERT_EQ(reader.ParseBuffer(body.data(), static_cast<int32_t>(body.size())), 1);
+        EXPECT_EQ(GetRecordingTrackCount(&reader), 1000);
+        EXPECT_EQ(GetTotalRecords(&reader), 1000);
+        EXPECT_EQ(GetTrackName(&reader, 0), u"n0");
+        EXPECT_EQ(GetTrackName(&reader, 999), u"n999");
+        EXPECT_EQ(GetRecordingUserName(&reader, 999), u"u");
+    }
 }
 
 // The nodes and attributes TinyXML makes of a text, counted by hand from how it reads each
