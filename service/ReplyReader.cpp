@@ -182,6 +182,11 @@ std::u16string ReadAttributeText(const TiXmlElement* pElement, const char* pszNa
     std::u16string text;
     if (const char* pszValue = pElement->Attribute(pszName))
         FromUTF8(pszValue, text);
+    if (text.size() > MAX_REPLY_TEXT) {
+        bool const bPairCut = text[MAX_REPLY_TEXT - 1] >= 0xD800 && text[MAX_REPLY_TEXT - 1] <= 0xDBFF;
+        text.resize(bPairCut ? MAX_REPLY_TEXT - 1 : MAX_REPLY_TEXT);
+        text.shrink_to_fit();
+    }
     return text;
 }
 

@@ -495,6 +495,41 @@ TEST_F(HostileReplies, APageHoldsTheFirstThousandTracksOfALongerList)
     }
 }
 
+// A value longer than any a reply holds is cut at the bound, never inside a surrogate
+// pair: a message text as long as a reply may be comes to its page as 8192 characters.
+TEST_F(HostileReplies, ALongValueIsCutAtTheBoundNeverInsideAPair)
+{
+    const std::string note = "\xF0\x9F\x8E\xB5"; // U+1F3B5, a surrogate pair in UTF-16
+    const struct {
+        const char* m_pszName;
+        std::string m_value;
+        std::u16string m_expected;
+    } cases[] = {
+        { "at the bound", std::string(8192, 'a'), std::u16string(8192, u'a') },
+        { "one beyond", std::string(8193, 'a'), std::u16string(8192, u'a') },
+        { "a pair across the bound", std::string(8191, 'a') + note, std::u16string(8191, u'a') },
+        { "a pair up to the bound", std::string(8190, 'a') + note + "b", std::u16string(8190, u'a') + u"\U0001F3B5" },
+    };
+    ASSERT_EQ(MAX_REPLY_TEXT, 8192u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszName);
+        TiXmlElement element("e");
+        element.SetAttribute("v", c.m_value.c_str());
+        EXPECT_EQ(ReadAttributeText(&element, "v"), c.m_expected);
+    }
+
+    std::string text;
+    while (text.size() < (32u << 20) - 100)
+        text += "word ";
+    std::string const reply = "<brenvik message_type=\"error\" message_text=\"" + text + "\"/>";
+    std::vector<BYTE> body(reply.begin(), reply.end());
+    CReplyReader reader;
+    EXPECT_EQ(reader.ParseBuffer(body.data(), static_cast<int32_t>(body.size())), 0);
+    CServerReply message;
+    ASSERT_EQ(TakeServerMessage(message), 1);
+    EXPECT_EQ(message.m_strText, platform::Utf8ToUtf16(text.substr(0, 8192)));
+}
+
 // The nodes and attributes TinyXML makes of a text, counted by hand from how it reads each
 // construct, and the most attributes on one of its elements; where TinyXML stops on an
 // error, what the walk counts in its place. TinyXML's own count agrees where it reads the
