@@ -437,6 +437,8 @@ TEST_F(HostileReplies, RepliesOfMoreThanTheyAreCostNoMoreThanTheirBytes)
         std::string m_reply;
     } cases[] = {
         { "empty elements", filled("<brenvik>", [](size_t) { return "<a/>"; }, "</brenvik>") },
+        // Refused for its depth already, before TinyXML's recursion could run out of stack.
+        { "elements nested as deep as the reply is long", filled("<brenvik>", [](size_t) { return "<a>"; }, "") },
         { "texts between elements", filled("<brenvik>", [](size_t) { return "<a>x</a>y"; }, "</brenvik>") },
         { "comments", filled("<brenvik>", [](size_t) { return "<!---->"; }, "</brenvik>") },
         { "comments after the root", filled("<brenvik/>", [](size_t) { return "<!---->"; }, "") },
