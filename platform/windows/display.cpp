@@ -10,7 +10,6 @@
 #include "platform/windows/display_backend.h"
 #include "platform/windows/window_internal.h"
 
-#include <cstdlib>
 #include <mutex>
 
 namespace platform::display {
@@ -82,11 +81,11 @@ std::unique_ptr<DisplayBackend> ChooseBackend(int width, int height)
     std::string choice = device::SettingOr("DISPLAY", "");
     if (choice == "headless" || g_bEnded)
         return CreateHeadlessBackend();
-    bool const hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    if (choice == "sdl" || (choice.empty() && hasDisplay)) {
+    // Never waits for the display here, under the screen's lock: the real window comes
+    // when it opens.
+    if (choice == "sdl" || choice.empty()) {
         if (auto sdl = CreateSdlBackend(width, height))
             return sdl;
-        OutputDebugStringW(u"[platform] No real window could be opened; the screen is headless.\n");
     }
     return CreateHeadlessBackend();
 }

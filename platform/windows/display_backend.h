@@ -27,7 +27,9 @@ public:
 };
 
 std::unique_ptr<DisplayBackend> CreateHeadlessBackend();
-// Null when SDL finds no display.
+// The real window, opened on the backend's own thread (tried again for a while when the
+// display does not answer, headless meanwhile); null, with a line on the log, when the
+// environment names no display at all.
 std::unique_ptr<DisplayBackend> CreateSdlBackend(int width, int height);
 
 } // namespace platform::display

@@ -136,6 +136,9 @@ int ShowBox(HWND hOwner, const std::u16string& text, const std::u16string& capti
         wm::WmGuard lock(wm::WmLock());
         g_boxes[hBox] = &box;
     }
+    // The real window may have given up on its display just before the box was listed.
+    if (!display::ShowsDialogs())
+        box.m_bAnswered = true;
     InvalidateRect(hBox, nullptr, TRUE);
     input::SetModalWindow(hBox);
     SetFocus(hBox);
@@ -168,6 +171,18 @@ int ShowBox(HWND hOwner, const std::u16string& text, const std::u16string& capti
 }
 
 } // namespace
+
+void wm::AnswerMessageBoxes()
+{
+    std::vector<HWND> boxes;
+    {
+        wm::WmGuard lock(wm::WmLock());
+        for (auto const& entry : g_boxes)
+            boxes.push_back(entry.first);
+    }
+    for (HWND hBox : boxes)
+        PostMessageW(hBox, WM_KEYUP, VK_RETURN, 0);
+}
 
 namespace testing {
 

@@ -140,6 +140,9 @@ void EndInstances();
 void CloseProgramWindows();
 // For the message loop: posts the close that was kept, once there is a window for it.
 void PostKeptClose();
+// The real window will not come: every message box that waits for its answer gets the one
+// a headless screen gives at once. Lock not held.
+void AnswerMessageBoxes();
 
 // Resets everything (tests).
 void ResetWindows();

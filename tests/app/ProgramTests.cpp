@@ -50,22 +50,25 @@ protected:
             "ASAN_OPTIONS=detect_leaks=0" };
     }
     // An X server of its own; its first line is the display's number.
-    static std::vector<std::string> XvfbCommand()
+    static std::vector<std::string> XvfbCommand(const char* pszScreen = "1024x900x24")
     {
-        return { "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x900x24", "-nolisten", "tcp" };
+        return { "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", pszScreen, "-nolisten", "tcp" };
     }
     static PeerProcess StartXvfb() { return PeerProcess(XvfbCommand(), {}, 3); }
-    std::vector<std::string> RealWindowEnvironment(const std::string& display, bool bLog = true) const
+    std::vector<std::string> RealWindowEnvironment(const std::string& display) const
     {
-        return RealWindowEnvironment(display, bLog, m_root);
+        return RealWindowEnvironment(display, m_root);
     }
-    static std::vector<std::string> RealWindowEnvironment(const std::string& display, bool bLog, const std::string& root)
+    // What a user's desktop gives: the display, and no choice of screen, of SDL's video
+    // driver or of the log (sound goes nowhere: the machine may have none).
+    static std::vector<std::string> RealWindowEnvironment(const std::string& display, const std::string& root)
     {
-        std::vector<std::string> environment = Environment(bLog, root);
-        environment[0] = "VIREKO_DISPLAY=sdl";
-        environment.push_back("DISPLAY=" + display);
-        environment.push_back("SDL_VIDEODRIVER=x11");
-        environment.push_back("SDL_AUDIODRIVER=dummy");
+        std::vector<std::string> environment = Environment(true, root);
+        for (std::string& entry : environment)
+            if (entry.rfind("VIREKO_DISPLAY=", 0) == 0 || entry.rfind("VIREKO_LOG=", 0) == 0)
+                entry.erase(entry.find('='));
+        environment.insert(environment.end(), { display.empty() ? "DISPLAY" : "DISPLAY=" + display, "WAYLAND_DISPLAY",
+                                                "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy" });
         return environment;
     }
     // Bounds in time for the real window: a program built with the thread sanitizer takes
@@ -83,13 +86,18 @@ protected:
             std::this_thread::sleep_for(step);
         }
     }
-    // The real window's id once the X server lists it at 480x800, else empty.
-    static std::string WaitForRealWindow(const std::string& display)
+    // Until the X server lists the real window at 480x800 (its id), else a failure with
+    // what the program wrote.
+    static ::testing::AssertionResult WaitForRealWindow(const std::string& display, PeerProcess& program, std::string& id)
     {
-        std::string id;
-        Within(REAL_WINDOW_WAIT, std::chrono::milliseconds(100), [&] { return !(id = testsupport::FindHandsetWindow(display)).empty(); });
-        return id;
+        if (Within(REAL_WINDOW_WAIT, std::chrono::milliseconds(100), [&] { return !(id = testsupport::FindHandsetWindow(display)).empty(); }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no real window on " << display << " within " << REAL_WINDOW_WAIT.count()
+                                             << " s; the program " << (program.IsRunning() ? "runs" : "ended") << " and wrote:\n"
+                                             << program.ReadRest();
     }
+    // The real window's menu bar is painted: the bottom-left pixel is no longer black.
+    static bool MenuBarPainted(const std::string& rgb) { return rgb[(799 * 480 + 10) * 3 + 2] != 0; }
     // True once the program's window can be found from here.
     static bool WaitForWindow(int nMilliseconds = 20000)
     {
@@ -226,9 +234,8 @@ TEST_F(Program, InARealWindowItShowsItsScreenAndMenuBar)
     ASSERT_TRUE(WaitForWindow());
 
     // The real window as the X server lists it, then its pixels, until its menu bar is
-    // painted (the bottom-left pixel is no longer black).
-    auto const shot = testsupport::WaitForHandsetWindow(
-        display, [](const std::string& rgb) { return rgb[(799 * 480 + 10) * 3 + 2] != 0; }, REAL_WINDOW_WAIT);
+    // painted.
+    auto const shot = testsupport::WaitForHandsetWindow(display, MenuBarPainted, REAL_WINDOW_WAIT);
     // Its log says whether it opened the real window at all.
     ASSERT_TRUE(shot.bAccepted) << "no painted 480x800 window " << shot.Describe() << "\n" << program.ReadRest();
     std::string const& rgb = shot.rgb;
@@ -254,11 +261,11 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
     std::string const display = ":" + server.ReadLine(20000);
     ASSERT_NE(display, ":");
     std::string const file = m_root + "/screen.raw";
-    PeerProcess program({ VIREKO_TWIN, "menu", file }, RealWindowEnvironment(display, false), 2);
+    PeerProcess program({ VIREKO_TWIN, "menu", file }, RealWindowEnvironment(display), 2);
     // The twin opens the main menu by its right soft key and says where it rests once it does.
     std::string const line = ReadUntil(program, "menu ", 30000);
     int left = 0, top = 0, right = 0, bottom = 0;
-    ASSERT_EQ(std::sscanf(line.c_str(), "menu %d %d %d %d", &left, &top, &right, &bottom), 4) << line;
+    ASSERT_EQ(std::sscanf(line.c_str(), "menu %d %d %d %d", &left, &top, &right, &bottom), 4) << line << program.ReadRest();
     RECT const menu { left, top, right, bottom };
     EXPECT_EQ(menu.bottom, 748);
     auto saved = testsupport::ReadFileBytes(file);
@@ -286,8 +293,8 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
     };
     // The window as the X server shows it, until the frame that rests is on it.
     auto const shot = testsupport::WaitForHandsetWindow(display, rests, REAL_WINDOW_WAIT);
-    ASSERT_EQ(shot.rgb.size(), 480u * 800 * 3) << "no 480x800 window was mapped " << shot.Describe();
-    EXPECT_EQ(nDiffering, 0) << "pixels of the menu that the window shows otherwise " << shot.Describe();
+    ASSERT_EQ(shot.rgb.size(), 480u * 800 * 3) << "no 480x800 window was mapped " << shot.Describe() << "\n" << program.ReadRest();
+    EXPECT_EQ(nDiffering, 0) << "pixels of the menu that the window shows otherwise " << shot.Describe() << "\n" << program.ReadRest();
     // The menu's body, and the home view darkened (black stays black) beside it: its empty
     // left margin between the hint and the record button.
     EXPECT_EQ(at(shot.rgb, 400, menu.top + 16 + 4 + 33), (std::vector<int> { 41, 40, 41 }));
@@ -296,19 +303,54 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
     EXPECT_EQ(program.Wait(20000), 0);
 }
 
+// In a user's environment (no SDL_VIDEODRIVER): a display no server answers on, and none at
+// all, each give one line that says the screen is headless, which display was tried and
+// what to do; the program runs meanwhile, and a stop while the display is still tried
+// again ends it at once, before that try would have given up.
+TEST_F(Program, WithoutADisplayThatAnswersItSaysItRunsHeadlessAndAStopEndsItAtOnce)
+{
+    struct Case {
+        std::string name;
+        std::string display; // empty: DISPLAY left out
+        std::string line;    // what the line says of the display
+    };
+    std::string const dead = testsupport::UnusedDisplay(500);
+    Case const cases[] = {
+        { "a display no server answers on", dead, "the display DISPLAY=" + dead + " does not answer" },
+        { "no display set", "", "No display is set" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerProcess program({ VIREKO_PROGRAM }, RealWindowEnvironment(c.display), 2);
+        ASSERT_TRUE(program.Started());
+        // Bounds on a hang, not speeds.
+        std::string const line = ReadUntil(program, "the screen is headless", 60000);
+        EXPECT_NE(line.find(c.line), std::string::npos) << line << "\n" << program.ReadRest();
+        EXPECT_NE(line.find("VIREKO_DISPLAY=headless"), std::string::npos) << line;
+        ASSERT_TRUE(WaitForWindow(60000)) << program.ReadRest();
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(60000), 0);
+        // The display's try ends with the program: it never got to give up.
+        std::string const rest = program.ReadRest();
+        EXPECT_EQ(rest.find("No real window could be opened"), std::string::npos) << rest;
+    }
+}
+
 // A server that comes up after the program (or answers late under load) still gets the
-// real window, rather than a program that showed nothing.
+// real window, with the whole screen that the program drew meanwhile.
 TEST_F(Program, InARealWindowItWaitsForAnXServerThatComesUpAfterIt)
 {
-    // A display number away from the low ones that -displayfd hands out.
-    std::string const display = ":" + std::to_string(700 + getpid() % 200);
+    std::string const display = testsupport::UnusedDisplay(700);
     PeerProcess program({ VIREKO_PROGRAM }, RealWindowEnvironment(display), 2);
-    ASSERT_TRUE(WaitForWindow(60000));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_NE(ReadUntil(program, "the screen is headless", 60000), "") << program.ReadRest();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     PeerProcess server({ "/usr/bin/Xvfb", display, "-screen", "0", "1024x900x24", "-nolisten", "tcp" }, {}, 2);
-    ASSERT_NE(WaitForRealWindow(display), "") << program.ReadRest();
+    auto const shot = testsupport::WaitForHandsetWindow(display, MenuBarPainted, REAL_WINDOW_WAIT);
+    ASSERT_TRUE(shot.bAccepted) << "no painted 480x800 window " << shot.Describe() << "\n" << program.ReadRest();
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(20000), 0);
+    std::string const rest = program.ReadRest();
+    EXPECT_NE(rest.find("answered: the real window shows the screen"), std::string::npos) << rest;
 }
 
 // The real window's thread draws until the program's end, which joins it before exit()
@@ -324,13 +366,11 @@ TEST_F(Program, InARealWindowAStopWhileItDrawsEndsWithZeroEachTime)
         ASSERT_NE(displays.back(), ":");
         std::string const root = m_root + "/run" + std::to_string(i);
         programs.push_back(std::make_unique<PeerProcess>(std::vector<std::string> { VIREKO_PROGRAM },
-            RealWindowEnvironment(displays.back(), false, root), 2));
+            RealWindowEnvironment(displays.back(), root), 2));
     }
-    std::vector<std::string> windows;
-    for (int i = 0; i < nAtOnce; ++i) {
-        windows.push_back(WaitForRealWindow(displays[i]));
-        ASSERT_NE(windows.back(), "") << "no real window on " << displays[i];
-    }
+    std::vector<std::string> windows(nAtOnce);
+    for (int i = 0; i < nAtOnce; ++i)
+        ASSERT_TRUE(WaitForRealWindow(displays[i], *programs[i], windows[i]));
     // Taps on the two tabs, each a new frame, on every window at once; the stop comes right
     // behind the last, while frames are still on their way.
     std::string command;
@@ -416,16 +456,16 @@ TEST_F(Program, InARealWindowItEndsWithOneWhenItsDisplayGoesAwayOrItsWindowIsDes
         PeerProcess server = StartXvfb();
         std::string const display = ":" + server.ReadLine(20000);
         ASSERT_NE(display, ":");
-        PeerProcess program({ VIREKO_PROGRAM }, RealWindowEnvironment(display, false), 2);
-        ASSERT_NE(WaitForRealWindow(display), "");
+        PeerProcess program({ VIREKO_PROGRAM }, RealWindowEnvironment(display), 2);
+        std::string window;
+        ASSERT_TRUE(WaitForRealWindow(display, program, window));
         if (bDestroy) {
             // SDL may replace its first window once the renderer is made: destroy the one
             // the server lists then.
             bool bDestroyed = false;
             for (int nTry = 0; nTry < 20 && !bDestroyed; ++nTry) {
-                std::string const window = WaitForRealWindow(display);
-                bDestroyed = !window.empty()
-                    && testsupport::RunCommand("DISPLAY=" + display + " xdotool windowclose " + window + " 2>/dev/null").nStatus == 0;
+                ASSERT_TRUE(WaitForRealWindow(display, program, window));
+                bDestroyed = testsupport::RunCommand("DISPLAY=" + display + " xdotool windowclose " + window + " 2>/dev/null").nStatus == 0;
             }
             ASSERT_TRUE(bDestroyed);
         } else {

@@ -219,9 +219,9 @@ TEST_F(SearchEndToEnd, TheProgramInARealWindowShowsAtRestWhatTheHeadlessScreenSh
     std::filesystem::create_directories(root + "/device");
     std::filesystem::create_directories(root + "/config");
     wmtest::PeerProcess program({ VIREKO_PROGRAM },
-        { "VIREKO_DISPLAY=sdl", "DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+        { "VIREKO_DISPLAY", "DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
             "VIREKO_CONFIG_ROOT=" + root + "/config", "VIREKO_DEVICE_ROOT=" + root + "/device", "VIREKO_INSTANCE_SCOPE=" + root,
-            "VIREKO_DEVICE_MODEL=", "VIREKO_PROGRAM_DIR=" + std::string(VIREKO_PROGRAM_OUTPUT_DIR), "VIREKO_LOG=off", "VIREKO_SERVICE_URL=" + m_service.BaseUrl(),
+            "VIREKO_DEVICE_MODEL=", "VIREKO_PROGRAM_DIR=" + std::string(VIREKO_PROGRAM_OUTPUT_DIR), "VIREKO_LOG", "VIREKO_SERVICE_URL=" + m_service.BaseUrl(),
             "VIREKO_MIC=file:" + m_mic, "VIREKO_MIC_PACE=fast", "VIREKO_SPEAKER=null", "ASAN_OPTIONS=detect_leaks=0" },
         2);
     ASSERT_TRUE(program.Started());
@@ -233,7 +233,7 @@ TEST_F(SearchEndToEnd, TheProgramInARealWindowShowsAtRestWhatTheHeadlessScreenSh
             display, [&](const std::string& rgb) { return (nDiffering = CountDiffering(rgb, frame)) == 0; },
             std::chrono::seconds(120));
         window = shot.window;
-        return ::testing::AssertionResult(shot.bAccepted) << shot.Describe();
+        return ::testing::AssertionResult(shot.bAccepted) << shot.Describe() << "\n" << (shot.bAccepted ? "" : program.ReadRest());
     };
     auto click = [&](int x, int y) {
         ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + display + " xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y)

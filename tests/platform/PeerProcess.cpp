@@ -25,16 +25,20 @@ PeerProcess::PeerProcess(const std::vector<std::string>& argv, const std::vector
         close(in[1]);
         return;
     }
+    // "NAME=value" replaces NAME, a bare "NAME" leaves it out.
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
         bool replaced = false;
         for (auto& mine : environment)
-            replaced = replaced || entry.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
+            replaced = replaced || nameOf(entry) == nameOf(mine);
         if (!replaced)
             env.push_back(entry);
     }
-    env.insert(env.end(), environment.begin(), environment.end());
+    for (auto& mine : environment)
+        if (mine.find('=') != std::string::npos)
+            env.push_back(mine);
     std::vector<char*> args, envp;
     for (auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));

@@ -12,7 +12,8 @@ namespace wmtest {
 class PeerProcess {
 public:
     // Starts the program with the arguments (argv[0] included) and the environment given
-    // (NAME=value entries added to this process's own). With outputFd 3 its descriptor 3,
+    // (NAME=value entries added to this process's own, in place of its NAME; a bare NAME
+    // leaves this process's NAME out). With outputFd 3 its descriptor 3,
     // not its standard output, is the pipe read back.
     PeerProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment, int outputFd = 1);
     ~PeerProcess();

@@ -80,11 +80,14 @@ HWND MakeWindow(WNDPROC proc, const WCHAR* className, const WCHAR* title)
                            nullptr, nullptr, nullptr, nullptr);
 }
 
-// Prints "ready XID" from another thread once the real window has shown a frame.
+// Prints "ready XID" from another thread once the real window has shown a frame. The
+// window opens on its own thread, which takes long under the thread sanitizer on a loaded
+// machine: the bound is in time, short of the test's own.
 void ReportWhenShown(int framesBefore)
 {
     std::thread([framesBefore] {
-        for (int i = 0; i < 1000 && platform::testing::RealWindowFramesShown() <= framesBefore; ++i)
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+        while (platform::testing::RealWindowFramesShown() <= framesBefore && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         // Give the X server a moment to have the frame on screen.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -36,6 +37,42 @@ std::string FindHandsetWindow(const std::string& display)
     if (!std::regex_search(tree.out, match, std::regex("(0x[0-9a-f]+) \"Vireko handset[^\n]*  480x800\\+")))
         return {};
     return match[1];
+}
+
+std::string UnusedDisplay(int nFrom)
+{
+    int n = nFrom + getpid() % 100;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+        ++n;
+    return ":" + std::to_string(n);
+}
+
+WindowPlace PlaceOfWindow(const std::string& display, const std::string& window)
+{
+    WindowPlace place;
+    auto info = RunCommand("xwininfo -display " + Quote(display) + " " + (window == "root" ? "-root" : "-id " + Quote(window)) + " 2>/dev/null");
+    if (info.nStatus != 0)
+        return place;
+    auto field = [&](const char* pszName, int& value) {
+        std::smatch match;
+        if (!std::regex_search(info.out, match, std::regex(std::string("\\n *") + pszName + ": *(-?[0-9]+)")))
+            return false;
+        value = std::stoi(match[1]);
+        return true;
+    };
+    if (field("Absolute upper-left X", place.nX) && field("Absolute upper-left Y", place.nY) && field("Width", place.nWidth)
+        && field("Height", place.nHeight) && field("Border width", place.nBorder))
+        place.id = window;
+    return place;
+}
+
+WindowPlace PlaceOfHandsetWindow(const std::string& display)
+{
+    auto tree = RunCommand("xwininfo -display " + Quote(display) + " -root -tree 2>/dev/null");
+    std::smatch match;
+    if (!std::regex_search(tree.out, match, std::regex("(0x[0-9a-f]+) \"Vireko handset")))
+        return {};
+    return PlaceOfWindow(display, match[1]);
 }
 
 std::string CaptureWindowRgb(const std::string& display, const std::string& window, std::chrono::milliseconds within)

@@ -23,6 +23,22 @@ std::string ScratchDir();
 // The id of the handset's real window (its title starts "Vireko handset", 480x800) as the
 // X server on the display lists it, or empty while there is none.
 std::string FindHandsetWindow(const std::string& display);
+// A display number that no X server has, from nFrom on (spread by the process id), away
+// from the low ones that Xvfb's -displayfd hands out.
+std::string UnusedDisplay(int nFrom);
+// Where the X server has a window ("root" for the root window), in the root window's
+// pixels, with its border; the id empty when there is no such window or no server.
+struct WindowPlace {
+    std::string id;
+    int nX { 0 };
+    int nY { 0 };
+    int nWidth { 0 };
+    int nHeight { 0 };
+    int nBorder { 0 };
+};
+WindowPlace PlaceOfWindow(const std::string& display, const std::string& window);
+// The handset's real window at whatever size it has, or an empty id while there is none.
+WindowPlace PlaceOfHandsetWindow(const std::string& display);
 // The window's pixels, 8-bit RGB rows (xwd read back through ImageMagick); empty when it
 // failed or did not end within the time.
 std::string CaptureWindowRgb(const std::string& display, const std::string& window,

@@ -14,18 +14,22 @@
 #include "platform/windows/input_internal.h"
 #include "platform/windows/window_internal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <strings.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_THREAD__)
@@ -134,34 +138,119 @@ int OnDisplayError(Display* pDisplay, XErrorEvent* pError)
     EndWithoutDisplay(line);
 }
 
+bool IsSet(const char* pszName)
+{
+    const char* pszValue = std::getenv(pszName);
+    return pszValue && *pszValue;
+}
+
+// The video drivers to try, in order: the ones the user names in SDL_VIDEODRIVER (SDL reads
+// it itself), else those of the displays the session names. Left to itself, SDL falls back
+// to its offscreen driver when the X server does not answer, a window nobody sees.
+std::vector<std::string> SessionDrivers()
+{
+    std::vector<std::string> drivers;
+    if (IsSet("SDL_VIDEODRIVER"))
+        return { std::getenv("SDL_VIDEODRIVER") };
+    if (IsSet("DISPLAY"))
+        drivers.emplace_back("x11");
+    if (IsSet("WAYLAND_DISPLAY"))
+        drivers.emplace_back("wayland");
+    return drivers;
+}
+
+// Whether a comma-separated list of drivers names this one, as SDL compares them.
+bool Names(const std::string& list, const char* pszDriver)
+{
+    size_t const length = std::strlen(pszDriver);
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end - start == length && strncasecmp(list.c_str() + start, pszDriver, length) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The display as the user's environment names it, for the log.
+std::string NamedDisplay()
+{
+    std::string text;
+    for (const char* pszName : { "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" })
+        if (IsSet(pszName))
+            text += (text.empty() ? "" : " with ") + std::string(pszName) + "=" + std::getenv(pszName);
+    return text;
+}
+
+void Say(const std::string& line) { OutputDebugStringW(Utf8ToUtf16("[platform] " + line + "\n").c_str()); }
+
+char const* const HEADLESS_ADVICE = "Start the display's server (or point DISPLAY at one that runs), "
+                                    "or set VIREKO_DISPLAY=headless to run the program without a window.";
+
+// How long a display that does not answer is tried again: a server that comes up after the
+// program, or one too loaded to answer at once.
+constexpr std::chrono::seconds DISPLAY_WAIT { 10 };
+
+struct Rect {
+    int x, y, w, h;
+};
+
+// The part of the desktop windows may take on the display.
+Rect Desktop(int nDisplay)
+{
+    SDL_Rect bounds {};
+    if (SDL_GetDisplayUsableBounds(nDisplay, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+        SDL_GetDisplayBounds(nDisplay, &bounds);
+    return { bounds.x, bounds.y, bounds.w, bounds.h };
+}
+
+// The window for a screen of this size: the screen's own size, made smaller with its aspect
+// kept where it would take more than nine tenths of the desktop's height or width.
+void FitToDesktop(const Rect& desktop, int& width, int& height)
+{
+    int const maxWidth = desktop.w * 9 / 10, maxHeight = desktop.h * 9 / 10;
+    if (maxWidth <= 0 || maxHeight <= 0 || width <= 0 || height <= 0)
+        return;
+    if (height > maxHeight) {
+        width = std::max(1, width * maxHeight / height);
+        height = maxHeight;
+    }
+    if (width > maxWidth) {
+        height = std::max(1, height * maxWidth / width);
+        width = maxWidth;
+    }
+}
+
 class SdlBackend final : public DisplayBackend {
 public:
-    SdlBackend(int width, int height)
+    SdlBackend(int width, int height, std::vector<std::string> drivers)
         : m_nWidth(width)
         , m_nHeight(height)
+        , m_drivers(std::move(drivers))
     {
     }
     ~SdlBackend() override { Shutdown(); }
 
-    bool Start()
+    // The window opens on the backend's own thread: until it does, the program runs as on
+    // a headless screen and the newest frame waits for the window.
+    void Start()
     {
         m_thread = StartCountedThread("the real window's display thread", [this] { Run(); });
-        std::unique_lock lock(m_mutex);
-        m_ready.wait(lock, [this] { return m_nState != 0; });
-        if (m_nState > 0)
-            return true;
-        lock.unlock();
-        m_thread.join();
-        return false;
     }
 
-    const char* Name() const override { return "sdl"; }
-    bool IsInteractive() const override { return true; }
+    const char* Name() const override { return m_bGaveUp.load() ? "headless" : "sdl"; }
+    // Also while the window is on its way: a box waits for it, and gets a headless screen's
+    // answer when it does not come.
+    bool IsInteractive() const override { return !m_bGaveUp.load(); }
     unsigned long NativeWindowId() const override { return m_nWindowId.load(); }
     int FramesShown() const override { return m_nFramesShown.load(); }
 
     void Present(const Surface& screen) override
     {
+        if (m_bGaveUp.load())
+            return;
         {
             std::lock_guard lock(m_mutex);
             m_nFrameWidth = screen.m_nWidth;
@@ -183,6 +272,8 @@ public:
         Wake();
     }
 
+    // At once also while the display is still tried again: only a step of SDL's that is
+    // under way is waited for.
     void Shutdown() override
     {
         if (!m_thread.joinable())
@@ -191,6 +282,7 @@ public:
             std::lock_guard lock(m_mutex);
             m_bQuit = true;
         }
+        m_wake.notify_all();
         Wake();
         m_thread.join();
     }
@@ -205,56 +297,110 @@ private:
         SDL_PushEvent(&event);
     }
 
-    void Report(int state)
+    // The video subsystem on a driver that shows a window; why not, else.
+    std::string InitVideo()
     {
-        std::lock_guard lock(m_mutex);
-        m_nState = state;
-        m_ready.notify_all();
+        std::string why;
+        for (const std::string& driver : m_drivers) {
+            // The user's own SDL_VIDEODRIVER wins over this hint.
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                why += (why.empty() ? "SDL: " : "; ") + std::string(SDL_GetError());
+                continue;
+            }
+            const char* pszDriver = SDL_GetCurrentVideoDriver();
+            if (pszDriver && Names(driver, pszDriver))
+                return {};
+            why += (why.empty() ? "SDL: " : "; ") + std::string("it took ") + (pszDriver ? pszDriver : "no driver");
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        return why;
     }
 
-    // What SDL said when a step of the opening failed, for the log.
-    static bool Failed(const char* pszStep)
-    {
-        OutputDebugStringW(Utf8ToUtf16(std::string("[platform] The real window could not ") + pszStep + ": " + SDL_GetError() + "\n").c_str());
-        return false;
-    }
+    // What SDL said when a step of the opening failed.
+    static std::string Failed(const char* pszStep) { return std::string(pszStep) + ": " + SDL_GetError(); }
 
-    bool Open()
+    // Empty when the window is open, else why not.
+    std::string Open()
     {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return Failed("reach the display");
+        if (std::string why = InitVideo(); !why.empty())
+            return why;
         // After SDL's own, and before the window can be seen.
         if (const char* pszDriver = SDL_GetCurrentVideoDriver(); pszDriver && std::strcmp(pszDriver, "x11") == 0) {
             XSetIOErrorHandler(&OnDisplayLost);
             XSetErrorHandler(&OnDisplayError);
         }
         int width = m_nWidth, height = m_nHeight;
-        SDL_DisplayMode desktop;
-        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && height > desktop.h * 9 / 10 && desktop.h > 0) {
-            width = width * desktop.h * 9 / 10 / height;
-            height = desktop.h * 9 / 10;
-        }
+        FitToDesktop(Desktop(0), width, height);
         m_pWindow = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
         if (!m_pWindow)
-            return Failed("be made");
+            return Failed("the window could not be made");
         m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
         if (!m_pRenderer) {
-            Failed("have its renderer");
+            Say("The real window has no accelerated renderer (" + std::string(SDL_GetError()) + "); it draws in software.");
             m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, SDL_RENDERER_SOFTWARE);
         }
         if (!m_pRenderer)
-            return Failed("have a software renderer");
+            return Failed("the window has no software renderer");
         if (!MakeTexture(m_nWidth, m_nHeight))
-            return Failed("have its texture");
+            return Failed("the window has no texture");
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(m_pWindow, &info) && info.subsystem == SDL_SYSWM_X11)
             m_nWindowId = static_cast<unsigned long>(info.info.x11.window);
         m_nWakeEvent = SDL_RegisterEvents(1);
-        return true;
+        return {};
+    }
+
+    // Until the window opens (true), the program ends or the display's time is up. The log
+    // says once that the screen is headless meanwhile, and again when it stays so.
+    bool OpenInTime()
+    {
+        auto const deadline = std::chrono::steady_clock::now() + DISPLAY_WAIT;
+        bool bSaid = false;
+        for (;;) {
+            std::string const why = Open();
+            if (why.empty()) {
+                if (bSaid)
+                    Say("The display " + NamedDisplay() + " answered: the real window shows the screen.");
+                return true;
+            }
+            Close();
+            if (!bSaid) {
+                Say("No real window yet: the display " + NamedDisplay() + " does not answer (" + why
+                    + "); the screen is headless while it is tried again for " + std::to_string(DISPLAY_WAIT.count())
+                    + " s. " + HEADLESS_ADVICE);
+                bSaid = true;
+            }
+            auto const now = std::chrono::steady_clock::now();
+            std::unique_lock lock(m_mutex);
+            if (m_bQuit)
+                return false;
+            if (now >= deadline)
+                break;
+            if (m_wake.wait_until(lock, std::min(now + std::chrono::milliseconds(250), deadline), [this] { return m_bQuit; }))
+                return false;
+        }
+        GiveUp("No real window could be opened on " + NamedDisplay() + " in " + std::to_string(DISPLAY_WAIT.count())
+               + " s; the screen is headless.");
+        return false;
+    }
+
+    // The screen stays headless: no frame is kept any more, and a box that waits for the
+    // window gets the answer a headless screen gives.
+    void GiveUp(const std::string& line)
+    {
+        m_bGaveUp = true;
+        {
+            std::lock_guard lock(m_mutex);
+            std::vector<uint32_t>().swap(m_frame);
+            m_bFrame = false;
+        }
+        Say(line);
+        wm::AnswerMessageBoxes();
     }
 
     bool MakeTexture(int width, int height)
@@ -335,18 +481,8 @@ private:
 
     void Run()
     {
-        // A server that comes up after the program, or one too loaded to answer SDL at
-        // once, refuses the first tries: the program tries again for a while rather than
-        // leave its user without a window.
-        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10); !Open();) {
-            Close();
-            if (std::chrono::steady_clock::now() >= deadline) {
-                Report(-1);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-        Report(1);
+        if (!OpenInTime())
+            return;
         for (;;) {
             bool redraw = false;
             SDL_Event event;
@@ -394,13 +530,14 @@ private:
 
     int m_nWidth;
     int m_nHeight;
+    std::vector<std::string> const m_drivers;
     std::thread m_thread;
     std::mutex m_mutex;
-    std::condition_variable m_ready;
-    int m_nState { 0 };
+    std::condition_variable m_wake;
     bool m_bQuit { false };
     bool m_bFrame { false };
     bool m_bRaise { false };
+    std::atomic<bool> m_bGaveUp { false };
     std::vector<uint32_t> m_frame;
     int m_nFrameWidth { 0 };
     int m_nFrameHeight { 0 };
@@ -418,9 +555,14 @@ private:
 
 std::unique_ptr<DisplayBackend> CreateSdlBackend(int width, int height)
 {
-    auto backend = std::make_unique<SdlBackend>(width, height);
-    if (!backend->Start())
+    std::vector<std::string> drivers = SessionDrivers();
+    if (drivers.empty()) {
+        Say("No display is set (neither DISPLAY nor WAYLAND_DISPLAY), so there is no real window and the screen is "
+            "headless. Start the program in a desktop session, or set VIREKO_DISPLAY=headless to run it without a window.");
         return nullptr;
+    }
+    auto backend = std::make_unique<SdlBackend>(width, height, std::move(drivers));
+    backend->Start();
     return backend;
 }
 

@@ -33,7 +33,9 @@ protected:
 
     std::vector<std::string> Environment() const
     {
-        return { "DISPLAY=" + m_display, "VIREKO_DISPLAY=sdl", "SDL_VIDEODRIVER=x11", "VIREKO_LOG=off",
+        // A user's desktop: the display, and no choice of screen or of SDL's video driver.
+        // The peer's log goes to this test's output.
+        return { "DISPLAY=" + m_display, "WAYLAND_DISPLAY", "VIREKO_DISPLAY", "SDL_VIDEODRIVER", "VIREKO_LOG",
                  "VIREKO_INSTANCE_SCOPE=process", "ASAN_OPTIONS=detect_leaks=0" };
     }
 
@@ -60,12 +62,16 @@ protected:
 
 using Rgb = std::vector<int>;
 
+// A bound on a hang for the peer's window (its log is in this test's output): under the
+// thread sanitizer on a loaded machine the window takes long to open.
+constexpr int REAL_WINDOW_WAIT = 120000;
+
 } // namespace
 
 TEST_F(RealWindow, ShowsTheHandsetScreenPixelForPixel)
 {
     PeerProcess peer({ WINDOW_PEER, "picture" }, Environment());
-    std::string ready = peer.ReadLine(20000);
+    std::string ready = peer.ReadLine(REAL_WINDOW_WAIT);
     ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
     std::string id = ready.substr(6);
     ASSERT_NE(id, "0");
@@ -85,7 +91,7 @@ TEST_F(RealWindow, ShowsTheHandsetScreenPixelForPixel)
 TEST_F(RealWindow, MessageBoxesAreShownAndWaitForTheirAnswer)
 {
     PeerProcess peer({ WINDOW_PEER, "box" }, Environment());
-    std::string ready = peer.ReadLine(20000);
+    std::string ready = peer.ReadLine(REAL_WINDOW_WAIT);
     ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
     std::string rgb = Capture(ready.substr(6), 480, 800);
     // The box: 400 by 300 in the middle of the screen, its caption bar along its top in
@@ -117,7 +123,7 @@ TEST_F(RealWindow, TouchSoundsFromTheDeviceRootPlayOnTheSpeaker)
     environment.push_back("SDL_AUDIODRIVER=disk");
     environment.push_back("SDL_DISKAUDIOFILE=" + dir.File("speaker.raw"));
     PeerProcess peer({ WINDOW_PEER, "sound", "02_List Enter.wav" }, environment);
-    ASSERT_EQ(peer.ReadLine(20000), "played 1");
+    ASSERT_EQ(peer.ReadLine(REAL_WINDOW_WAIT), "played 1");
     std::string expected;
     for (size_t i = 0; i < 3200; ++i)
         expected.push_back(static_cast<char>((i * 7) % 251));
@@ -132,4 +138,14 @@ TEST_F(RealWindow, TouchSoundsFromTheDeviceRootPlayOnTheSpeaker)
     peer.WriteLine("quit");
     EXPECT_EQ(peer.Wait(), 0);
     EXPECT_NE(played.find(expected), std::string::npos) << played.size() << " bytes played";
+}
+
+// A box shown while the display does not answer waits for the real window, and gets the
+// answer a headless screen gives once the display is given up.
+TEST(RealWindowWithoutItsDisplay, ABoxWaitingForItIsAnsweredWhenTheDisplayIsGivenUp)
+{
+    PeerProcess peer({ WINDOW_PEER, "box" }, { "DISPLAY=" + testsupport::UnusedDisplay(600), "WAYLAND_DISPLAY", "VIREKO_DISPLAY",
+                                              "SDL_VIDEODRIVER", "VIREKO_LOG", "VIREKO_INSTANCE_SCOPE=process", "ASAN_OPTIONS=detect_leaks=0" });
+    EXPECT_EQ(peer.ReadLine(REAL_WINDOW_WAIT), "answered 1");
+    EXPECT_EQ(peer.Wait(), 0);
 }
