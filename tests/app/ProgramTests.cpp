@@ -98,6 +98,12 @@ protected:
     }
     // The real window's menu bar is painted: the bottom-left pixel is no longer black.
     static bool MenuBarPainted(const std::string& rgb) { return rgb[(799 * 480 + 10) * 3 + 2] != 0; }
+    // The window as the X server shows it, as a PNG to look at.
+    static void SaveWindowPng(const std::string& display, const std::string& window, const std::string& path)
+    {
+        testsupport::RunCommand("timeout 20 xwd -silent -display " + testsupport::Quote(display) + " -id " + testsupport::Quote(window)
+                                + " 2>/dev/null | /usr/bin/convert-im6.q16 xwd:- " + testsupport::Quote(path) + " 2>/dev/null");
+    }
     // True once the program's window can be found from here.
     static bool WaitForWindow(int nMilliseconds = 20000)
     {
@@ -351,6 +357,74 @@ TEST_F(Program, InARealWindowItWaitsForAnXServerThatComesUpAfterIt)
     EXPECT_EQ(program.Wait(20000), 0);
     std::string const rest = program.ReadRest();
     EXPECT_NE(rest.find("answered: the real window shows the screen"), std::string::npos) << rest;
+}
+
+// A turn on a laptop's desktop (1366x768): the window takes the turned screen's size fitted
+// to the desktop as at its opening (at most nine tenths of its height and width, the
+// screen's aspect kept) and stays on the desktop, from either natural orientation.
+TEST_F(Program, InARealWindowATurnKeepsTheWindowOnTheDesktop)
+{
+    struct Case {
+        const char* pszScreen;
+        int nWidth, nHeight;
+    };
+    Case const cases[] = { { "800x480", 800, 480 }, { "480x800", 480, 800 } };
+    std::string const shotDir = testsupport::ScratchDir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszScreen);
+        PeerProcess server(XvfbCommand("1366x768x24"), {}, 3);
+        std::string const display = ":" + server.ReadLine(20000);
+        ASSERT_NE(display, ":");
+        testsupport::WindowPlace const root = testsupport::PlaceOfWindow(display, "root");
+        ASSERT_EQ(root.nWidth, 1366);
+        ASSERT_EQ(root.nHeight, 768);
+        std::vector<std::string> environment = RealWindowEnvironment(display);
+        environment.push_back(std::string("VIREKO_SCREEN_SIZE=") + c.pszScreen);
+        PeerProcess program({ VIREKO_PROGRAM }, environment, 2);
+        // The window for the screen at width x height as the X server places it, once it
+        // has that size.
+        auto placed = [&](int width, int height) {
+            int fitWidth = width, fitHeight = height;
+            if (fitHeight > root.nHeight * 9 / 10) {
+                fitWidth = fitWidth * (root.nHeight * 9 / 10) / fitHeight;
+                fitHeight = root.nHeight * 9 / 10;
+            }
+            if (fitWidth > root.nWidth * 9 / 10) {
+                fitHeight = fitHeight * (root.nWidth * 9 / 10) / fitWidth;
+                fitWidth = root.nWidth * 9 / 10;
+            }
+            testsupport::WindowPlace place;
+            bool const sized = Within(REAL_WINDOW_WAIT, std::chrono::milliseconds(100), [&] {
+                place = testsupport::PlaceOfHandsetWindow(display);
+                return place.nWidth == fitWidth && place.nHeight == fitHeight;
+            });
+            EXPECT_TRUE(sized) << "no " << fitWidth << "x" << fitHeight << " window; the last was " << place.nWidth << "x"
+                               << place.nHeight << "\n" << program.ReadRest();
+            return place;
+        };
+        auto inside = [&](const testsupport::WindowPlace& place) {
+            int const b = place.nBorder;
+            return ::testing::AssertionResult(place.nX - b >= 0 && place.nY - b >= 0 && place.nX + place.nWidth + b <= root.nWidth
+                                              && place.nY + place.nHeight + b <= root.nHeight)
+                << place.nWidth << "x" << place.nHeight << " at " << place.nX << "," << place.nY << " with a border of " << b;
+        };
+        std::string const shots = shotDir + "/" + c.pszScreen;
+        testsupport::WindowPlace place = placed(c.nWidth, c.nHeight);
+        ASSERT_FALSE(place.id.empty());
+        EXPECT_TRUE(inside(place)) << "as it opened";
+        SaveWindowPng(display, place.id, shots + "-opened.png");
+        // F5 turns the screen; the pointer on the window gives it the keyboard.
+        for (int nTurn = 1; nTurn <= 2; ++nTurn) {
+            SCOPED_TRACE(testing::Message() << "turn " << nTurn);
+            ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + display + " xdotool mousemove --window " + place.id + " 20 20 key F5 2>&1").nStatus, 0);
+            place = nTurn == 1 ? placed(c.nHeight, c.nWidth) : placed(c.nWidth, c.nHeight);
+            ASSERT_FALSE(place.id.empty());
+            EXPECT_TRUE(inside(place));
+            SaveWindowPng(display, place.id, shots + "-turn" + std::to_string(nTurn) + ".png");
+        }
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
+    }
 }
 
 // The real window's thread draws until the program's end, which joins it before exit()

@@ -416,6 +416,26 @@ private:
         return m_pTexture != nullptr;
     }
 
+    // After a turn: the window takes the turned screen's size fitted to the desktop as at
+    // its opening, turned about its middle and kept on the desktop, frame and all.
+    void Turn(int frameWidth, int frameHeight)
+    {
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(m_pWindow, &x, &y);
+        SDL_GetWindowSize(m_pWindow, &w, &h);
+        int nDisplay = SDL_GetWindowDisplayIndex(m_pWindow);
+        Rect const desktop = Desktop(nDisplay < 0 ? 0 : nDisplay);
+        int width = frameWidth, height = frameHeight;
+        FitToDesktop(desktop, width, height);
+        int top = 0, left = 0, bottom = 0, right = 0;
+        SDL_GetWindowBordersSize(m_pWindow, &top, &left, &bottom, &right);
+        int newX = x + w / 2 - width / 2, newY = y + h / 2 - height / 2;
+        newX = std::max(desktop.x + left, std::min(newX, desktop.x + desktop.w - right - width));
+        newY = std::max(desktop.y + top, std::min(newY, desktop.y + desktop.h - bottom - height));
+        SDL_SetWindowSize(m_pWindow, width, height);
+        SDL_SetWindowPosition(m_pWindow, newX, newY);
+    }
+
     void Close()
     {
         if (m_pTexture)
@@ -509,11 +529,9 @@ private:
             }
             if (!frame.empty()) {
                 if (frameWidth != m_nTextureWidth || frameHeight != m_nTextureHeight) {
-                    // The screen turned: so does the window.
-                    int w = 0, h = 0;
-                    SDL_GetWindowSize(m_pWindow, &w, &h);
+                    // The screen turned (also while the window was on its way): so does the window.
                     MakeTexture(frameWidth, frameHeight);
-                    SDL_SetWindowSize(m_pWindow, h, w);
+                    Turn(frameWidth, frameHeight);
                 }
                 SDL_UpdateTexture(m_pTexture, nullptr, frame.data(), frameWidth * 4);
                 redraw = true;
