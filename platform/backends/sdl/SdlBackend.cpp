@@ -6,6 +6,7 @@
 
 #include "platform/windows/display_backend.h"
 
+#include "platform/backends/sdl/sdl_audio.h"
 #include "platform/device/simulation.h"
 #include "platform/core/text.h"
 #include "platform/gdi/gdi_internal.h"
@@ -233,11 +234,16 @@ public:
     }
     ~SdlBackend() override { Shutdown(); }
 
-    // The window opens on the backend's own thread: until it does, the program runs as on
-    // a headless screen and the newest frame waits for the window.
+    // The window opens on the backend's own thread. Its first try is waited for: SDL sets
+    // the process's locale while it opens the X display (for its input method), which the
+    // caller's text layout reads. Only the tries again for a display that did not answer
+    // run beside the program, which meanwhile runs as on a headless screen; the newest frame
+    // waits for the window.
     void Start()
     {
         m_thread = StartCountedThread("the real window's display thread", [this] { Run(); });
+        std::unique_lock lock(m_mutex);
+        m_tried.wait(lock, [this] { return m_bTried; });
     }
 
     const char* Name() const override { return m_bGaveUp.load() ? "headless" : "sdl"; }
@@ -300,6 +306,9 @@ private:
     // The video subsystem on a driver that shows a window; why not, else.
     std::string InitVideo()
     {
+        std::lock_guard lock(sdl::SubsystemMutex());
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         std::string why;
         for (const std::string& driver : m_drivers) {
             // The user's own SDL_VIDEODRIVER wins over this hint.
@@ -323,8 +332,6 @@ private:
     // Empty when the window is open, else why not.
     std::string Open()
     {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         if (std::string why = InitVideo(); !why.empty())
             return why;
         // After SDL's own, and before the window can be seen.
@@ -366,9 +373,11 @@ private:
             if (why.empty()) {
                 if (bSaid)
                     Say("The display " + NamedDisplay() + " answered: the real window shows the screen.");
+                Tried();
                 return true;
             }
             Close();
+            Tried();
             if (!bSaid) {
                 Say("No real window yet: the display " + NamedDisplay() + " does not answer (" + why
                     + "); the screen is headless while it is tried again for " + std::to_string(DISPLAY_WAIT.count())
@@ -387,6 +396,15 @@ private:
         GiveUp("No real window could be opened on " + NamedDisplay() + " in " + std::to_string(DISPLAY_WAIT.count())
                + " s; the screen is headless.");
         return false;
+    }
+
+    void Tried()
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_bTried) {
+            m_bTried = true;
+            m_tried.notify_all();
+        }
     }
 
     // The screen stays headless: no frame is kept any more, and a box that waits for the
@@ -447,6 +465,7 @@ private:
         m_pTexture = nullptr;
         m_pRenderer = nullptr;
         m_pWindow = nullptr;
+        std::lock_guard lock(sdl::SubsystemMutex());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -552,6 +571,8 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_tried;
+    bool m_bTried { false };
     bool m_bQuit { false };
     bool m_bFrame { false };
     bool m_bRaise { false };

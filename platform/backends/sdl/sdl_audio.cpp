@@ -8,15 +8,20 @@ namespace platform::sdl {
 
 namespace {
 
-// SDL's subsystem calls are not thread-safe; devices open on whatever thread asks.
-std::mutex g_audioMutex;
+// Devices open on whatever thread asks.
 int g_nUsers = 0;
 
 } // namespace
 
+std::mutex& SubsystemMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 bool AcquireAudio(std::string* pError)
 {
-    std::lock_guard lock(g_audioMutex);
+    std::lock_guard lock(SubsystemMutex());
     if (g_nUsers == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (pError)
             *pError = SDL_GetError();
@@ -28,7 +33,7 @@ bool AcquireAudio(std::string* pError)
 
 void ReleaseAudio()
 {
-    std::lock_guard lock(g_audioMutex);
+    std::lock_guard lock(SubsystemMutex());
     if (g_nUsers > 0 && --g_nUsers == 0)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -2,9 +2,14 @@
 // Inside the platform layer: SDL2's audio subsystem, shared by the microphone and the
 // speaker backends. It starts with its first user and stops after the last one.
 
+#include <mutex>
 #include <string>
 
 namespace platform::sdl {
+
+// SDL's subsystem and hint calls are not thread-safe: the audio users and the real window,
+// each on its own thread, hold this around them.
+std::mutex& SubsystemMutex();
 
 // False when SDL has no usable audio driver here; pError then says why.
 bool AcquireAudio(std::string* pError = nullptr);
