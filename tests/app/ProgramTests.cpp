@@ -110,14 +110,18 @@ protected:
         return Within(std::chrono::milliseconds(nMilliseconds), std::chrono::milliseconds(20),
                       [] { return FindWindowW(u"VIREKO", u"Vireko") != nullptr; });
     }
-    // The next line that the process writes and that the predicate accepts.
-    static std::string ReadUntil(PeerProcess& process, const std::string& wanted, int nMilliseconds = 20000)
+    // The next line that the process writes and that contains the text wanted; the lines
+    // before it are added to pSeen (for a failure message).
+    static std::string ReadUntil(PeerProcess& process, const std::string& wanted, int nMilliseconds = 20000,
+                                 std::string* pSeen = nullptr)
     {
         auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
         while (std::chrono::steady_clock::now() < deadline) {
             std::string line = process.ReadLine(nMilliseconds);
             if (line.find(wanted) != std::string::npos)
                 return line;
+            if (pSeen)
+                *pSeen += line + "\n";
             if (line.empty() && !process.IsRunning())
                 return {};
         }
@@ -310,35 +314,47 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
 }
 
 // In a user's environment (no SDL_VIDEODRIVER): a display no server answers on, and none at
-// all, each give one line that says the screen is headless, which display was tried and
-// what to do; the program runs meanwhile, and a stop while the display is still tried
-// again ends it at once, before that try would have given up.
+// all, each give one line on stderr that says the screen is headless, which display was
+// tried and what to do, also with the debug output silenced. The program draws meanwhile,
+// and a stop while the display is still tried again ends it at once, before that try would
+// have given up.
 TEST_F(Program, WithoutADisplayThatAnswersItSaysItRunsHeadlessAndAStopEndsItAtOnce)
 {
     struct Case {
         std::string name;
         std::string display; // empty: DISPLAY left out
+        bool bLog;           // the debug output on stderr
         std::string line;    // what the line says of the display
     };
     std::string const dead = testsupport::UnusedDisplay(500);
     Case const cases[] = {
-        { "a display no server answers on", dead, "the display DISPLAY=" + dead + " does not answer" },
-        { "no display set", "", "No display is set" },
+        { "a display no server answers on", dead, true, "the display DISPLAY=" + dead + " does not answer" },
+        { "the same with the debug output off", dead, false, "the display DISPLAY=" + dead + " does not answer" },
+        { "no display set", "", true, "No display is set" },
     };
+    char const* const pszGaveUp = "No real window could be opened";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PeerProcess program({ VIREKO_PROGRAM }, RealWindowEnvironment(c.display), 2);
+        std::vector<std::string> environment = RealWindowEnvironment(c.display);
+        environment.push_back(c.bLog ? "VIREKO_TRACE_FIRST_FRAME=1" : "VIREKO_LOG=off");
+        PeerProcess program({ VIREKO_PROGRAM }, environment, 2);
         ASSERT_TRUE(program.Started());
         // Bounds on a hang, not speeds.
-        std::string const line = ReadUntil(program, "the screen is headless", 60000);
-        EXPECT_NE(line.find(c.line), std::string::npos) << line << "\n" << program.ReadRest();
+        std::string seen;
+        std::string const line = ReadUntil(program, "the screen is headless", 60000, &seen);
+        EXPECT_NE(line.find(c.line), std::string::npos) << line << "\n" << seen << program.ReadRest();
         EXPECT_NE(line.find("VIREKO_DISPLAY=headless"), std::string::npos) << line;
-        ASSERT_TRUE(WaitForWindow(60000)) << program.ReadRest();
+        if (c.bLog) {
+            // Its first frame comes while the display is tried, not after it is given up.
+            seen.clear();
+            EXPECT_NE(ReadUntil(program, "First frame shown", 60000, &seen), "") << seen << program.ReadRest();
+            EXPECT_EQ(seen.find(pszGaveUp), std::string::npos) << seen;
+        }
         program.Signal(SIGTERM);
         EXPECT_EQ(program.Wait(60000), 0);
         // The display's try ends with the program: it never got to give up.
         std::string const rest = program.ReadRest();
-        EXPECT_EQ(rest.find("No real window could be opened"), std::string::npos) << rest;
+        EXPECT_EQ(rest.find(pszGaveUp), std::string::npos) << rest;
     }
 }
 

@@ -187,6 +187,15 @@ std::string NamedDisplay()
 
 void Say(const std::string& line) { OutputDebugStringW(Utf8ToUtf16("[platform] " + line + "\n").c_str()); }
 
+// What the user is to know of a screen without a window: on stderr also when the debug
+// output is silenced, in one write so that it stays one line beside the log's.
+void Tell(const std::string& line)
+{
+    std::string const text = "[platform] " + line + "\n";
+    ssize_t const written = write(STDERR_FILENO, text.data(), text.size());
+    (void)written;
+}
+
 char const* const HEADLESS_ADVICE = "Start the display's server (or point DISPLAY at one that runs), "
                                     "or set VIREKO_DISPLAY=headless to run the program without a window.";
 
@@ -362,8 +371,9 @@ private:
         return {};
     }
 
-    // Until the window opens (true), the program ends or the display's time is up. The log
-    // says once that the screen is headless meanwhile, and again when it stays so.
+    // Until the window opens (true), the program ends or the display's time is up. The user
+    // is told once that the screen is headless meanwhile, and again when it stays so or the
+    // window comes.
     bool OpenInTime()
     {
         auto const deadline = std::chrono::steady_clock::now() + DISPLAY_WAIT;
@@ -372,18 +382,19 @@ private:
             std::string const why = Open();
             if (why.empty()) {
                 if (bSaid)
-                    Say("The display " + NamedDisplay() + " answered: the real window shows the screen.");
+                    Tell("The display " + NamedDisplay() + " answered: the real window shows the screen.");
                 Tried();
                 return true;
             }
             Close();
-            Tried();
+            // Said before the program goes on, so that the line comes before its first frame.
             if (!bSaid) {
-                Say("No real window yet: the display " + NamedDisplay() + " does not answer (" + why
+                Tell("No real window yet: the display " + NamedDisplay() + " does not answer (" + why
                     + "); the screen is headless while it is tried again for " + std::to_string(DISPLAY_WAIT.count())
                     + " s. " + HEADLESS_ADVICE);
                 bSaid = true;
             }
+            Tried();
             auto const now = std::chrono::steady_clock::now();
             std::unique_lock lock(m_mutex);
             if (m_bQuit)
@@ -417,7 +428,7 @@ private:
             std::vector<uint32_t>().swap(m_frame);
             m_bFrame = false;
         }
-        Say(line);
+        Tell(line);
         wm::AnswerMessageBoxes();
     }
 
@@ -596,7 +607,7 @@ std::unique_ptr<DisplayBackend> CreateSdlBackend(int width, int height)
 {
     std::vector<std::string> drivers = SessionDrivers();
     if (drivers.empty()) {
-        Say("No display is set (neither DISPLAY nor WAYLAND_DISPLAY), so there is no real window and the screen is "
+        Tell("No display is set (neither DISPLAY nor WAYLAND_DISPLAY), so there is no real window and the screen is "
             "headless. Start the program in a desktop session, or set VIREKO_DISPLAY=headless to run it without a window.");
         return nullptr;
     }
