@@ -241,7 +241,7 @@ TEST_F(Program, InARealWindowItShowsItsScreenAndMenuBar)
     std::string const display = ":" + server.ReadLine(20000);
     ASSERT_NE(display, ":");
     PeerProcess program({ VIREKO_PROGRAM }, RealWindowEnvironment(display), 2);
-    ASSERT_TRUE(WaitForWindow());
+    ASSERT_TRUE(WaitForWindow()) << program.ReadRest();
 
     // The real window as the X server lists it, then its pixels, until its menu bar is
     // painted.
@@ -273,9 +273,10 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
     std::string const file = m_root + "/screen.raw";
     PeerProcess program({ VIREKO_TWIN, "menu", file }, RealWindowEnvironment(display), 2);
     // The twin opens the main menu by its right soft key and says where it rests once it does.
-    std::string const line = ReadUntil(program, "menu ", 30000);
+    std::string seen;
+    std::string const line = ReadUntil(program, "menu ", 30000, &seen);
     int left = 0, top = 0, right = 0, bottom = 0;
-    ASSERT_EQ(std::sscanf(line.c_str(), "menu %d %d %d %d", &left, &top, &right, &bottom), 4) << line << program.ReadRest();
+    ASSERT_EQ(std::sscanf(line.c_str(), "menu %d %d %d %d", &left, &top, &right, &bottom), 4) << line << "\n" << seen << program.ReadRest();
     RECT const menu { left, top, right, bottom };
     EXPECT_EQ(menu.bottom, 748);
     auto saved = testsupport::ReadFileBytes(file);
@@ -364,8 +365,9 @@ TEST_F(Program, InARealWindowItWaitsForAnXServerThatComesUpAfterIt)
 {
     std::string const display = testsupport::UnusedDisplay(700);
     PeerProcess program({ VIREKO_PROGRAM }, RealWindowEnvironment(display), 2);
-    ASSERT_NE(ReadUntil(program, "the screen is headless", 60000), "") << program.ReadRest();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Its first try has failed once it says so: the server is late.
+    std::string seen;
+    ASSERT_NE(ReadUntil(program, "the screen is headless", 60000, &seen), "") << seen << program.ReadRest();
     PeerProcess server({ "/usr/bin/Xvfb", display, "-screen", "0", "1024x900x24", "-nolisten", "tcp" }, {}, 2);
     auto const shot = testsupport::WaitForHandsetWindow(display, MenuBarPainted, REAL_WINDOW_WAIT);
     ASSERT_TRUE(shot.bAccepted) << "no painted 480x800 window " << shot.Describe() << "\n" << program.ReadRest();
@@ -561,7 +563,8 @@ TEST_F(Program, InARealWindowItEndsWithOneWhenItsDisplayGoesAwayOrItsWindowIsDes
         } else {
             server.Signal(SIGTERM);
         }
-        EXPECT_NE(ReadUntil(program, "; the program ends"), "");
+        std::string seen;
+        EXPECT_NE(ReadUntil(program, "; the program ends", 20000, &seen), "") << seen << program.ReadRest();
         EXPECT_EQ(program.Wait(20000), 1);
     }
 }

@@ -112,6 +112,18 @@ std::string PeerProcess::ReadRest(int milliseconds)
     return rest;
 }
 
+void PeerProcess::Drain()
+{
+    pollfd fd { m_out, POLLIN, 0 };
+    char chunk[4096];
+    while (m_out >= 0 && poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
+        ssize_t n = read(m_out, chunk, sizeof(chunk));
+        if (n <= 0)
+            break;
+        m_buffer.append(chunk, static_cast<size_t>(n));
+    }
+}
+
 void PeerProcess::WriteLine(const std::string& line)
 {
     std::string text = line + "\n";
@@ -123,6 +135,8 @@ int PeerProcess::Wait(int milliseconds)
     if (m_pid <= 0)
         return m_exitStatus;
     for (int waited = 0; waited < milliseconds; waited += 5) {
+        // What it writes meanwhile is kept: a full pipe would stop it on its way out.
+        Drain();
         int status = 0;
         if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_pid = -1;

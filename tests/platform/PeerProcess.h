@@ -28,7 +28,7 @@ public:
     std::string ReadRest(int milliseconds = 2000);
     void WriteLine(const std::string& line);
     // Its exit status, or -1 when it did not end in time (it is then killed); the status
-    // IsRunning saw when it saw the end.
+    // IsRunning saw when it saw the end. What it writes meanwhile stays to be read.
     int Wait(int milliseconds = 10000);
     void Kill();
     // Sends the signal; false when it ended already.
@@ -38,6 +38,9 @@ public:
     bool IsRunning();
 
 private:
+    // Reads what it wrote so far into the buffer, without waiting.
+    void Drain();
+
     pid_t m_pid { -1 };
     // Known once IsRunning saw the end.
     int m_exitStatus { -1 };
