@@ -429,6 +429,14 @@ TEST_F(Program, InARealWindowATurnKeepsTheWindowOnTheDesktop)
         std::string const shots = shotDir + "/" + c.pszScreen;
         testsupport::WindowPlace place = placed(c.nWidth, c.nHeight);
         ASSERT_FALSE(place.id.empty());
+        // SDL may replace its first window once the renderer is made: the keys go to the one
+        // that shows the screen.
+        bool const painted = Within(REAL_WINDOW_WAIT, std::chrono::milliseconds(100), [&] {
+            place = testsupport::PlaceOfHandsetWindow(display);
+            std::string const rgb = place.id.empty() ? std::string() : testsupport::CaptureWindowRgb(display, place.id, std::chrono::seconds(10));
+            return rgb.size() == static_cast<size_t>(place.nWidth) * place.nHeight * 3 && rgb.find_first_not_of('\0') != std::string::npos;
+        });
+        ASSERT_TRUE(painted) << "the window shows nothing\n" << program.ReadRest();
         EXPECT_TRUE(inside(place)) << "as it opened";
         SaveWindowPng(display, place.id, shots + "-opened.png");
         // F5 turns the screen; the pointer on the window gives it the keyboard.
