@@ -510,7 +510,6 @@ TEST_F(Program, ItsEndLeavesNoThreadOfThePlatformRunning)
             // dummy driver gives the touch sound its threads. Python's wave module writes
             // the sound that a tap on a tab plays.
             environment = RealWindowEnvironment(display);
-            std::erase_if(environment, [](const std::string& entry) { return entry.rfind("SDL_VIDEODRIVER=", 0) == 0; });
             ASSERT_EQ(testsupport::RunCommand("python3 -c " + testsupport::Quote("import wave,sys\n"
                                                                                  "w=wave.open(sys.argv[1],'wb'); w.setnchannels(1); w.setsampwidth(2); w.setframerate(8000)\n"
                                                                                  "w.writeframes(bytes(16000))\n")
