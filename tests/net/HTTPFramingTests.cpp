@@ -279,7 +279,7 @@ TEST(HTTPHead, HeaderLinesBeyondAnyHeadAreRefusedWithoutTheirMemory)
             30000, 64 * 1024);
         EXPECT_EQ(child.nExit, 0);
         EXPECT_GE(child.nResidentRiseKiB, 0);
-        EXPECT_LT(child.nResidentRiseKiB, 8 * 1024);
+        EXPECT_LT(child.nResidentRiseKiB, testsupport::MostResidentKiB(8 * 1024));
     }
 }
 

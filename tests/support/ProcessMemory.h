@@ -28,6 +28,23 @@ inline long ProcessMemoryKiB(const std::string& field)
     return -1;
 }
 
+// The thread sanitizer keeps a shadow of the memory the program touches, which the kernel
+// counts as resident too (twice to two and a half times the program's own in these tests):
+// a bound on what a work makes resident allows for it.
+#if defined(__SANITIZE_THREAD__)
+#define VIREKO_TEST_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VIREKO_TEST_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef VIREKO_TEST_THREAD_SANITIZER
+constexpr long RESIDENT_SHADOW_FACTOR = 4;
+#else
+constexpr long RESIDENT_SHADOW_FACTOR = 1;
+#endif
+inline long MostResidentKiB(long nKiB) { return nKiB * RESIDENT_SHADOW_FACTOR; }
+
 struct ChildMemory {
     // What the work returned; -1 when the child did not end by itself in time, or ended
     // without its measures (the work threw, as when an allocation failed under the ceiling).

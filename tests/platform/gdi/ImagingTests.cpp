@@ -413,7 +413,7 @@ TEST_F(Imaging, WhatSwellsWhenReadCostsNoMoreThanThePixels)
         EXPECT_EQ(child.nExit, 0);
         EXPECT_GE(child.nResidentRiseKiB, 0);
         EXPECT_LT(child.nPeakRiseKiB, pngchunks::MostKiBToDecode(swollen));
-        EXPECT_LT(child.nResidentRiseKiB, pngchunks::MostKiBToDecode(swollen));
+        EXPECT_LT(child.nResidentRiseKiB, testsupport::MostResidentKiB(pngchunks::MostKiBToDecode(swollen)));
         EXPECT_LT(child.nProcessorMs, pngchunks::SWOLLEN_PROCESSOR_MS);
     }
 }
