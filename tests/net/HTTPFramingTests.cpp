@@ -277,9 +277,7 @@ TEST(HTTPHead, HeaderLinesBeyondAnyHeadAreRefusedWithoutTheirMemory)
                 return read.m_nFailure == EHttpBadHeaderLine && read.m_nFed <= CHTTPEntry::MAX_HEADER_BYTES + 32768 ? 0 : 1;
             },
             30000, 64 * 1024);
-        EXPECT_EQ(child.nExit, 0);
-        EXPECT_GE(child.nResidentRiseKiB, 0);
-        EXPECT_LT(child.nResidentRiseKiB, testsupport::MostResidentKiB(8 * 1024));
+        EXPECT_TRUE(testsupport::EndedWithin(child, { .nMostResidentRiseKiB = 8 * 1024 }));
     }
 }
 

@@ -456,9 +456,7 @@ TEST_F(HostileReplies, RepliesOfMoreThanTheyAreCostNoMoreThanTheirBytes)
             SCOPED_TRACE(std::string(c.m_pszName) + ", reader " + std::to_string(i));
             testsupport::ChildMemory child = testsupport::RunMeasuredInChild(
                 [&] { return readers[i](c.m_reply) == 0 ? 0 : 1; }, 30000, 32 * 1024 + 6 * nReplyKiB);
-            EXPECT_EQ(child.nExit, 0);
-            EXPECT_GE(child.nResidentRiseKiB, 0);
-            EXPECT_LT(child.nResidentRiseKiB, testsupport::MostResidentKiB(8 * 1024 + 4 * nReplyKiB));
+            EXPECT_TRUE(testsupport::EndedWithin(child, { .nMostResidentRiseKiB = 8 * 1024 + 4 * nReplyKiB }));
         }
     }
 }

@@ -342,9 +342,7 @@ TEST_F(PngDecoding, AChunkClaimingMoreThanThereIsCostsNoMemory)
             bool bAsExpected = claim.bPixelsBefore ? decoded.Get() == expected : decoded.hBitmap == nullptr;
             return bAsExpected ? 0 : 1;
         });
-        EXPECT_EQ(child.nExit, 0);
-        EXPECT_GE(child.nPeakRiseKiB, 0);
-        EXPECT_LT(child.nPeakRiseKiB, 64 * 1024);
+        EXPECT_TRUE(testsupport::EndedWithin(child, { .nMostPeakRiseKiB = 64 * 1024 }));
     }
 }
 
@@ -357,11 +355,9 @@ TEST_F(PngDecoding, WhatSwellsWhenReadCostsNoMoreThanThePixels)
         SCOPED_TRACE(swollen.name);
         testsupport::ChildMemory child = testsupport::RunMeasuredInChild(
             [&] { return Decoded(swollen.png).Get() == expected ? 0 : 1; }, 30000, pngchunks::SWOLLEN_CEILING_KIB);
-        EXPECT_EQ(child.nExit, 0);
-        EXPECT_GE(child.nResidentRiseKiB, 0);
-        EXPECT_LT(child.nPeakRiseKiB, pngchunks::MostKiBToDecode(swollen));
-        EXPECT_LT(child.nResidentRiseKiB, testsupport::MostResidentKiB(pngchunks::MostKiBToDecode(swollen)));
-        EXPECT_LT(child.nProcessorMs, pngchunks::SWOLLEN_PROCESSOR_MS);
+        long const nMostKiB = pngchunks::MostKiBToDecode(swollen);
+        EXPECT_TRUE(testsupport::EndedWithin(child,
+            { .nMostPeakRiseKiB = nMostKiB, .nMostResidentRiseKiB = nMostKiB, .nMostProcessorMs = pngchunks::SWOLLEN_PROCESSOR_MS }));
     }
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
@@ -119,6 +121,38 @@ inline ChildMemory RunMeasuredInChild(
     if (result.nPeakRiseKiB >= 0 && WIFEXITED(status))
         result.nExit = WEXITSTATUS(status);
     return result;
+}
+
+// What a measured work may cost; a bound of 0 is not checked. The resident bound is the
+// work's own: the thread sanitizer's shadow is allowed for here.
+struct ChildBounds {
+    long nMostPeakRiseKiB { 0 };
+    long nMostResidentRiseKiB { 0 };
+    long nMostProcessorMs { 0 };
+};
+
+// Whether the child ended with 0 and within every bound; the failure names the measure
+// that broke its bound and shows all of them.
+inline ::testing::AssertionResult EndedWithin(const ChildMemory& child, const ChildBounds& bounds)
+{
+    std::string failed;
+    if (child.nExit != 0)
+        failed = child.nExit < 0 ? "it did not end by itself with its measures" : "its work returned " + std::to_string(child.nExit);
+    else if (bounds.nMostPeakRiseKiB > 0 && !(child.nPeakRiseKiB >= 0 && child.nPeakRiseKiB < bounds.nMostPeakRiseKiB))
+        failed = "its address space rose by " + std::to_string(child.nPeakRiseKiB) + " KiB, bound "
+            + std::to_string(bounds.nMostPeakRiseKiB);
+    else if (bounds.nMostResidentRiseKiB > 0
+        && !(child.nResidentRiseKiB >= 0 && child.nResidentRiseKiB < MostResidentKiB(bounds.nMostResidentRiseKiB)))
+        failed = "its resident size rose by " + std::to_string(child.nResidentRiseKiB) + " KiB, bound "
+            + std::to_string(MostResidentKiB(bounds.nMostResidentRiseKiB));
+    else if (bounds.nMostProcessorMs > 0 && !(child.nProcessorMs >= 0 && child.nProcessorMs < bounds.nMostProcessorMs))
+        failed = "it took " + std::to_string(child.nProcessorMs) + " ms of processor time, bound "
+            + std::to_string(bounds.nMostProcessorMs);
+    if (failed.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the measured child: " << failed << " (exit " << child.nExit
+                                         << ", address space +" << child.nPeakRiseKiB << " KiB, resident +"
+                                         << child.nResidentRiseKiB << " KiB, " << child.nProcessorMs << " ms)";
 }
 
 } // namespace testsupport

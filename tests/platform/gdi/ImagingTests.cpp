@@ -384,9 +384,7 @@ TEST_F(Imaging, AChunkClaimingMoreThanThereIsIsRefusedWithoutItsMemory)
             IImage* pRefused = nullptr;
             return Decode(claim.png, &pRefused) == E_IMAGE_INVALID_DATA && !pRefused ? 0 : 1;
         });
-        EXPECT_EQ(child.nExit, 0);
-        EXPECT_GE(child.nPeakRiseKiB, 0);
-        EXPECT_LT(child.nPeakRiseKiB, 64 * 1024);
+        EXPECT_TRUE(testsupport::EndedWithin(child, { .nMostPeakRiseKiB = 64 * 1024 }));
     }
 }
 
@@ -410,11 +408,9 @@ TEST_F(Imaging, WhatSwellsWhenReadCostsNoMoreThanThePixels)
                 return bShown ? 0 : 2;
             },
             30000, pngchunks::SWOLLEN_CEILING_KIB);
-        EXPECT_EQ(child.nExit, 0);
-        EXPECT_GE(child.nResidentRiseKiB, 0);
-        EXPECT_LT(child.nPeakRiseKiB, pngchunks::MostKiBToDecode(swollen));
-        EXPECT_LT(child.nResidentRiseKiB, testsupport::MostResidentKiB(pngchunks::MostKiBToDecode(swollen)));
-        EXPECT_LT(child.nProcessorMs, pngchunks::SWOLLEN_PROCESSOR_MS);
+        long const nMostKiB = pngchunks::MostKiBToDecode(swollen);
+        EXPECT_TRUE(testsupport::EndedWithin(child,
+            { .nMostPeakRiseKiB = nMostKiB, .nMostResidentRiseKiB = nMostKiB, .nMostProcessorMs = pngchunks::SWOLLEN_PROCESSOR_MS }));
     }
 }
 
