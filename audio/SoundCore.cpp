@@ -307,28 +307,49 @@ void CSoundCore::Refill(bool bEndGuard)
         std::memset(m_pInput + m_nInputFill, 0, MAD_BUFFER_GUARD);
         m_nInputFill += MAD_BUFFER_GUARD;
         m_bEndGuardGiven = 1;
-    } else {
+    } else if (m_bFirstBlockGiven) {
         m_nInputFill += m_pSource->Read(m_pInput + m_nInputFill, INPUT_SIZE - m_nInputFill);
+    } else if (!ReadFirstBlock()) {
+        return;
     }
-    if (!m_bTagChecked) {
-        // A tag's header is ten bytes; a stream shorter than that has no tag.
-        if (m_nInputFill < MP3_TAG_HEADER_SIZE && !m_pSource->IsAtEnd() && !bEndGuard) {
-            if (m_pSource->IsEmpty())
-                m_pSource->RequestReady();
-            return;
-        }
-        m_nTagSkip = MP3TagSize(m_pInput, m_nInputFill);
-        m_bTagChecked = 1;
-    }
-    if (m_nTagSkip > 0) {
-        DWORD drop = m_nTagSkip < m_nInputFill ? m_nTagSkip : m_nInputFill;
-        std::memmove(m_pInput, m_pInput + drop, m_nInputFill - drop);
-        m_nInputFill -= drop;
-        m_nTagSkip -= drop;
-    }
+    if (m_nInputFill > 0)
+        m_bFirstBlockGiven = 1;
     m_bBlockGiven = 1;
     m_bInputWanted = 0;
     m_decoder.GiveData(m_pInput, m_nInputFill);
+}
+
+bool CSoundCore::ReadFirstBlock()
+{
+    for (;;) {
+        DWORD got = m_pSource->Read(m_pInput + m_nInputFill, INPUT_SIZE - m_nInputFill);
+        m_nInputFill += got;
+        bool bEnd = m_pSource->IsAtEnd();
+        bool bEmpty = !bEnd && m_pSource->IsEmpty();
+        // A read that gets nothing of what the source says it has would get nothing again.
+        bool bStuck = got == 0 && !bEnd && !bEmpty;
+        if (!m_bTagChecked && (m_nInputFill >= MP3_TAG_HEADER_SIZE || bEnd || bStuck)) {
+            m_nTagSkip = MP3TagSize(m_pInput, m_nInputFill);
+            m_bTagChecked = 1;
+        }
+        if (m_nTagSkip > 0) {
+            DWORD drop = m_nTagSkip < m_nInputFill ? m_nTagSkip : m_nInputFill;
+            std::memmove(m_pInput, m_pInput + drop, m_nInputFill - drop);
+            m_nInputFill -= drop;
+            m_nTagSkip -= drop;
+        }
+        // A block that was all tag goes to libmad empty and comes back at once: a long tag
+        // is read a block at a time, with the lock let go between.
+        if (m_nInputFill == 0 || m_nInputFill == INPUT_SIZE || bEnd || bStuck)
+            return true;
+        if (bEmpty) {
+            // A first frame whose header names its bit rate decodes by itself.
+            if (m_bTagChecked && MP3ByteRate(m_pInput, m_nInputFill) != MP3_UNKNOWN_BYTE_RATE)
+                return true;
+            m_pSource->RequestReady();
+            return false;
+        }
+    }
 }
 
 BYTE* CSoundCore::Slot(DWORD nIndex) const { return m_pAudioBuffer->GetData() + nIndex * SLOT_SIZE; }

@@ -74,6 +74,11 @@ private:
     void OnNeedInput();
     void OnSourceReady();
     void Refill(bool bEndGuard);
+    // Reads the stream's start, an ID3v2 tag left out, until the block is full or the
+    // stream ends: libmad learns a free-format frame's bit rate only from the next header
+    // in the same block. A source that has nothing more yet is waited for, unless the block
+    // begins with a frame whose header names its bit rate. False while it is waited for.
+    bool ReadFirstBlock();
     void OnDecodedFrame();
     bool OpenDevice();
     void OnBufferDone();
@@ -109,6 +114,8 @@ private:
     // Checked once at the stream's start: an ID3v2 tag there is left out.
     uint8_t m_bTagChecked { 0 };
     DWORD m_nTagSkip { 0 };
+    // Audio of the stream has gone to the decoder: from then on a refill reads once.
+    uint8_t m_bFirstBlockGiven { 0 };
     // libmad decodes a frame only when bytes follow it; at the end some zeros do.
     uint8_t m_bEndGuardGiven { 0 };
     uint8_t m_bDecoderRunning { 0 };

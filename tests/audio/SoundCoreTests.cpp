@@ -71,6 +71,8 @@ TEST_F(SoundCore, DecodesLikeMpg123)
         // mpg123 keeps the time line over damage with silence where libmad skips the
         // frames it cannot decode: the sound before and after the damage must match.
         size_t maxMissing;
+        // Streamed: the bytes there at first; the rest comes once the core has asked again.
+        size_t firstPiece = 0;
     } cases[] = {
         { "cbr_44s", 44100, 1152, 0 },
         { "cbr_22m_bare", 22050, 0, 0 },
@@ -80,14 +82,31 @@ TEST_F(SoundCore, DecodesLikeMpg123)
         { "hide_44s", 44100, 1152, 0 },
         { "cut_44s", 44100, 1152, 0 },
         { "garbage_44s", 44100, 1152, 3 * 1152 },
+        // libmad learns a free-format rate from the next frame's header, which its first
+        // block must hold, however little of the block a tag left or the stream had yet.
+        { "free_44s_bare", 44100, 0, 0 },
+        { "free_44s_bare_tag9216", 44100, 0, 0 },
+        { "free_44s_bare_tag8796", 44100, 0, 0 },
+        { "free_44s_bare_tag10240", 44100, 0, 0 },
+        { "free_44s_bare_tag20000", 44100, 0, 0 },
+        { "free_44s_bare_tag20480", 44100, 0, 0 },
+        { "free_44s_bare", 44100, 0, 0, 1000 },
+        { "free_44s_bare_tag9216", 44100, 0, 0, 9216 + 1000 },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // A case that fails stops there, and the next case still runs.
+    auto decode = [&](const Case& c) {
         m_events.m_events.clear();
-        CTestSource source(ReadFixture((std::string(c.name) + ".mp3").c_str()));
+        auto data = ReadFixture((std::string(c.name) + ".mp3").c_str());
+        CTestSource source(data, c.firstPiece > 0);
         {
             CSoundCore core(&m_buffer);
             ASSERT_EQ(core.Start(&source), 0);
+            if (c.firstPiece > 0) {
+                ASSERT_TRUE(WaitUntil([&] { return source.ReadyRequests() == 1; }));
+                source.Release(c.firstPiece);
+                ASSERT_TRUE(WaitUntil([&] { return source.ReadyRequests() == 2; }));
+                source.Release(data.size());
+            }
             ASSERT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundEnded) > 0; }));
             EXPECT_EQ(core.GetState(), CSoundCore::EStateEnded);
             core.Stop();
@@ -108,6 +127,10 @@ TEST_F(SoundCore, DecodesLikeMpg123)
         size_t third = reference.size() / 3;
         EXPECT_GE(SignalToNoise(ours, c.leadingSilence, reference, 0, third), 60);
         EXPECT_GE(SignalToNoise(ours, ours.size() - third, reference, reference.size() - third, third), 60);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.firstPiece ? ", streamed from " + std::to_string(c.firstPiece) : ""));
+        decode(c);
     }
 }
 

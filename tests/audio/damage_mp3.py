@@ -5,6 +5,8 @@ damage_mp3.py cut IN OUT FRACTION      keeps the first FRACTION of the bytes (a 
 damage_mp3.py garbage IN OUT FRACTION  puts 3000 bytes of text at FRACTION of the file
 damage_mp3.py hide IN OUT HIDDEN       puts an ID3v2 tag in front whose private frame holds the
                                        MP3 stream HIDDEN: frames a decoder must not play
+damage_mp3.py tag IN OUT SIZE          puts an ID3v2 tag of SIZE bytes in all in front: a
+                                       title, then padding
 """
 import sys
 
@@ -19,6 +21,12 @@ if mode == "hide":
     body = b"vireko-test\0" + hidden
     frame = b"PRIV" + len(body).to_bytes(4, "big") + b"\0\0" + body
     open(dst, "wb").write(b"ID3\3\0\0" + syncsafe(len(frame)) + frame + data)
+    sys.exit(0)
+if mode == "tag":
+    title = b"\0A Title"
+    frame = b"TIT2" + len(title).to_bytes(4, "big") + b"\0\0" + title
+    body = frame + bytes(int(sys.argv[4]) - 10 - len(frame))
+    open(dst, "wb").write(b"ID3\3\0\0" + syncsafe(len(body)) + body + data)
     sys.exit(0)
 at = int(len(data) * float(sys.argv[4]))
 if mode == "cut":
