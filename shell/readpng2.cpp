@@ -1,7 +1,9 @@
 // The progressive reader is handed the whole picture in one call. Once the header is known
-// the info callback makes the DIB section; each row is premultiplied into it as it
-// arrives, while it is still in the cache. An interlaced picture's passes are first merged
-// into a buffer of rows, converted at the end. libpng reports errors by jumping back
+// the info callback makes the DIB section, and libpng is asked for rows of blue, green, red
+// and alpha, the DIB's own layout, so that the rows go straight into it: each row of a
+// plain picture is premultiplied there as it arrives, while it is still in the cache; the
+// passes of an interlaced picture are merged there, and premultiplied once the data ends.
+// The bitmap is the one copy of the pixels. libpng reports errors by jumping back
 // through the decoding state's jump buffer, so the functions that set the jump
 // (InitDecoder, RunDecoder) and every callback libpng may leave that way hold nothing with
 // a destructor, and everything is released by Cleanup.
@@ -30,14 +32,10 @@ struct DecodeState {
     png_infop m_pInfo;
     HBITMAP m_hBitmap;
     uint8_t* m_pBits; // the DIB's rows, bottom row first
-    // Interlaced pictures only: m_nHeight rows of m_nRowBytes, top row first, and per row
-    // 1 once some pass delivered it.
-    png_bytep m_pImageData;
-    png_bytepp m_ppRows;
-    unsigned char* m_pReached;
     std::jmp_buf m_jump;
     size_t m_nRowBytes;
-    int m_nChannels; // 3 (RGB) or 4 (RGBA) after the transforms
+    int m_nChannels; // 4 after the transforms: blue, green, red, alpha
+    png_uint_32 m_nRowsReached; // the rows down to the lowest that some pass delivered
     bool m_bInterlaced;
     bool m_bHeaderRead;
 };
@@ -75,60 +73,39 @@ inline uint8_t Div255(unsigned x)
     return static_cast<uint8_t>((x + 1 + (x >> 8)) >> 8);
 }
 
-// Row i (0 at the top) of the picture into the bottom-up DIB, blue, green, red, alpha with
-// the colours premultiplied. An opaque pixel keeps its colours; a transparent one stays
-// all zero, as the DIB section starts.
-void ConvertRow(const DecodeState& state, size_t i, const uint8_t* p)
+// Row i (0 at the top) of the picture in the bottom-up DIB.
+uint8_t* DibRow(const DecodeState& state, size_t i)
 {
-    size_t nWidth = state.m_nWidth;
-    uint8_t* d = state.m_pBits + (state.m_nHeight - 1 - i) * nWidth * 4;
-    if (state.m_nChannels == 3) {
-        for (size_t j = 0; j < nWidth; ++j, p += 3, d += 4) {
-            d[0] = p[2];
-            d[1] = p[1];
-            d[2] = p[0];
-            d[3] = 255;
-        }
-        return;
-    }
-    for (size_t j = 0; j < nWidth; ++j, p += 4, d += 4) {
-        unsigned a = p[3];
-        if (a == 255) {
-            d[0] = p[2];
-            d[1] = p[1];
-            d[2] = p[0];
-            d[3] = 255;
-        } else if (a != 0) {
-            d[0] = Div255(p[2] * a);
-            d[1] = Div255(p[1] * a);
-            d[2] = Div255(p[0] * a);
-            d[3] = static_cast<uint8_t>(a);
+    return state.m_pBits + (state.m_nHeight - 1 - i) * state.m_nRowBytes;
+}
+
+// Premultiplies a row of blue, green, red, alpha in place. An opaque pixel keeps its
+// colours; a transparent one becomes all zero.
+void PremultiplyRow(const DecodeState& state, uint8_t* d)
+{
+    for (size_t j = 0; j < state.m_nWidth; ++j, d += 4) {
+        unsigned a = d[3];
+        if (a != 255) {
+            d[0] = Div255(d[0] * a);
+            d[1] = Div255(d[1] * a);
+            d[2] = Div255(d[2] * a);
         }
     }
 }
 
 // Sizes are checked before anything is allocated: the header's sides are already held
-// to PNG_MAX_SIDE by libpng, and every product is checked again here.
+// to PNG_MAX_SIDE by libpng, and every product is checked again here. The rows are the
+// DIB's: nothing else of the picture's size is allocated.
 void SetUpImage(DecodeState& state)
 {
     size_t nHeight = state.m_nHeight;
-    if ((state.m_nChannels != 3 && state.m_nChannels != 4)
-        || state.m_nRowBytes != static_cast<size_t>(state.m_nWidth) * state.m_nChannels || nHeight == 0
+    if (state.m_nChannels != 4 || state.m_nRowBytes != static_cast<size_t>(state.m_nWidth) * 4 || nHeight == 0
         || state.m_nRowBytes > SIZE_MAX / nHeight)
         Refuse(state, "unexpected row layout");
     state.m_hBitmap = Create32BitDib(
         static_cast<int32_t>(state.m_nWidth), static_cast<int32_t>(state.m_nHeight), BI_RGB, state.m_pBits);
     if (!state.m_hBitmap)
         Refuse(state, "insufficient memory for the bitmap");
-    if (!state.m_bInterlaced)
-        return;
-    state.m_pImageData = static_cast<png_bytep>(std::calloc(nHeight, state.m_nRowBytes));
-    state.m_ppRows = static_cast<png_bytepp>(std::calloc(nHeight, sizeof(png_bytep)));
-    state.m_pReached = static_cast<unsigned char*>(std::calloc(nHeight, 1));
-    if (!state.m_pImageData || !state.m_ppRows || !state.m_pReached)
-        Refuse(state, "insufficient memory for the image");
-    for (size_t i = 0; i < nHeight; ++i)
-        state.m_ppRows[i] = state.m_pImageData + i * state.m_nRowBytes;
 }
 
 void InfoCallback(png_structp pPng, png_infop pInfo)
@@ -152,6 +129,9 @@ void InfoCallback(png_structp pPng, png_infop pInfo)
         png_set_strip_16(pPng);
     if (nColorType == PNG_COLOR_TYPE_GRAY || nColorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(pPng);
+    // Rows in the DIB's layout, an opaque alpha where the picture has none.
+    png_set_filler(pPng, 0xFF, PNG_FILLER_AFTER);
+    png_set_bgr(pPng);
     // No gamma transform: the samples are shown as stored, whatever gAMA says. (A screen
     // exponent of 0, meaning "none", is refused by libpng and would fail every decode.)
     png_set_interlace_handling(pPng);
@@ -167,12 +147,12 @@ void RowCallback(png_structp pPng, png_bytep pNewRow, png_uint_32 nRow, int)
     auto* pState = static_cast<DecodeState*>(png_get_progressive_ptr(pPng));
     if (!pNewRow || !pState || !pState->m_hBitmap || nRow >= pState->m_nHeight)
         return;
-    if (!pState->m_bInterlaced) {
-        ConvertRow(*pState, nRow, pNewRow);
-        return;
-    }
-    png_progressive_combine_row(pPng, pState->m_ppRows[nRow], pNewRow);
-    pState->m_pReached[nRow] = 1;
+    uint8_t* pRow = DibRow(*pState, nRow);
+    png_progressive_combine_row(pPng, pRow, pNewRow);
+    if (!pState->m_bInterlaced)
+        PremultiplyRow(*pState, pRow);
+    if (nRow >= pState->m_nRowsReached)
+        pState->m_nRowsReached = nRow + 1;
 }
 
 void EndCallback(png_structp, png_infop)
@@ -207,14 +187,14 @@ bool RunDecoder(DecodeState& state, png_bytep pData, size_t nLength)
     return true;
 }
 
-// The rows that the passes of an interlaced picture reached; the others stay transparent.
-void ConvertMergedRows(const DecodeState& state)
+// The rows that the passes of an interlaced picture reached. A row that no pass reached is
+// still all zero, as the DIB section starts, and stays so: transparent.
+void PremultiplyMergedRows(const DecodeState& state)
 {
     if (!state.m_bInterlaced)
         return;
-    for (size_t i = 0; i < state.m_nHeight; ++i)
-        if (state.m_pReached[i])
-            ConvertRow(state, i, state.m_ppRows[i]);
+    for (size_t i = 0; i < state.m_nRowsReached; ++i)
+        PremultiplyRow(state, DibRow(state, i));
 }
 
 void Cleanup(DecodeState& state)
@@ -222,12 +202,6 @@ void Cleanup(DecodeState& state)
     if (state.m_hBitmap)
         DeleteObject(state.m_hBitmap);
     state.m_hBitmap = nullptr;
-    std::free(state.m_pImageData);
-    std::free(state.m_ppRows);
-    std::free(state.m_pReached);
-    state.m_pImageData = nullptr;
-    state.m_ppRows = nullptr;
-    state.m_pReached = nullptr;
     if (state.m_pPng)
         png_destroy_read_struct(&state.m_pPng, state.m_pInfo ? &state.m_pInfo : nullptr, nullptr);
     state.m_pPng = nullptr;
@@ -249,7 +223,7 @@ HBITMAP DecodePNG(const void* pData, size_t nLength)
     HBITMAP hBitmap = nullptr;
     if (InitDecoder(state) == 0
         && RunDecoder(state, static_cast<png_bytep>(const_cast<void*>(pData)), nLength) && state.m_bHeaderRead) {
-        ConvertMergedRows(state);
+        PremultiplyMergedRows(state);
         hBitmap = state.m_hBitmap;
         state.m_hBitmap = nullptr;
         SetLastError(ERROR_SUCCESS);

@@ -51,6 +51,7 @@ struct Pixels {
     Bytes bgra;
     bool operator==(const Pixels&) const = default;
     const uint8_t* At(int x, int y) const { return &bgra[(static_cast<size_t>(height - 1 - y) * width + x) * 4]; }
+    uint8_t* At(int x, int y) { return &bgra[(static_cast<size_t>(height - 1 - y) * width + x) * 4]; }
 };
 
 inline uint8_t Premultiply(unsigned value, unsigned alpha)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace imagetest;
 
 namespace {
@@ -36,10 +38,18 @@ struct Decoded {
     Pixels Get() const { return DibPixels(hBitmap); }
 };
 
-// A 37 by 23 picture of many colours, its alpha a ramp from 255 at the top to 0 at the
-// bottom.
-const std::string kColours = "-size 37x23 -seed 5 plasma:";
-const std::string kWithAlpha = kColours + " ( -size 37x23 gradient:white-black ) -alpha off -compose CopyOpacity -composite";
+// A picture of many colours of that size ("37x23"), and the same with its alpha a ramp
+// from 255 at the top to 0 at the bottom.
+std::string Colours(const std::string& size)
+{
+    return "-size " + size + " -seed 5 plasma:";
+}
+std::string WithAlpha(const std::string& size)
+{
+    return Colours(size) + " ( -size " + size + " gradient:white-black ) -alpha off -compose CopyOpacity -composite";
+}
+const std::string kColours = Colours("37x23");
+const std::string kWithAlpha = WithAlpha("37x23");
 
 struct Kind {
     const char* name;
@@ -50,37 +60,47 @@ struct Kind {
     bool transparency; // a tRNS chunk
 };
 
-const std::vector<Kind>& Kinds()
+// Every kind of PNG at that size.
+std::vector<Kind> Kinds(const std::string& size = "37x23")
 {
-    static const std::vector<Kind> kinds = {
-        { "rgba8.png", kWithAlpha + " PNG32:", 8, 6, false, false },
-        { "rgb8.png", kColours + " -alpha off PNG24:", 8, 2, false, false },
-        { "rgb8-trns.png", kWithAlpha + " PNG24:", 8, 2, false, true },
-        { "palette.png", kColours + " -alpha off -colors 12 PNG8:", 8, 3, false, false },
-        { "palette-trns.png", kWithAlpha + " -colors 12 PNG8:", 8, 3, false, true },
-        { "grey8.png", kColours + " -alpha off -colorspace Gray -define png:color-type=0 -define png:bit-depth=8", 8, 0,
+    std::string const colours = Colours(size), withAlpha = WithAlpha(size);
+    return {
+        { "rgba8.png", withAlpha + " PNG32:", 8, 6, false, false },
+        { "rgb8.png", colours + " -alpha off PNG24:", 8, 2, false, false },
+        { "rgb8-trns.png", withAlpha + " PNG24:", 8, 2, false, true },
+        { "palette.png", colours + " -alpha off -colors 12 PNG8:", 8, 3, false, false },
+        { "palette-trns.png", withAlpha + " -colors 12 PNG8:", 8, 3, false, true },
+        { "grey8.png", colours + " -alpha off -colorspace Gray -define png:color-type=0 -define png:bit-depth=8", 8, 0,
             false, false },
-        { "grey4.png", kColours + " -alpha off -colorspace Gray -define png:color-type=0 -define png:bit-depth=4", 4, 0,
+        { "grey4.png", colours + " -alpha off -colorspace Gray -define png:color-type=0 -define png:bit-depth=4", 4, 0,
             false, false },
         { "grey1.png",
-            kColours + " -alpha off -colorspace Gray -threshold 50% -define png:color-type=0 -define png:bit-depth=1", 1,
+            colours + " -alpha off -colorspace Gray -threshold 50% -define png:color-type=0 -define png:bit-depth=1", 1,
             0, false, false },
-        { "grey-alpha8.png", kWithAlpha + " -colorspace Gray -define png:color-type=4 -define png:bit-depth=8", 8, 4,
+        { "grey-alpha8.png", withAlpha + " -colorspace Gray -define png:color-type=4 -define png:bit-depth=8", 8, 4,
             false, false },
-        { "grey-alpha16.png", kWithAlpha + " -colorspace Gray -depth 16 -define png:color-type=4 -define png:bit-depth=16",
+        { "grey-alpha16.png", withAlpha + " -colorspace Gray -depth 16 -define png:color-type=4 -define png:bit-depth=16",
             16, 4, false, false },
-        { "rgba16.png", kWithAlpha + " -depth 16 -define png:color-type=6 -define png:bit-depth=16", 16, 6, false, false },
-        { "rgb16.png", kColours + " -alpha off -depth 16 -define png:color-type=2 -define png:bit-depth=16", 16, 2, false,
+        { "rgba16.png", withAlpha + " -depth 16 -define png:color-type=6 -define png:bit-depth=16", 16, 6, false, false },
+        { "rgb16.png", colours + " -alpha off -depth 16 -define png:color-type=2 -define png:bit-depth=16", 16, 2, false,
             false },
-        { "rgba8-interlaced.png", kWithAlpha + " -interlace PNG PNG32:", 8, 6, true, false },
-        { "palette-trns-interlaced.png", kWithAlpha + " -colors 12 -interlace PNG PNG8:", 8, 3, true, true },
+        { "rgba8-interlaced.png", withAlpha + " -interlace PNG PNG32:", 8, 6, true, false },
+        { "palette-trns-interlaced.png", withAlpha + " -colors 12 -interlace PNG PNG8:", 8, 3, true, true },
         { "grey1-interlaced.png",
-            kColours
+            colours
                 + " -alpha off -colorspace Gray -threshold 50% -interlace PNG -define png:color-type=0 "
                   "-define png:bit-depth=1",
             1, 0, true, false },
     };
-    return kinds;
+}
+
+// The kind's arguments with the picture written interlaced.
+std::string Interlaced(const std::string& arguments)
+{
+    size_t space = arguments.rfind(' ');
+    if (arguments.back() != ':' || space == std::string::npos)
+        return arguments + " -interlace PNG";
+    return arguments.substr(0, space) + " -interlace PNG" + arguments.substr(space);
 }
 
 std::string Quoted(const std::string& arguments)
@@ -148,6 +168,30 @@ TEST_F(PngDecoding, InterlacedTwinsDecodeAlike)
     Decoded interlaced(Make("interlaced.png", kWithAlpha + " -interlace PNG PNG32:"));
     ASSERT_NE(plain.hBitmap, nullptr);
     EXPECT_TRUE(plain.Get() == interlaced.Get());
+}
+
+// Pictures so small or so narrow that some of the seven passes hold no pixel, of every
+// kind, decode as their whole.
+TEST_F(PngDecoding, InterlacedPicturesOfEverySizeDecodeAsImageMagickReadsThem)
+{
+    for (const char* size : { "1x1", "3x5", "9x9", "1x9", "9x1", "37x23" }) {
+        for (const Kind& kind : Kinds(size)) {
+            if (kind.interlaced)
+                continue;
+            SCOPED_TRACE(std::string(size) + " " + kind.name);
+            Bytes png = Make(kind.name, Interlaced(kind.arguments));
+            ASSERT_GT(png.size(), 33u);
+            EXPECT_EQ(png[24], kind.bitDepth);
+            EXPECT_EQ(png[25], kind.colourType);
+            ASSERT_EQ(png[28], 1);
+            bool ok = false;
+            Pixels expected = ReferenceDecode(Path(kind.name), &ok);
+            ASSERT_TRUE(ok);
+            Decoded decoded(png);
+            ASSERT_NE(decoded.hBitmap, nullptr);
+            EXPECT_TRUE(decoded.Get() == expected);
+        }
+    }
 }
 
 TEST_F(PngDecoding, PremultipliedBottomUpPixels)
@@ -288,14 +332,112 @@ TEST_F(PngDecoding, TruncatedStreamsShowTheRowsTheyReached)
     }
 }
 
-// A picture of that header whose image data never comes.
-Bytes HeaderOnly(uint32_t width, uint32_t height)
+// The seven passes of an interlaced picture: where a pass's pixels start and how far apart
+// they lie, across and down, and the block that each of its pixels fills until the later
+// passes come, as libpng's progressive reader combines them.
+struct Pass {
+    int x0, y0, dx, dy, blockWidth, blockHeight;
+    int Columns(int width) const { return width > x0 ? (width - x0 + dx - 1) / dx : 0; }
+    int Rows(int height) const { return height > y0 ? (height - y0 + dy - 1) / dy : 0; }
+};
+constexpr Pass kAdam7[7] = { { 0, 0, 8, 8, 8, 8 }, { 4, 0, 8, 8, 4, 8 }, { 0, 4, 4, 8, 4, 4 }, { 2, 0, 4, 4, 2, 4 },
+    { 0, 2, 2, 4, 2, 2 }, { 1, 0, 2, 2, 1, 2 }, { 0, 1, 1, 2, 1, 1 } };
+
+// What the whole picture shows when its image data stops after nPasses whole passes and
+// nRows rows of the next: each pixel that came fills its block, the rest is transparent.
+Pixels ShownAfter(const Pixels& whole, int nPasses, int nRows)
+{
+    Pixels shown = whole;
+    std::fill(shown.bgra.begin(), shown.bgra.end(), 0);
+    for (int p = 0; p < 7 && p <= nPasses; ++p) {
+        const Pass& pass = kAdam7[p];
+        int const rows = p < nPasses ? pass.Rows(whole.height) : std::min(nRows, pass.Rows(whole.height));
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < pass.Columns(whole.width); ++c) {
+                int const x = pass.x0 + c * pass.dx, y = pass.y0 + r * pass.dy;
+                for (int by = y; by < std::min(y + pass.blockHeight, whole.height); ++by)
+                    for (int bx = x; bx < std::min(x + pass.blockWidth, whole.width); ++bx)
+                        std::copy_n(whole.At(x, y), 4, shown.At(bx, by));
+            }
+        }
+    }
+    return shown;
+}
+
+// The bytes of the inflated image data that a pass's row takes: its filter byte and its
+// pixels of that many bits.
+size_t PassRowBytes(const Pass& pass, int width, int bitsPerPixel)
+{
+    return 1 + (static_cast<size_t>(pass.Columns(width)) * bitsPerPixel + 7) / 8;
+}
+
+// The picture with its image data cut after that many inflated bytes, in a stream that
+// stops there, without IEND.
+Bytes CutAfter(const Bytes& png, size_t nBytes)
+{
+    Bytes stream;
+    std::vector<Chunk> chunks;
+    for (const Chunk& chunk : ParseChunks(png)) {
+        if (chunk.type == "IDAT")
+            stream.insert(stream.end(), chunk.data.begin(), chunk.data.end());
+        else if (stream.empty())
+            chunks.push_back(chunk);
+    }
+    std::string rows = pngchunks::Inflated(stream);
+    EXPECT_GE(rows.size(), nBytes);
+    rows.resize(std::min(rows.size(), nBytes));
+    chunks.push_back({ "IDAT", pngchunks::DeflatedWithoutEnd(rows) });
+    return WriteChunks(chunks);
+}
+
+// An interlaced picture whose image data stops in a pass, or after one, shows the passes
+// that came, each pixel filling its block; the rows that no pass reached are transparent.
+TEST_F(PngDecoding, ACutInterlacedPictureShowsThePassesItReached)
+{
+    struct Cut {
+        int nPasses, nRows; // whole passes, then rows of the next
+    };
+    for (const Kind& kind : Kinds()) {
+        if (!kind.interlaced)
+            continue;
+        SCOPED_TRACE(kind.name);
+        Bytes png = Make(kind.name, kind.arguments);
+        Pixels whole = ReferenceDecode(Path(kind.name));
+        int const channels[] = { 1, 0, 3, 1, 2, 0, 4 };
+        int const bitsPerPixel = kind.bitDepth * channels[kind.colourType];
+        for (Cut cut : { Cut { 0, 1 }, Cut { 0, 2 }, Cut { 1, 0 }, Cut { 2, 1 }, Cut { 3, 2 }, Cut { 5, 0 },
+                 Cut { 6, 3 }, Cut { 7, 0 } }) {
+            SCOPED_TRACE(std::to_string(cut.nPasses) + " passes and " + std::to_string(cut.nRows) + " rows");
+            size_t nBytes = 0;
+            for (int p = 0; p < cut.nPasses; ++p)
+                nBytes += kAdam7[p].Rows(whole.height) * PassRowBytes(kAdam7[p], whole.width, bitsPerPixel);
+            // Half a row more, which shows nothing until its row is whole.
+            if (cut.nPasses < 7) {
+                size_t const rowBytes = PassRowBytes(kAdam7[cut.nPasses], whole.width, bitsPerPixel);
+                nBytes += cut.nRows * rowBytes + rowBytes / 2;
+            }
+            Decoded decoded(CutAfter(png, nBytes));
+            ASSERT_NE(decoded.hBitmap, nullptr);
+            EXPECT_TRUE(decoded.Get() == ShownAfter(whole, cut.nPasses, cut.nRows));
+        }
+        EXPECT_TRUE(ShownAfter(whole, 7, 0) == whole);
+    }
+}
+
+// The header of a picture of 8-bit samples.
+Chunk Header(uint32_t width, uint32_t height, uint8_t colourType = 6, bool interlaced = false)
 {
     Bytes header = Be32(width);
     Bytes h = Be32(height);
     header.insert(header.end(), h.begin(), h.end());
-    header.insert(header.end(), { 8, 6, 0, 0, 0 });
-    return WriteChunks({ Chunk { "IHDR", header }, Chunk { "IDAT", { 0x78, 0x9C } } });
+    header.insert(header.end(), { 8, colourType, 0, 0, static_cast<uint8_t>(interlaced ? 1 : 0) });
+    return { "IHDR", header };
+}
+
+// A picture of that header whose image data never comes.
+Bytes HeaderOnly(uint32_t width, uint32_t height)
+{
+    return WriteChunks({ Header(width, height), Chunk { "IDAT", { 0x78, 0x9C } } });
 }
 
 TEST_F(PngDecoding, HeaderSizesAreCheckedBeforeAnythingIsAllocated)
@@ -323,6 +465,66 @@ TEST_F(PngDecoding, HeaderSizesAreCheckedBeforeAnythingIsAllocated)
     Pixels pixels = wide.Get();
     EXPECT_EQ(pixels.width, 4096);
     EXPECT_EQ(Bytes(pixels.bgra.begin(), pixels.bgra.begin() + 4), (Bytes { 0x60, 0x40, 0x20, 255 }));
+}
+
+// A 4096 x 4096 picture of one colour (the samples of one pixel), interlaced, whose image
+// data stops after the first pass: its 512 rows of 512 pixels show as blocks of 8 x 8.
+Bytes FirstPassOnly(uint8_t colourType, const std::string& pixel)
+{
+    std::string row(1, '\0');
+    for (int i = 0; i < 512; ++i)
+        row += pixel;
+    std::string rows;
+    for (int i = 0; i < 512; ++i)
+        rows += row;
+    return WriteChunks({ Header(4096, 4096, colourType, true), { "IDAT", pngchunks::DeflatedWithoutEnd(rows) } });
+}
+
+// A whole picture of a few dozen bytes that claims 4096 x 4096 RGBA: its image data ends
+// before the first row.
+Bytes Claiming(bool interlaced)
+{
+    return WriteChunks({ Header(4096, 4096, 6, interlaced), { "IDAT", pngchunks::Deflated(std::string(100, '\0')) },
+        { "IEND", {} } });
+}
+
+// Whether every pixel of the DIB section is those four bytes, read where they lie.
+bool EveryPixelIs(HBITMAP hBitmap, const Bytes& bgra)
+{
+    BITMAP bm {};
+    if (!hBitmap || GetObjectW(hBitmap, sizeof bm, &bm) == 0 || bm.bmBitsPixel != 32 || !bm.bmBits)
+        return false;
+    const auto* p = static_cast<const uint8_t*>(bm.bmBits);
+    for (size_t i = 0; i < static_cast<size_t>(bm.bmWidth) * bm.bmHeight; ++i, p += 4)
+        if (!std::equal(bgra.begin(), bgra.end(), p))
+            return false;
+    return true;
+}
+
+// A picture holds one copy of its pixels: one whose image data stops after the first pass,
+// and one that claims the largest size in a few dozen bytes, cost their bitmap and a small
+// constant, the first showing its colour everywhere, the second nothing.
+TEST_F(PngDecoding, ACutOrClaimingPictureHoldsOnlyItsBitmap)
+{
+    struct Case {
+        const char* name;
+        Bytes png;
+        Bytes bgra;
+    };
+    const Case cases[] = {
+        { "the first pass of an RGBA picture", FirstPassOnly(6, "\xC8\x64\x32\x80"), { 25, 50, 100, 128 } },
+        { "the first pass of an RGB picture", FirstPassOnly(2, "\x20\x40\x60"), { 0x60, 0x40, 0x20, 255 } },
+        { "an interlaced claim", Claiming(true), { 0, 0, 0, 0 } },
+        { "a claim", Claiming(false), { 0, 0, 0, 0 } },
+    };
+    constexpr long ONE_BITMAP_KIB = long(PNG_MAX_SIDE) * PNG_MAX_SIDE * 4 / 1024;
+    constexpr long MOST_KIB = ONE_BITMAP_KIB + 4 * 1024;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (" of " + std::to_string(c.png.size()) + " bytes"));
+        testsupport::ChildMemory child = testsupport::RunMeasuredInChild(
+            [&] { return EveryPixelIs(Decoded(c.png).hBitmap, c.bgra) ? 0 : 1; }, 30000, 3 * ONE_BITMAP_KIB);
+        EXPECT_TRUE(testsupport::EndedWithin(child, { .nMostPeakRiseKiB = MOST_KIB, .nMostResidentRiseKiB = MOST_KIB }));
+    }
 }
 
 // A chunk header that claims 2 GiB with nothing after it costs no more than the bytes there

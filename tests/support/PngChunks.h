@@ -76,6 +76,43 @@ inline Bytes Deflated(const std::string& text)
     return out;
 }
 
+// A zlib stream of the text that stops where a cut download would: flushed to the last
+// byte, never finished.
+inline Bytes DeflatedWithoutEnd(const std::string& text)
+{
+    z_stream z {};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    Bytes out(deflateBound(&z, static_cast<uLong>(text.size())) + 16);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_SYNC_FLUSH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// What a whole zlib stream inflates to; empty when it does not inflate.
+inline std::string Inflated(const Bytes& stream)
+{
+    z_stream z {};
+    inflateInit(&z);
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    std::string out;
+    int ret = Z_OK;
+    while (ret == Z_OK) {
+        char buffer[16384];
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        ret = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
+    }
+    inflateEnd(&z);
+    return ret == Z_STREAM_END ? out : std::string();
+}
+
 inline Bytes Joined(const std::string& text, const Bytes& tail = {})
 {
     Bytes out(text.begin(), text.end());

@@ -30,22 +30,28 @@ inline long ProcessMemoryKiB(const std::string& field)
     return -1;
 }
 
-// The thread sanitizer keeps a shadow of the memory the program touches, which the kernel
-// counts as resident too (twice to two and a half times the program's own in these tests):
-// a bound on what a work makes resident allows for it.
+// The sanitizers keep a shadow of the memory the program touches, which the kernel counts
+// as resident too: the thread sanitizer's is twice to two and a half times the program's
+// own in these tests, the address sanitizer's a byte for every eight. A bound on what a
+// work makes resident allows for it.
 #if defined(__SANITIZE_THREAD__)
 #define VIREKO_TEST_THREAD_SANITIZER 1
+#elif defined(__SANITIZE_ADDRESS__)
+#define VIREKO_TEST_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 #define VIREKO_TEST_THREAD_SANITIZER 1
+#elif __has_feature(address_sanitizer)
+#define VIREKO_TEST_ADDRESS_SANITIZER 1
 #endif
 #endif
-#ifdef VIREKO_TEST_THREAD_SANITIZER
-constexpr long RESIDENT_SHADOW_FACTOR = 4;
+#if defined(VIREKO_TEST_THREAD_SANITIZER)
+inline long MostResidentKiB(long nKiB) { return nKiB * 4; }
+#elif defined(VIREKO_TEST_ADDRESS_SANITIZER)
+inline long MostResidentKiB(long nKiB) { return nKiB + nKiB / 8; }
 #else
-constexpr long RESIDENT_SHADOW_FACTOR = 1;
+inline long MostResidentKiB(long nKiB) { return nKiB; }
 #endif
-inline long MostResidentKiB(long nKiB) { return nKiB * RESIDENT_SHADOW_FACTOR; }
 
 struct ChildMemory {
     // What the work returned; -1 when the child did not end by itself in time, or ended
