@@ -10,6 +10,7 @@
 
 #include "shell/readpng2.h"
 
+#include "platform/gdi/png_read.h"
 #include "platform/kernel/kernel.h"
 #include "platform/storage/resources.h"
 #include "shell/Graphics.h"
@@ -170,11 +171,7 @@ int InitDecoder(DecodeState& state)
         return 4;
     if (setjmp(state.m_jump))
         return 2;
-    png_set_user_limits(state.m_pPng, PNG_MAX_SIDE, PNG_MAX_SIDE);
-    // Only the chunks the pixels are made of are read. libpng would otherwise inflate every
-    // text and profile chunk and keep up to a thousand of them until the decode ends, so a
-    // few hundred KB of zTXt would cost gigabytes; passed over, they cost nothing.
-    png_set_keep_unknown_chunks(state.m_pPng, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    platform::SetPngReadLimits(state.m_pPng, PNG_MAX_SIDE);
     png_set_progressive_read_fn(state.m_pPng, &state, InfoCallback, RowCallback, EndCallback);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/gdi/imaging.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/png_read.h"
 #include "platform/kernel/kernel.h"
 #include "platform/storage/files.h"
 
@@ -175,10 +176,7 @@ HRESULT DecodePngRgba(const uint8_t* pData, size_t nSize, UINT* pWidth, UINT* pH
     png_infop info = png_create_info_struct(png);
     PngDecode decode { 0, 0, nullptr, 0, E_IMAGE_INVALID_DATA, false, false };
     if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_set_user_limits(png, MAX_SIDE, MAX_SIDE);
-        // Only the chunks the pixels are made of are read: libpng would inflate every text
-        // and profile chunk and keep up to a thousand of them until the decode ends.
-        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        platform::SetPngReadLimits(png, MAX_SIDE);
         png_set_progressive_read_fn(png, &decode, OnPngInfo, OnPngRow, OnPngEnd);
         png_process_data(png, info, const_cast<png_bytep>(pData), nSize);
     }

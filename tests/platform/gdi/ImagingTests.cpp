@@ -366,8 +366,10 @@ TEST_F(Imaging, DataThatIsNoWholePngIsRefusedWithoutACrash)
     }
 }
 
-// A chunk header that claims 2 GiB with nothing after it is refused before libpng asks for
-// the claimed memory; small text chunks of every kind are read past as before.
+// A chunk header that claims 2 GiB with nothing after it costs no more than the bytes there
+// are: the progressive reader handles a chunk only once all of it has come, holding what
+// came until then, and the picture, whose end never comes, is refused. Small text chunks
+// of every kind are read past as before.
 TEST_F(Imaging, AChunkClaimingMoreThanThereIsIsRefusedWithoutItsMemory)
 {
     std::string dir = testsupport::ScratchDir();
