@@ -63,6 +63,12 @@ int CBasicMenu::PagingColumn()
 int CBasicMenu::FrameLeftWidth() { return basicmenu::PictureSize(FindDecoration(0)).cx; }
 int CBasicMenu::FrameRightWidth() { return basicmenu::PictureSize(FindDecoration(2)).cx; }
 
+RECT CBasicMenu::BodyRect()
+{
+    CKyControl* pBody = FindDecoration(4);
+    return pBody ? pBody->GetRect() : RECT {};
+}
+
 // S(9) puts the buttons over the frame's inner part, which the frames are drawn to share
 // with the body at the density they are made for, where they are S(16) wide. Wider frame
 // pictures (a handset's frame on a small or low-density screen) are a rim of their own:

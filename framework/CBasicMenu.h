@@ -33,6 +33,8 @@ public:
     // The widths of the frame's left and right pictures (slots 0 and 2), which do not scale.
     int FrameLeftWidth();
     int FrameRightWidth();
+    // The body fill's rectangle, between the frame's pictures.
+    RECT BodyRect();
     // The page buttons' distance from the menu's right edge.
     int PageButtonMargin();
     // The page buttons' size: their pictures', or smaller in proportion where a page is too

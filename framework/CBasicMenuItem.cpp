@@ -4,6 +4,7 @@
 #include "framework/CBasicMenu.h"
 #include "framework/CBasicMenuItemEx.h"
 #include "framework/CKyButton.h"
+#include "framework/KyDevice.h"
 #include "framework/KyTrace.h"
 #include "platform/windows/window.h"
 
@@ -29,20 +30,37 @@ void SetShown(CKyControl* pPart, bool bShown)
         pPart->SetVisible(bShown, true);
 }
 
-// How far a row's marks and caption move in from where their offsets from the row's edges
-// put them, so that the caption keeps S(8) inside the frame's left picture and S(11) inside
+// The columns of a row from L to R: where its looks (its pressed pictures, its fill and its
+// focus frame) lie, and the edges its marks and caption are placed from. The frame's
+// pictures do not scale. On the dark body of a high-resolution screen they share their
+// inner part with the body: the looks reach over it as the row does, and the parts move
+// in only as far as keeps the caption S(8) inside the frame's left picture and S(11) inside
 // its right one, the margins it has where the frame is as wide as the density makes it
-// (S(16)). The frame's pictures do not scale: on a small or low-density screen the offsets
-// alone would put the caption on the frame.
-struct BodyInsets {
-    int left;
-    int right;
+// (S(16)). Against the light body of a smaller screen they are a rim of their own: the
+// looks keep to the body, and the parts keep their offsets from the looks, so that the
+// focus frame leaves the caption whole.
+struct RowColumns {
+    int lookLeft;
+    int lookRight;
+    int partsLeft;
+    int partsRight;
+    bool bKeepToBody;
 };
 
-BodyInsets InsetsOf(CBasicMenu* pMenu)
+RowColumns ColumnsOf(CBasicMenu* pMenu, int L, int R)
 {
-    return { std::max(0, pMenu->FrameLeftWidth() + S(8) - S(2) - S(22)),
-        std::max(0, pMenu->FrameRightWidth() + S(11) - S(2) - S(25) - pMenu->PagingColumn()) };
+    if (IsHighResolution()) {
+        int const left = std::max(0, pMenu->FrameLeftWidth() + S(8) - S(2) - S(22));
+        int const right = std::max(0, pMenu->FrameRightWidth() + S(11) - S(2) - S(25) - pMenu->PagingColumn());
+        return { L, R, L + left, R - right, false };
+    }
+    // The row starts S(2) inside the menu, whose paging column lies right of the rows.
+    int const menuLeft = L - S(2);
+    int const bodyLeft = menuLeft + pMenu->FrameLeftWidth();
+    int const bodyRight = menuLeft + pMenu->GetWidth() + pMenu->PagingColumn() - pMenu->FrameRightWidth();
+    int const left = std::max(L, bodyLeft);
+    int const right = std::max(left, std::min(R, bodyRight));
+    return { left, right, left, right, true };
 }
 
 } // namespace
@@ -90,9 +108,10 @@ void CBasicMenuItem::SetRect(int nLeft, int, int nRight, int)
     CKyControl::SetRect(L, T, R, B, false);
     pButton->CKyControl::SetRect(L, T, R, B, false);
     int const kind = pMenu->GetMarkKind();
-    BodyInsets const inset = InsetsOf(pMenu);
-    int const captionLeft = inset.left + (kind == 0 ? L + S(22) : L + S(20) + S(14) + check);
-    int const captionRight = R - S(25) - inset.right - (m_pSubMenu ? arrow : 0);
+    RowColumns const columns = ColumnsOf(pMenu, L, R);
+    int const partsLeft = columns.partsLeft;
+    int const captionLeft = kind == 0 ? partsLeft + S(22) : partsLeft + S(20) + S(14) + check;
+    int const captionRight = columns.partsRight - S(25) - (m_pSubMenu ? arrow : 0);
     for (int part = CKyButton::NORMAL_TEXT; part <= static_cast<int>(CKyButton::DISABLED_TEXT); ++part)
         if (CKyControl* pCaption = pButton->GetChildControlByReservedValue(part))
             pCaption->SetRect(captionLeft, T, captionRight, B, true);
@@ -101,8 +120,8 @@ void CBasicMenuItem::SetRect(int nLeft, int, int nRight, int)
     auto placeMarks = [&](CKyControl* pContainer, int nCheck, int nArrow, int nRadio) {
         CKyControl* pCheck = pContainer->GetChildControlByReservedValue(nCheck);
         CKyControl* pRadio = pContainer->GetChildControlByReservedValue(nRadio);
-        PlaceAtOwnSize(pCheck, L + inset.left + S(14), T, H);
-        PlaceAtOwnSize(pRadio, L + inset.left + S(18), T, H);
+        PlaceAtOwnSize(pCheck, partsLeft + S(14), T, H);
+        PlaceAtOwnSize(pRadio, partsLeft + S(18), T, H);
         SetShown(pCheck, bCheck);
         SetShown(pRadio, bRadio);
         if (m_pSubMenu)
@@ -110,20 +129,31 @@ void CBasicMenuItem::SetRect(int nLeft, int, int nRight, int)
     };
     pNormal->CKyControl::SetRect(L, T, R, B, false);
     placeMarks(pNormal, Ex::NORMAL_CHECK, Ex::NORMAL_ARROW, Ex::NORMAL_RADIO);
+    // Where the looks keep to the body they do so down the rows too: the last row reaches
+    // S(4) into the frame's bottom picture.
+    RECT look { columns.lookLeft, T, columns.lookRight, B };
+    if (RECT const body = pMenu->BodyRect(); columns.bKeepToBody && body.bottom > body.top) {
+        look.top = std::clamp<int>(T, body.top, body.bottom);
+        look.bottom = std::clamp<int>(B, look.top, body.bottom);
+    }
     pPressed->CKyControl::SetRect(L, T, R, B, false);
     if (CKyControl* pPart = pPressed->GetChildControlByReservedValue(Ex::PRESSED_LEFT))
-        pPart->SetRect(L, T, L + capLeft, B, true);
+        pPart->SetRect(look.left, look.top, look.left + capLeft, look.bottom, true);
     if (CKyControl* pPart = pPressed->GetChildControlByReservedValue(Ex::PRESSED_MIDDLE))
-        pPart->SetRect(L + capLeft, T, R - capRight, B, true);
+        pPart->SetRect(look.left + capLeft, look.top, look.right - capRight, look.bottom, true);
     if (CKyControl* pPart = pPressed->GetChildControlByReservedValue(Ex::PRESSED_RIGHT))
-        pPart->SetRect(R - capRight, T, R, B, true);
+        pPart->SetRect(look.right - capRight, look.top, look.right, look.bottom, true);
     placeMarks(pPressed, Ex::PRESSED_CHECK, Ex::PRESSED_ARROW, Ex::PRESSED_RADIO);
     if (pFocused) {
         pFocused->CKyControl::SetRect(L, T, R, B, false);
         if (CKyControl* pFill = pFocused->GetChildControlByReservedValue(Ex::FOCUSED_FILL))
-            pFill->SetRect(L, T, R, B, true);
+            pFill->SetRect(look.left, look.top, look.right, look.bottom, true);
         placeMarks(pFocused, Ex::FOCUSED_CHECK, Ex::FOCUSED_ARROW, Ex::FOCUSED_RADIO);
     }
+    // The focus frame is drawn on the row's rectangle moved by this margin.
+    bool const bMoved = look.left != L || look.top != T || look.right != R || look.bottom != B;
+    if (bMoved || (GetEventRecord() && GetEventRecord()->pHighlightMargin))
+        SetHighlightMargin(look.left - L, look.top - T, look.right - R, look.bottom - B);
 }
 
 int CBasicMenuItem::GetLabelWidth()
@@ -141,9 +171,8 @@ int CBasicMenuItem::GetLabelWidth()
     auto partWidth = [&](int nPart) {
         return pPressed ? basicmenu::PictureSize(pPressed->GetChildControlByReservedValue(nPart)).cx : 0;
     };
-    BodyInsets const inset = InsetsOf(pMenu);
-    int width = (m_rect.right - m_rect.left) - S(25) - inset.left - inset.right
-        - (m_pSubMenu ? partWidth(Ex::PRESSED_ARROW) : 0);
+    RowColumns const columns = ColumnsOf(pMenu, m_rect.left, m_rect.right);
+    int width = (columns.partsRight - columns.partsLeft) - S(25) - (m_pSubMenu ? partWidth(Ex::PRESSED_ARROW) : 0);
     switch (pMenu->GetMarkKind()) {
     case 1:
         width -= S(20) + S(14) + partWidth(Ex::PRESSED_CHECK);

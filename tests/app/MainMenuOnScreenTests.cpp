@@ -5,15 +5,17 @@
 // at densities set apart from the screen: the open menu lies inside the screen above the
 // soft-key bar, and every entry can be reached, by the arrow keys (paging on) and by a tap
 // (after tapping page-down as often as needed). With VIREKO_SCREENSHOT_DIR set every open
-// menu is saved there as a PNG, as it opens and with its last entry focused
-// (menu-<size>_<dpi or own>-<view>-skin<n>[-last-focused].png), to be looked at.
-// On the pixels, every open menu's captions and page buttons lie on its light body, and its
-// captions read no smaller than the rows of the results behind it.
+// menu is saved there as a PNG, as it opens, with its last entry focused and with it pressed
+// (menu-<size>_<dpi or own>-<view>-skin<n>[-last-focused|-last-pressed].png), to be looked
+// at. On the pixels, every open menu's captions, page buttons and the focused row's focus
+// frame and pressed pictures lie on its body, the focus frame leaves the caption whole, and
+// the captions read no smaller than the rows of the results behind it.
 
 #include "app/FrameworkSide.h"
 #include "controls/DeviceServices.h"
 #include "framework/CBasicMenuEx.h"
 #include "framework/CBasicMenuItem.h"
+#include "framework/CBasicMenuItemEx.h"
 #include "framework/CKyButton.h"
 #include "framework/CKyLabel.h"
 #include "framework/CKyMenu.h"
@@ -306,6 +308,71 @@ protected:
         }
         EXPECT_GE(nLowest, *nRowCapitals) << "the menu's first letters against the rows' behind it";
     }
+    // The focused row's looks on the pixels: what its focus adds to the row (the focus frame,
+    // against the row unfocused) and its pressed pictures (against the row pressed without
+    // them) lie on the body, as its caption does, and the focus frame leaves the focused
+    // caption whole. The row's captions and the separators between the rows are hidden
+    // meanwhile: the looks are drawn under the one and over the other.
+    void CheckFocusedRowPixels(const std::string& shot)
+    {
+        CBasicMenuEx* pMenu = Menu();
+        int const nFocus = pMenu->GetFocusedChild();
+        ASSERT_GE(nFocus, 0);
+        auto* pItem = dynamic_cast<CBasicMenuItem*>(pMenu->GetChildControl(nFocus));
+        ASSERT_NE(pItem, nullptr);
+        CKyControl* pButton = pItem->GetButton();
+        ASSERT_NE(pButton, nullptr);
+        pButton->SetPress(true, true);
+        Frames(1);
+        Save(shot + "-last-pressed");
+        pButton->SetRelease(true, true);
+        Frames(1);
+        std::vector<CKyControl*> hidden;
+        for (int part = CKyButton::NORMAL_TEXT; part <= static_cast<int>(CKyButton::DISABLED_TEXT); ++part)
+            if (CKyControl* pCaption = pButton->GetChildControlByReservedValue(part); pCaption && pCaption->IsVisible())
+                hidden.push_back(pCaption);
+        RECT const rc = pMenu->GetRect();
+        auto [captionInk, uncaptioned] = InkOfHidden(rc, [&](bool bHide) {
+            for (CKyControl* pCaption : hidden)
+                pCaption->SetVisible(!bHide, false);
+        });
+        for (int i = pMenu->GetItemCount(); i < pMenu->GetChildCount(); ++i)
+            if (CKyControl* pChild = pMenu->GetChildControl(i);
+                pChild->GetReservedValue() == CKyMenu::SLOT_SEPARATOR && pChild->IsVisible())
+                hidden.push_back(pChild);
+        for (CKyControl* pPart : hidden)
+            pPart->SetVisible(false, false);
+        Frames(1);
+        auto [focusInk, unfocused] = InkOfHidden(rc, [&](bool bHide) { pItem->SetFocus(!bHide, true); });
+        EXPECT_GT(focusInk.Count(), 0) << "no focus drawn";
+        ExpectOnBody(focusInk, unfocused, rc, "focused row " + std::to_string(nFocus));
+        int nShared = 0;
+        for (int y = 0; y < focusInk.Height(); ++y)
+            for (int x = 0; x < focusInk.Width(); ++x)
+                nShared += focusInk.At(x, y) && captionInk.At(x, y) ? 1 : 0;
+        EXPECT_EQ(nShared, 0) << "the focus frame " << focusInk.Bounds() << " on the caption " << captionInk.Bounds()
+                              << " of row " << nFocus;
+        // Pressed without the focus, whose frame is drawn over the pressed pictures.
+        pItem->SetFocus(false, true);
+        pButton->SetPress(true, true);
+        Frames(1);
+        CKyControl* pPressed = pButton->GetChildControlByReservedValue(CKyButton::PRESSED_PICTURE);
+        ASSERT_NE(pPressed, nullptr);
+        auto [pressedInk, bare] = InkOfHidden(rc, [&](bool bHide) {
+            using Ex = CBasicMenuItemEx;
+            for (int nPart : { Ex::PRESSED_LEFT, Ex::PRESSED_MIDDLE, Ex::PRESSED_RIGHT })
+                if (CKyControl* pPart = pPressed->GetChildControlByReservedValue(nPart))
+                    pPart->SetVisible(!bHide, false);
+        });
+        pButton->SetRelease(true, true);
+        pItem->SetFocus(true, true);
+        EXPECT_GT(pressedInk.Count(), 0) << "no pressed picture drawn";
+        ExpectOnBody(pressedInk, bare, rc, "pressed row " + std::to_string(nFocus));
+        for (CKyControl* pPart : hidden)
+            pPart->SetVisible(true, false);
+        Frames(1);
+    }
+
     // The first letter of a row of the results shown, "T" of "Track 1", on the pixels.
     int RowCapitals()
     {
@@ -346,6 +413,7 @@ protected:
         Frames(2);
         Save(shot + "-last-focused");
         EXPECT_EQ(focused, enabled);
+        CheckFocusedRowPixels(shot);
         ASSERT_TRUE(CloseMenu());
 
         MenuApp().m_chosen.clear();
