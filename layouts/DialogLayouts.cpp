@@ -137,15 +137,37 @@ void LayoutProgressDialog(CLayoutNode* pRoot)
     b.End();
 }
 
+namespace {
+
+Value TitleHeight() { return L(1, 16); }
+Value TitleButtonWidth() { return L(21, 200); }
+
+} // namespace
+
 void LayoutTitleBar(CLayoutNode* pContent)
 {
     Builder b(pContent);
     b.Begin(60).Left(Parent().Left() + L(3, 200)).Width(L(17, 200)).Top(Parent().Top() + L(1, 160)).Height(L(17, 200)).End();
     // Before the title, which ends at it.
     b.Begin(62).Variant(10, 0).Right(Parent().Right()).Width(Px(0)).Top(Parent().Top()).Height(Px(0)).Hidden();
-    b.Variant(10, 1).Right(Parent().Right() - L(3, 200)).Width(L(21, 200)).Top(Parent().Top() + L(1, 160)).Height(L(33, 400)).Shown().End();
+    b.Variant(10, 1).Right(Parent().Right() - L(3, 200)).Width(TitleButtonWidth()).Top(Parent().Top() + L(1, 160)).Height(L(33, 400)).Shown().End();
     b.Begin(61).Variant(10, 0).Right(Parent().Right()).Left(Id(60).Right() + L(11, 400));
-    b.Middle(Parent().Middle() + L(1, 200)).Height(L(1, 16));
+    b.Middle(Parent().Middle() + L(1, 200)).Height(TitleHeight());
     b.Variant(10, 1).Right(Id(62).Left() - L(11, 400)).Left(Id(60).Right() + L(11, 400));
-    b.Middle(Parent().Middle() + L(1, 200)).Height(L(1, 16)).End();
+    b.Middle(Parent().Middle() + L(1, 200)).Height(TitleHeight()).End();
+}
+
+void SetTitleButtonWidth(CLayoutNode* pContent, int32_t nPixels)
+{
+    if (CLayoutNode* pButton = FindLayoutElement(pContent, 62, -1))
+        Builder(pButton).Variant(10, 1).Width(nPixels > 0 ? Px(nPixels) : TitleButtonWidth());
+}
+
+// The title's middle lies 3.5 px of the 800 below the button's (a 3/32 bar, the title 4 px
+// below its middle, the button 5 px down and 66 high): the caption's middle goes there too,
+// so that the two texts stand on one line.
+void LayoutTitleButtonText(CLayoutNode* pRoot)
+{
+    if (CLayoutNode* pText = FindLayoutElement(pRoot, 8, -1))
+        Builder(pText).Middle(Parent().Middle() + L(7, 1600)).Height(TitleHeight());
 }

@@ -78,8 +78,14 @@ void LayoutProgressDialog(CLayoutNode* pRoot);
 // solve: 1 shows #62 and ends the title before it, 0 hides it.
 // Runs once on the new, empty content root; removes nothing.
 void LayoutTitleBar(CLayoutNode* pContent);
+// The shown right button's (#62) width: its share of the longer side (nPixels 0), or as many
+// pixels as its caption needs beyond that share.
+void SetTitleButtonWidth(CLayoutNode* pContent, int32_t nPixels);
 // The title bar's right push button: #7 corner, #8 its text; #9 and #10 hidden.
 void LayoutTitleButtonInner(CLayoutNode* pRoot);
+// After LayoutTitleButtonInner: #8 as high as the bar's title (#61) and level with it, so
+// that the caption takes the title's font and stands on the title's line.
+void LayoutTitleButtonText(CLayoutNode* pRoot);
 
 // Screens. The frames run on the view area (#6 of the root window tree) and the bodies on
 // #28 of a scroll panel's tree; each removes the context's children first unless said

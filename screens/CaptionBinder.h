@@ -25,19 +25,27 @@ public:
 
 private:
     friend void BuildTitleBar(CCaptionBinder* pHolder, CControl* pParent, int32_t nTitleId);
+    friend void ShowTitleButton(CCaptionBinder* pHolder, const CDelegate& click);
+    friend void FitTitleButton(CCaptionBinder* pHolder);
 
     CBackButton* m_pBackButton { nullptr };
     CtlButton* m_pRightButton { nullptr };
     CtlLabel* m_pTitle { nullptr };
+    bool m_bRightButtonShown { false };
 };
 
 // Builds the bar under the parent with its back button (images by theme: 219, 219, 218 or
 // 221, 222, 220; press feedback 10), the title of the string id (0: none; one line, left,
-// its font its own height less 6 px) and the hidden right button (the title skin, one
-// line centred, bold, scrolling always). Content ids 60, 61 and 62 of LayoutTitleBar with
-// condition 10 at 0.
+// its font its own height less 6 px of the 480 x 800 screen, scaled) and the hidden right
+// button (the title skin, one line centred, bold, in the title's font, scrolling always
+// when too wide). Content ids 60, 61 and 62 of LayoutTitleBar with condition 10 at 0.
 void BuildTitleBar(CCaptionBinder* pHolder, CControl* pParent, int32_t nTitleId);
 // Gives the right button its click callback and shows it (condition 10 at 1; the bar is
 // laid out again when it has a size). There is no way back: the button stays shown.
 void ShowTitleButton(CCaptionBinder* pHolder, const CDelegate& click);
+// The right button's caption; the button is fitted to it.
 void SetTitleButtonTextId(CCaptionBinder* pHolder, int32_t nStringId);
+// A shown right button as wide as its caption needs where that is more than its share of
+// the screen and leaves the title its text's width (else its share); then the bar is laid
+// out. Runs at every new size of the bar, and when the button is shown or given a caption.
+void FitTitleButton(CCaptionBinder* pHolder);

@@ -6,6 +6,7 @@
 // run.
 
 #include "controls/DeviceServices.h"
+#include "screens/CaptionBinder.h"
 #include "screens/ChoiceListView.h"
 #include "screens/HelpView.h"
 #include "screens/PopupDialog.h"
@@ -255,9 +256,10 @@ INSTANTIATE_TEST_SUITE_P(Scenes, FocusGallery,
 // The small screens the program offers at their own density, and a VGA screen at the
 // density of a larger one, where sizes written for the 480 x 800 screen shrink, beside that
 // screen upright and turned: a view's title reads at least as large as the rows under it,
-// and the focused link's frame leaves its text whole. Measured on the pixels: a text's ink
-// is what changes on the screen when it is drawn. With VIREKO_SCREENSHOT_DIR set the results
-// and the focused link are saved (texts-<size>_<dpi>-results.png, ...-terms-link.png).
+// the title's button as large as the title and at rest where its caption fits, and the
+// focused link's frame leaves its text whole. Measured on the pixels: a text's ink is what
+// changes on the screen when it is drawn. With VIREKO_SCREENSHOT_DIR set the results and
+// the focused link are saved (texts-<size>_<dpi>-results.png, ...-terms-link.png).
 struct SmallScreen {
     const char* pszSize;
     // 0: the density of a handset of that size.
@@ -319,6 +321,22 @@ protected:
         Pump();
         return testsupport::InkMask(with, without, RectWidth(rc), 1.5);
     }
+    // The results of a singing search, four rows, the first focused.
+    CResultsView* ShowResults()
+    {
+        GetResultsList()->Reparse(searchtest::TrackListReply(searchtest::PlayableRows(4), 4).c_str());
+        *GetLastSearchMode() = 0;
+        App().RebuildView(EViewResults);
+        Pump();
+        return dynamic_cast<CResultsView*>(App().GetCurrentView());
+    }
+    void Ticks(int nCount)
+    {
+        for (int i = 0; i < nCount; ++i) {
+            CTickMessage::PostNew();
+            Pump();
+        }
+    }
 };
 
 // "Results" and the rows' "Track 1" have no descenders: the title's ink is at least as
@@ -340,6 +358,40 @@ TEST_P(ScreenTexts, AViewsTitleIsNoSmallerThanTheRowsUnderIt)
     testsupport::InkBounds const row = TextInk(pRow).Bounds();
     ASSERT_FALSE(row.Empty());
     EXPECT_GE(title.Height(), row.Height()) << "title ink " << title << ", row ink " << row;
+}
+
+// The title's button after a singing search: "Language" in its ink at least as high as
+// "Results" beside it (their capitals, L and R), and at rest, its pixels the same tick after
+// tick, since it fits; a caption too long for the bar (the home view's hint) still scrolls.
+TEST_P(ScreenTexts, TheTitlesButtonReadsAsTheTitleAndRestsWhereItFits)
+{
+    CResultsView* pView = ShowResults();
+    ASSERT_NE(pView, nullptr);
+    CCaptionBinder* pCaption = pView->GetCaption();
+    CtlButton* pButton = pCaption->GetRightButton();
+    CtlLabel* pText = pButton->GetFirstText();
+    ASSERT_TRUE(pButton->IsVisible());
+    ASSERT_EQ(pText->GetText(), u"Language");
+    testsupport::InkBounds const title = TextInk(pCaption->GetTitle()).LeadingGlyph();
+    testsupport::InkBounds const button = TextInk(pText).LeadingGlyph();
+    ASSERT_FALSE(title.Empty());
+    EXPECT_GE(button.Height(), title.Height()) << "button ink " << button << ", title ink " << title;
+
+    auto MovesOverTicks = [&] {
+        RECT const rc = OnScreen(pButton);
+        std::vector<uint16_t> const first = pt::ScreenPixels(rc);
+        bool bMoved = false;
+        // The rest before a marquee moves is ten ticks.
+        for (int i = 0; i < 30 && !bMoved; ++i) {
+            Ticks(1);
+            bMoved = pt::ScreenPixels(rc) != first;
+        }
+        return bMoved;
+    };
+    EXPECT_FALSE(MovesOverTicks()) << "\"Language\" in " << RectWidth(pButton->GetRect()) << " px";
+    SetTitleButtonTextId(pCaption, 39);
+    Pump();
+    EXPECT_TRUE(MovesOverTicks()) << "the hint in " << RectWidth(pButton->GetRect()) << " px";
 }
 
 // The terms link, focused: the pixels its focus adds to the page without its text (the

@@ -132,7 +132,10 @@ protected:
     }
 };
 
-TEST_P(GermanResultsLooks, TheTitleButtonScrollsInBothSkins)
+// "Sprache" once stood cut, wider than the box inside the rim and narrower than the button:
+// the button now takes the width its caption needs, and the word stands whole inside the
+// rim, at rest, in both skins.
+TEST_P(GermanResultsLooks, TheTitleButtonHoldsItsWholeCaptionInBothSkins)
 {
     LoadResults(TrackListReply(PlayableRows(3), 3), 0);
     for (int32_t nSkin : { 0, 1 }) {
@@ -140,8 +143,9 @@ TEST_P(GermanResultsLooks, TheTitleButtonScrollsInBothSkins)
         auto* pResults = InSkin<CResultsView>(nSkin, EViewResults);
         ASSERT_NE(pResults, nullptr);
         CtlButton* pButton = pResults->GetCaption()->GetRightButton();
+        CtlLabel* pText = pButton->GetFirstText();
         ASSERT_TRUE(pButton->IsSelfVisible());
-        ASSERT_EQ(pButton->GetFirstText()->GetText(), u"Sprache");
+        ASSERT_EQ(pText->GetText(), u"Sprache");
         Save("results-de-skin" + std::to_string(nSkin));
         std::vector<uint16_t> const first = Pixels(pButton);
         bool bChanged = false;
@@ -150,7 +154,8 @@ TEST_P(GermanResultsLooks, TheTitleButtonScrollsInBothSkins)
             bChanged = Pixels(pButton) != first;
         }
         Save("results-de-skin" + std::to_string(nSkin) + "-later");
-        EXPECT_TRUE(bChanged);
+        EXPECT_FALSE(bChanged);
+        EXPECT_LE(pText->GetMeasuredWidth(), RectWidth(pText->GetInnerRect()));
     }
 }
 

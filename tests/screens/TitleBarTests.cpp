@@ -151,14 +151,52 @@ TEST_P(TitleBar, ItsButtonsTakeTheFocusAndTheBarItselfDoesNot)
     EXPECT_EQ(h->GetBackButton()->GetPictureId(), FOCUSED_BACK_THEME0);
 }
 
-// "Language" is wider than the 84 px button: it scrolls, and through a whole round of the
-// marquee no pixel of the text lands on the skin's rim (the corner width on each side).
-TEST_P(TitleBar, TheRightButtonsTextScrollsInsideTheRim)
+// The right button's caption takes the title's font, and the button the width that font
+// needs: "Language" (wider than the 84 px of the button's share) fits inside the rim and
+// rests; the button keeps its right edge and the title ends 22 px before it, with room
+// for "Results". A caption too long for the bar leaves the button at its share.
+TEST_P(TitleBar, TheRightButtonTakesTheTitlesFontAndTheWidthItsCaptionNeeds)
 {
+    RegisterStringSource(3, new CTextSource(u"The language of the search, too long for any bar"));
     Build(1);
     CCaptionBinder* h = m_holder.Get();
     ShowTitleButton(h, CDelegate());
     SetTitleButtonTextId(h, 2);
+    Pump();
+    CtlButton* pButton = h->GetRightButton();
+    CtlLabel* pText = pButton->GetFirstText();
+    CtlLabel* pTitle = h->GetTitle();
+    ASSERT_NE(pText->GetFont(), nullptr);
+    EXPECT_EQ(pText->GetFont()->GetSpec().m_nSize, 44);
+    EXPECT_TRUE(pText->GetFont()->GetSpec().m_bBold);
+    RECT const rc = pButton->GetRect();
+    EXPECT_GT(RectWidth(rc), 84);
+    EXPECT_EQ(rc.right, m_nWidth - 12);
+    EXPECT_EQ(pTitle->GetRect().right, rc.left - 22);
+    EXPECT_LE(pText->GetMeasuredWidth(), RectWidth(pText->GetInnerRect()));
+    EXPECT_GE(RectWidth(pTitle->GetRect()), pTitle->GetPreferredRect().right - pTitle->GetRect().left);
+    // At rest the offset is 0 or below (the rest before a start): never a shift.
+    for (int i = 0; i < 30; ++i) {
+        Ticks(1);
+        Pump();
+        EXPECT_LE(pText->GetMarqueeOffset(), 0) << "tick " << i;
+    }
+
+    SetTitleButtonTextId(h, 3);
+    Pump();
+    EXPECT_FALSE(RectDiffers(pButton->GetRect(), { m_nWidth - 96, 5, m_nWidth - 12, 71 }));
+    EXPECT_GT(pText->GetMeasuredWidth(), RectWidth(pText->GetInnerRect()));
+}
+
+// A caption wider than the bar leaves it: it scrolls, and through a whole round of the
+// marquee no pixel of the text lands on the skin's rim (the corner width on each side).
+TEST_P(TitleBar, TheRightButtonsTextScrollsInsideTheRim)
+{
+    RegisterStringSource(3, new CTextSource(u"The language of the search, too long for any bar"));
+    Build(1);
+    CCaptionBinder* h = m_holder.Get();
+    ShowTitleButton(h, CDelegate());
+    SetTitleButtonTextId(h, 3);
     Pump();
     CtlButton* pButton = h->GetRightButton();
     RECT const rc = pButton->GetScreenRect();
