@@ -226,6 +226,16 @@ void LayoutTrackRow(CLayoutNode* pContent)
         .End();
 }
 
+// On a small screen the 50th of the longer side rounds down, the focused row's top line is
+// drawn thicker than its share and the small font leaves less room above its capitals,
+// which puts the title's letters close under the line. The 44th moves every size alike and
+// gives the small ones back the room they lose.
+void LowerTrackRowTitle(CLayoutNode* pContent)
+{
+    if (CLayoutNode* pTitle = FindLayoutElement(pContent, 18, -1))
+        Builder(pTitle).Top(Parent().Top() + L(1, 44));
+}
+
 void LayoutLanguageSelector(CLayoutNode* pContent)
 {
     Builder b(pContent);

@@ -95,6 +95,9 @@ void LayoutTitleButtonText(CLayoutNode* pRoot);
 // Condition 0 must be set on the view area after the root's own condition 0: 1 when the
 // window is wider than high, else 0; other values leave elements without a variant.
 void LayoutRecorderScreen(CLayoutNode* pContext);
+// After LayoutRecorderScreen: in landscape the text block (#76) starts a 40th of the
+// shorter side below the tabs, not at their line; upright it keeps its room.
+void SpaceRecorderHeading(CLayoutNode* pContext);
 // #114 (hidden), #96 with #97, the tabs #83, #84, #85, the status text #100 and the
 // animation #99. The same declaration serves the view area and the popup's root.
 void LayoutSearchingScreen(CLayoutNode* pContext);
@@ -174,6 +177,9 @@ void LayoutModeTabButton(CLayoutNode* pRoot);
 void LayoutRecordButton(CLayoutNode* pContent);
 void LayoutRecordButtonSkin(CLayoutNode* pSkin);
 void LayoutTrackRow(CLayoutNode* pContent);
+// After LayoutTrackRow: the title (#18), and the artist under it, a 44th of the longer side
+// below the row's top instead of a 50th.
+void LowerTrackRowTitle(CLayoutNode* pContent);
 void LayoutTrackRowSkin(CLayoutNode* pSkin);
 void LayoutLanguageSelector(CLayoutNode* pContent);
 void LayoutLanguageSelectorSkin(CLayoutNode* pSkin);

@@ -70,6 +70,15 @@ void LayoutRecorderScreen(CLayoutNode* pContext)
     b.End();
 }
 
+// In landscape the heading's box starts at the tabs' line and its letters a font's leading
+// below it, which on the small screens reads as touching the line. A gap in proportion to
+// the screen keeps them apart at every landscape size.
+void SpaceRecorderHeading(CLayoutNode* pContext)
+{
+    if (CLayoutNode* pText = FindLayoutElement(pContext, 76, -1))
+        Builder(pText).Variant(0, 1).Top(Id(84).Bottom() + S(1, 40));
+}
+
 // Declared alike on the view area and on the root of the view's popup, which has the view
 // area's rectangle: the status text and the animation bound in the popup fall under the
 // tabs bound in the view.

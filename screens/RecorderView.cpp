@@ -193,6 +193,7 @@ CtlLabel* CRecorderView::BuildTextLabel(int32_t nFontSize, uint32_t nColour)
 void CRecorderView::BindLayout(CLayoutNode* pElement)
 {
     LayoutRecorderScreen(pElement);
+    SpaceRecorderHeading(pElement);
     auto bind = [pElement](CControl* pControl, int32_t nId) { pControl->BindLayout(FindLayoutElement(pElement, nId, -1)); };
     bind(m_pContent, 73);
     bind(m_recordButton->GetButton(), 75);

@@ -220,6 +220,7 @@ void CTrackListPanel::BuildRow(int32_t nRow)
     }
     CLayoutNode* pContent = pButton->GetContentLayout();
     LayoutTrackRow(pContent);
+    LowerTrackRowTitle(pContent);
     ResetLayoutConditions(pContent);
     // The preview button takes room only where previews are played.
     bool const bPreviewColumn = m_nMode != EModeResults || GetIsPreview() != 0;

@@ -24,6 +24,7 @@
 #include "tests/support/Ink.h"
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <set>
 #include <typeinfo>
@@ -256,10 +257,11 @@ INSTANTIATE_TEST_SUITE_P(Scenes, FocusGallery,
 // The small screens the program offers at their own density, and a VGA screen at the
 // density of a larger one, where sizes written for the 480 x 800 screen shrink, beside that
 // screen upright and turned: a view's title reads at least as large as the rows under it,
-// the title's button as large as the title and at rest where its caption fits, and the
-// focused link's frame leaves its text whole. Measured on the pixels: a text's ink is what
-// changes on the screen when it is drawn. With VIREKO_SCREENSHOT_DIR set the results and
-// the focused link are saved (texts-<size>_<dpi>-results.png, ...-terms-link.png).
+// the title's button as large as the title and at rest where its caption fits, a text
+// under a line keeps clear of it, and the focused link's frame leaves its text whole.
+// Measured on the pixels: a text's ink is what changes on the screen when it is drawn.
+// With VIREKO_SCREENSHOT_DIR set the results, the home view and the focused link are saved
+// (texts-<size>_<dpi>-results.png, ...-home.png, ...-terms-link.png).
 struct SmallScreen {
     const char* pszSize;
     // 0: the density of a handset of that size.
@@ -308,10 +310,10 @@ protected:
         return IntersectRects(rc, GetAppWindowRect());
     }
     // The label's text drawn against the label without it: its ink, the pixels that stand
-    // out by 1.5:1 or more.
-    testsupport::InkMask TextInk(CtlLabel* pLabel)
+    // out by 1.5:1 or more, within the label's rectangle or the one given.
+    testsupport::InkMask TextInk(CtlLabel* pLabel, std::optional<RECT> area = std::nullopt)
     {
-        RECT const rc = OnScreen(pLabel);
+        RECT const rc = area ? *area : OnScreen(pLabel);
         std::vector<uint16_t> const with = pt::ScreenPixels(rc);
         std::u16string const text = pLabel->GetText();
         pLabel->SetText(u"");
@@ -320,6 +322,17 @@ protected:
         pLabel->SetText(text);
         Pump();
         return testsupport::InkMask(with, without, RectWidth(rc), 1.5);
+    }
+    // What a step changes on the screen in the rectangle, by the contrast ratio or more.
+    testsupport::InkMask InkOf(const RECT& rc, const std::function<void(bool)>& hide, double dMinRatio)
+    {
+        std::vector<uint16_t> const with = pt::ScreenPixels(rc);
+        hide(true);
+        Pump();
+        std::vector<uint16_t> const without = pt::ScreenPixels(rc);
+        hide(false);
+        Pump();
+        return testsupport::InkMask(with, without, RectWidth(rc), dMinRatio);
     }
     // The results of a singing search, four rows, the first focused.
     CResultsView* ShowResults()
@@ -336,6 +349,18 @@ protected:
             CTickMessage::PostNew();
             Pump();
         }
+    }
+    // The clear rows between a line's ink and the ink of the text under it, measured in the
+    // text's columns, against half the height of the text's first letter (a capital).
+    static void ExpectClearOfLine(const testsupport::InkBounds& line, const testsupport::InkBounds& text,
+        const testsupport::InkBounds& capital, const std::string& what)
+    {
+        ASSERT_FALSE(line.Empty()) << what << ": no line";
+        ASSERT_FALSE(capital.Empty()) << what << ": no text";
+        int const nGap = text.top - line.bottom;
+        EXPECT_GE(2 * nGap, capital.Height()) << what << ": " << nGap << " px under the line " << line
+                                              << ", the text " << text << " with a capital " << capital.Height()
+                                              << " px high";
     }
 };
 
@@ -392,6 +417,54 @@ TEST_P(ScreenTexts, TheTitlesButtonReadsAsTheTitleAndRestsWhereItFits)
     SetTitleButtonTextId(pCaption, 39);
     Pump();
     EXPECT_TRUE(MovesOverTicks()) << "the hint in " << RectWidth(pButton->GetRect()) << " px";
+}
+
+// Two texts under a line: the results' first title under the focused row's top line, and
+// the home view's heading under the tabs' line. Each keeps as many clear rows under its
+// line as half its capitals' height, so that it does not read as touching it. The focused
+// row's line is what its focus adds by 3:1 or more, the tabs' what the tabs and their rule
+// add.
+TEST_P(ScreenTexts, TextsUnderALineKeepClearOfIt)
+{
+    CResultsView* pView = ShowResults();
+    ASSERT_NE(pView, nullptr);
+    CTrackRowHolder* pRow = pView->GetList()->GetRow(0);
+    ASSERT_NE(pRow, nullptr);
+    ASSERT_TRUE(pRow->GetButton()->HasFocus());
+    CtlLabel* pTitle = pRow->GetTitle();
+    RECT const row = OnScreen(pRow->GetButton());
+    testsupport::InkMask const title = TextInk(pTitle, row);
+    testsupport::InkMask const focus = InkOf(row, [&](bool bHide) {
+        if (bHide)
+            pView->GetCaption()->GetBackButton()->SetFocus();
+        else
+            pRow->GetButton()->SetFocus();
+    }, 3.0);
+    testsupport::InkBounds const titleInk = title.Bounds();
+    // The line above the title: the focus's ink over the title's columns, above its letters.
+    testsupport::InkBounds const line
+        = focus.Within({ titleInk.left, 0, titleInk.right, std::max(0, titleInk.top) }).Bounds();
+    ExpectClearOfLine(line, titleInk, title.LeadingGlyph(), "the first result's title");
+
+    App().RebuildView(EViewRecorder);
+    Pump();
+    auto* pHome = dynamic_cast<CRecorderView*>(App().GetCurrentView());
+    ASSERT_NE(pHome, nullptr);
+    Save("home");
+    CtlLabel* pHeading = pHome->GetModeLabel();
+    RECT const heading = OnScreen(pHeading);
+    // From the top of the view to the heading's bottom, across the view.
+    RECT const area = IntersectRects({ 0, pHome->GetSingTab()->GetScreenRect().top, 10000, heading.bottom },
+        pHome->GetContent()->GetScreenRect());
+    testsupport::InkMask const text = TextInk(pHeading, area);
+    std::vector<CControl*> const lines { pHome->GetSingTab(), pHome->GetGrabTab(), pHome->GetRulePicture() };
+    testsupport::InkMask const tabs = InkOf(area, [&](bool bHide) {
+        for (CControl* pControl : lines)
+            pControl->Show(!bHide);
+    }, 1.0);
+    testsupport::InkBounds const textInk = text.Bounds();
+    ExpectClearOfLine(tabs.Within({ textInk.left, 0, textInk.right, std::max(0, textInk.top) }).Bounds(), textInk,
+        text.LeadingGlyph(), "the home view's heading");
 }
 
 // The terms link, focused: the pixels its focus adds to the page without its text (the
