@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include <zlib.h>
 
@@ -19,7 +18,7 @@ constexpr BYTE FCOMMENT = 0x10;
 constexpr BYTE FRESERVED = 0xE0;
 constexpr size_t GZIP_FIXED_HEADER = 10;
 constexpr size_t GZIP_TRAILER = 8;
-constexpr size_t INFLATE_STEP = 10240;
+constexpr size_t INFLATE_STEP = 16u << 10;
 
 uint32_t ReadLe32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
@@ -62,68 +61,70 @@ size_t ParseHeader(const BYTE* p, size_t n)
     return at;
 }
 
-// Raw-inflates one member's deflate data onto out; *pUsed gets the compressed bytes taken.
-// The output block grows as needed (by 10240 bytes, then by doubling) and the stream
-// goes on where it stopped.
-bool InflateMember(const BYTE* p, size_t n, size_t nLimit, std::vector<BYTE>& out, size_t* pUsed)
+// Raw-inflates one member's deflate data to pOut, or only measures it where pOut is null;
+// *pUsed gets the compressed bytes taken, *pLength the inflated ones and *pCrc their CRC-32.
+// False for damaged or cut data, and for more than nRoom bytes.
+bool InflateMember(const BYTE* p, size_t n, BYTE* pOut, size_t nRoom, size_t* pUsed, size_t* pLength, uint32_t* pCrc)
 {
     z_stream stream {};
     if (inflateInit2(&stream, -15) != Z_OK)
         return false;
     stream.next_in = const_cast<Bytef*>(p);
     stream.avail_in = static_cast<uInt>(n);
-    bool ok = false;
-    while (out.size() < nLimit) {
-        size_t filled = out.size();
-        size_t room = std::min(nLimit - filled, std::max(INFLATE_STEP, filled));
-        try {
-            out.resize(filled + room);
-        } catch (const std::bad_alloc&) {
+    BYTE step[INFLATE_STEP];
+    uint32_t crc = crc32(0, nullptr, 0);
+    size_t filled = 0;
+    int rc = Z_OK;
+    // Every call that returns Z_OK has taken or made bytes; one that can do neither, as at
+    // the end of cut data, returns Z_BUF_ERROR.
+    while (rc == Z_OK) {
+        stream.next_out = step;
+        stream.avail_out = sizeof step;
+        rc = inflate(&stream, Z_NO_FLUSH);
+        size_t const made = sizeof step - stream.avail_out;
+        if (made > nRoom - filled) {
+            rc = Z_BUF_ERROR;
             break;
         }
-        stream.next_out = out.data() + filled;
-        stream.avail_out = static_cast<uInt>(room);
-        int rc = inflate(&stream, Z_FINISH);
-        out.resize(filled + room - stream.avail_out);
-        if (rc == Z_STREAM_END) {
-            ok = true;
-            break;
-        }
-        // Only a full output block is a reason to go on; anything else is damage or a cut.
-        if ((rc != Z_OK && rc != Z_BUF_ERROR) || stream.avail_out != 0)
-            break;
+        if (pOut && made)
+            std::memcpy(pOut + filled, step, made);
+        crc = crc32_z(crc, step, made);
+        filled += made;
     }
     *pUsed = n - stream.avail_in;
+    *pLength = filled;
+    *pCrc = crc;
     inflateEnd(&stream);
-    return ok;
+    return rc == Z_STREAM_END;
 }
 
 } // namespace
 
-bool CHTTPGzipSink::Inflate(const BYTE* pData, size_t nLength, size_t nLimit, std::vector<BYTE>& out)
+size_t CHTTPGzipSink::Inflate(const BYTE* pData, size_t nLength, size_t nLimit, BYTE* pOut)
 {
-    out.clear();
     size_t at = 0;
+    size_t total = 0;
     do {
         size_t header = ParseHeader(pData + at, nLength - at);
         if (header == 0)
-            return false;
+            return INFLATE_FAILED;
         at += header;
-        size_t const memberStart = out.size();
         size_t used = 0;
-        if (!InflateMember(pData + at, nLength - at, nLimit, out, &used))
-            return false;
+        size_t length = 0;
+        uint32_t crc = 0;
+        BYTE* pMember = pOut ? pOut + total : nullptr;
+        if (!InflateMember(pData + at, nLength - at, pMember, nLimit - total, &used, &length, &crc))
+            return INFLATE_FAILED;
         at += used;
         if (nLength - at < GZIP_TRAILER)
-            return false;
-        uint32_t crc = crc32(0, nullptr, 0);
-        crc = crc32_z(crc, out.data() + memberStart, out.size() - memberStart);
-        if (ReadLe32(pData + at) != crc || ReadLe32(pData + at + 4) != static_cast<uint32_t>(out.size() - memberStart))
-            return false;
+            return INFLATE_FAILED;
+        if (ReadLe32(pData + at) != crc || ReadLe32(pData + at + 4) != static_cast<uint32_t>(length))
+            return INFLATE_FAILED;
         at += GZIP_TRAILER;
+        total += length;
         // Members may follow one another; anything else after the trailer is damage.
     } while (at < nLength);
-    return true;
+    return total;
 }
 
 int32_t CHTTPGzipSink::OnComplete(const CHTTPHeaderMap& headers)
@@ -135,25 +136,28 @@ int32_t CHTTPGzipSink::OnComplete(const CHTTPHeaderMap& headers)
     if (!m_pData || m_nLength <= static_cast<int32_t>(GZIP_FIXED_HEADER))
         return -1;
 
-    std::vector<BYTE> current;
-    std::vector<BYTE> inflated;
+    // Each level is inflated twice, first only to learn its length, so that it is held once
+    // at that length: a block grown as it fills would be copied on growing, twice the body
+    // for a moment.
+    BYTE* pLevel = nullptr;
     const BYTE* pInput = m_pData;
     size_t nInput = static_cast<size_t>(m_nLength);
     for (int depth = 0;; ++depth) {
-        if (depth >= MAX_NESTING || !Inflate(pInput, nInput, MAX_INFLATED_LENGTH, inflated))
+        size_t const nInflated
+            = depth < MAX_NESTING ? Inflate(pInput, nInput, MAX_INFLATED_LENGTH, nullptr) : INFLATE_FAILED;
+        auto* pInflated = nInflated != INFLATE_FAILED ? static_cast<BYTE*>(std::malloc(nInflated + 1)) : nullptr;
+        if (!pInflated || Inflate(pInput, nInput, nInflated, pInflated) != nInflated) {
+            std::free(pInflated);
+            std::free(pLevel);
             return -1;
-        current.swap(inflated);
-        pInput = current.data();
-        nInput = current.size();
+        }
+        std::free(pLevel);
+        pLevel = pInflated;
+        pInput = pLevel;
+        nInput = nInflated;
         if (!StartsLikeGzip(pInput, nInput))
             break;
     }
-
-    auto* pBlock = static_cast<BYTE*>(std::malloc(current.size() + 1));
-    if (!pBlock)
-        return -1;
-    if (!current.empty())
-        std::memcpy(pBlock, current.data(), current.size());
-    Adopt(pBlock, current.size(), current.size() + 1);
+    Adopt(pLevel, nInput, nInput + 1);
     return 0;
 }

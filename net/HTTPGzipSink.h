@@ -3,7 +3,7 @@
 
 #include "net/HTTPMemorySink.h"
 
-#include <vector>
+#include <cstddef>
 
 class CHTTPGzipSink : public CHTTPMemorySink {
 public:
@@ -18,8 +18,11 @@ public:
     // past the limit, and the undecoded body is then kept.
     int32_t OnComplete(const CHTTPHeaderMap& headers) override;
 
-    // One gzip stream (one member or several in a row) inflated into out, within nLimit bytes.
-    static bool Inflate(const BYTE* pData, size_t nLength, size_t nLimit, std::vector<BYTE>& out);
+    // One gzip stream (one member or several in a row) inflated to pOut, or only measured
+    // where pOut is null: its inflated length, or INFLATE_FAILED for a stream that is not
+    // sound or inflates to more than nLimit bytes.
+    static constexpr size_t INFLATE_FAILED = static_cast<size_t>(-1);
+    static size_t Inflate(const BYTE* pData, size_t nLength, size_t nLimit, BYTE* pOut);
 
 private:
     uint8_t m_bCompleted { 0 };

@@ -250,6 +250,34 @@ TEST_F(GzipSink, NestedAndConcatenatedStreams)
     EXPECT_EQ(Held(both), "first second");
 }
 
+// A body of a few hundred bytes that inflates through four levels of gzip to as much as a
+// body may be is held once, at its inflated length: neither a block grown as it fills
+// (copied on growing) nor a copy of it beside the one kept. The work returns 1 when the
+// body did not inflate, 2 when it inflated to other bytes.
+TEST_F(GzipSink, ABodyInflatedThroughEveryLevelIsHeldOnce)
+{
+    size_t const nInflated = CHTTPGzipSink::MAX_INFLATED_LENGTH;
+    std::string const body = Filter("head -c " + std::to_string(nInflated)
+                                        + " /dev/zero | tr '\\0' a | gzip -9nc | gzip -9nc | gzip -9nc | gzip -9nc",
+                                    "");
+    ASSERT_LT(body.size(), 1024u);
+    long const nInflatedKiB = static_cast<long>(nInflated / 1024);
+    testsupport::ChildMemory const child = testsupport::RunMeasuredInChild(
+        [&] {
+            CHTTPGzipSink sink;
+            sink.Begin(static_cast<int32_t>(body.size()), 200);
+            sink.Append(Bytes(body), static_cast<int32_t>(body.size()));
+            if (sink.OnComplete(GzipHeaders()) != 0 || static_cast<size_t>(sink.GetLength()) != nInflated)
+                return 1;
+            const BYTE* pData = sink.GetData();
+            bool const bSame = pData[0] == 'a' && pData[nInflated / 2] == 'a' && pData[nInflated - 1] == 'a';
+            return bSame && pData[nInflated] == 0 ? 0 : 2;
+        },
+        30000, 3 * nInflatedKiB);
+    EXPECT_TRUE(testsupport::EndedWithin(
+        child, { .nMostPeakRiseKiB = nInflatedKiB + 8 * 1024, .nMostResidentRiseKiB = nInflatedKiB + 8 * 1024 }));
+}
+
 TEST_F(GzipSink, DecompressionBombIsStopped)
 {
     std::string bomb = Filter("head -c " + std::to_string(CHTTPMemorySink::MAX_LENGTH + (1 << 20)) +
