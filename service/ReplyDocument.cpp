@@ -1,329 +1,689 @@
 #include "service/ReplyDocument.h"
 
-#include <tinyxml.h>
+#include "shell/basetypes.h"
 
 #include <algorithm>
-#include <memory>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// TinyXML may step up to three bytes beyond the terminator when the text ends inside a
-// UTF-8 sequence, and then over an end quote or "]]>" it did not find; zero bytes behind
-// the terminator end every such run.
+// What the walk keeps ends in zero bytes enough that TinyXML, which steps up to three bytes
+// past the terminator when a text ends inside a UTF-8 sequence, never reads past it.
 constexpr size_t TEXT_PADDING = 16;
 
-// TinyXML's own choice of the node that begins at a position: an element, a text (CDATA),
-// a comment, a declaration or an unknown node.
-class CNodeChooser : public TiXmlDocument {
-public:
-    std::unique_ptr<TiXmlNode> Choose(const char* p, TiXmlEncoding encoding)
-    {
-        return std::unique_ptr<TiXmlNode>(Identify(p, encoding));
-    }
-};
-
-// TinyXML's own readers of white space, names and fixed texts.
+// TinyXML's own tests of bytes and characters.
 class CTinyXml : public TiXmlBase {
 public:
-    using TiXmlBase::ReadName;
-    using TiXmlBase::SkipWhiteSpace;
+    using TiXmlBase::ConvertUTF32ToUTF8;
+    using TiXmlBase::IsAlpha;
+    using TiXmlBase::IsAlphaNum;
+    using TiXmlBase::IsWhiteSpace;
     using TiXmlBase::StringEqual;
+    using TiXmlBase::ToLower;
 };
 
-// A text as TinyXML reads it, which tells whether TinyXML keeps it as a node.
-class CTextReader : public TiXmlText {
+// A position in a reply's text; NONE where TinyXML's reader returns a null pointer.
+using Pos = size_t;
+constexpr Pos NONE = static_cast<Pos>(-1);
+
+// A reply's text read in place as TinyXML's readers read a terminated copy of it: every
+// position at its end or beyond, or at a NUL among its bytes, reads as the terminator, so
+// that nothing past the text is read. Each reader does what TinyXML's reader of that name
+// does, step by step.
+class CReplyText {
 public:
-    CTextReader()
-        : TiXmlText("")
+    CReplyText(std::string_view text, TiXmlEncoding encoding)
+        : m_text(text.substr(0, text.find('\0')))
+        , m_encoding(encoding)
     {
     }
-    bool IsKept() const { return !Blank(); }
-};
+    char At(Pos at) const { return at < m_text.size() ? m_text[at] : '\0'; }
+    // TinyXML's test for a null pointer or the terminator.
+    bool Ends(Pos at) const { return at == NONE || !At(at); }
+    std::string_view Span(Pos from, Pos to) const { return m_text.substr(from, to - from); }
+    TiXmlEncoding Encoding() const { return m_encoding; }
 
-// The walk of TinyXML's parser over a text, step by step as its document, element and
-// content readers take it, with TinyXML's own choice of node and its own readers for
-// names, attributes, texts, comments, declarations and unknown nodes. The nesting of
-// elements, which TinyXML follows by recursion, is followed here by a count; so are the
-// nodes and attributes TinyXML makes, each of which costs it a few hundred bytes however
-// few bytes of the text it takes, and the attributes of each element, which TinyXML
-// compares with every one before it.
-//
-// No count falls below TinyXML's own, by construction rather than by following every
-// error TinyXML knows. A level ends only where TinyXML's own end tag rule ends it.
-// Where the walk stops following the parser, because it takes TinyXML to stop there on an
-// error, rightly or not, every '<' left in the text counts as one more level and two more
-// nodes (the one it begins and a text before it), and every '=' as one more attribute of
-// one element: TinyXML begins no element or other node without a '<', and reads no
-// attribute without a '='. A text TinyXML reads without an error has no such stop and is
-// measured exactly. The walk ends once a count goes beyond its bound.
-class CReplyWalk {
-public:
-    // The encoding TinyXML is to read the text in: UTF-8, unless a declaration before the
-    // root names another encoding; then TinyXML decides, as it does after a declaration.
-    static TiXmlEncoding ChooseEncoding(const char* p);
-    // The counts, each at most one beyond its bound.
-    static ReplyMeasure Measure(const char* p, TiXmlEncoding encoding);
+    Pos SkipWhiteSpace(Pos at) const;
+    // Whether the text at the position begins with the tag.
+    bool StringEqual(Pos at, const char* pszTag, bool bIgnoreCase) const;
+    // One character, an entity read as the character it stands for: up to four bytes of
+    // it in value, their number in nLength; NONE for an entity TinyXML cannot read.
+    Pos GetChar(Pos at, char* value, int& nLength) const;
 
 private:
-    explicit CReplyWalk(TiXmlEncoding encoding)
-        : m_encoding(encoding)
-    {
-    }
-    bool IsBeyond() const
-    {
-        return m_measure.nDepth > MAX_REPLY_DEPTH || m_measure.nNodes > MAX_REPLY_NODES
-            || m_measure.nMostAttributes > MAX_ELEMENT_ATTRIBUTES;
-    }
-    // Up to the end of a start tag: bOpen tells ">" from "/>"; null where TinyXML fails
-    // and where the element's attributes go beyond their bound.
-    const char* ReadStartTag(const char* p, std::string& name, bool& bOpen);
-    // Past the end tag of the element named; null where TinyXML fails.
-    const char* ReadEndTag(const char* p, const std::string& name);
-    // An element with everything inside it; null where TinyXML stops.
-    const char* WalkElement(const char* p);
-    // What TinyXML can still make from nOpen levels at p on, counted into the measure.
-    void CountAhead(const char* p, int nOpen);
-    static TiXmlEncoding EncodingAfter(const std::string& declared);
-    static bool StartsWithMark(const char* p);
+    Pos GetEntity(Pos at, char* value, int& nLength) const;
 
+    std::string_view m_text;
     TiXmlEncoding m_encoding;
-    ReplyMeasure m_measure;
 };
 
-bool CReplyWalk::StartsWithMark(const char* p)
+Pos CReplyText::SkipWhiteSpace(Pos at) const
 {
-    const auto* pU = reinterpret_cast<const unsigned char*>(p);
-    return pU[0] == 0xEF && pU[1] == 0xBB && pU[2] == 0xBF;
+    if (Ends(at))
+        return NONE;
+    auto byte = [this](Pos k) { return static_cast<unsigned char>(At(k)); };
+    if (m_encoding == TIXML_ENCODING_UTF8) {
+        // UTF-8 byte-order marks, and the two noncharacters beside them, are white space.
+        while (At(at)) {
+            if (byte(at) == 0xEF
+                && ((byte(at + 1) == 0xBB && byte(at + 2) == 0xBF)
+                    || (byte(at + 1) == 0xBF && (byte(at + 2) == 0xBE || byte(at + 2) == 0xBF)))) {
+                at += 3;
+                continue;
+            }
+            if (!CTinyXml::IsWhiteSpace(At(at)))
+                break;
+            ++at;
+        }
+        return at;
+    }
+    while (At(at) && CTinyXml::IsWhiteSpace(At(at)))
+        ++at;
+    return at;
 }
 
-TiXmlEncoding CReplyWalk::EncodingAfter(const std::string& declared)
+bool CReplyText::StringEqual(Pos at, const char* pszTag, bool bIgnoreCase) const
 {
-    if (declared.empty() || CTinyXml::StringEqual(declared.c_str(), "UTF-8", true, TIXML_ENCODING_UNKNOWN)
-        || CTinyXml::StringEqual(declared.c_str(), "UTF8", true, TIXML_ENCODING_UNKNOWN))
+    if (Ends(at))
+        return false;
+    for (; At(at) && *pszTag; ++at, ++pszTag) {
+        bool const bSame = bIgnoreCase ? CTinyXml::ToLower(At(at), m_encoding) == CTinyXml::ToLower(*pszTag, m_encoding)
+                                       : At(at) == *pszTag;
+        if (!bSame)
+            break;
+    }
+    return !*pszTag;
+}
+
+Pos CReplyText::GetChar(Pos at, char* value, int& nLength) const
+{
+    nLength = m_encoding == TIXML_ENCODING_UTF8 ? TiXmlBase::utf8ByteTable[static_cast<unsigned char>(At(at))] : 1;
+    if (nLength == 1) {
+        if (At(at) == '&')
+            return GetEntity(at, value, nLength);
+        *value = At(at);
+        return at + 1;
+    }
+    if (nLength == 0)
+        return NONE;
+    // A lead byte takes the bytes after it, whatever they are, up to the terminator.
+    for (int i = 0; At(at + static_cast<Pos>(i)) && i < nLength; ++i)
+        value[i] = At(at + static_cast<Pos>(i));
+    return at + static_cast<Pos>(nLength);
+}
+
+Pos CReplyText::GetEntity(Pos at, char* value, int& nLength) const
+{
+    nLength = 0;
+    if (At(at + 1) == '#' && At(at + 2)) {
+        // A character reference runs to the first ';' after it, whatever lies between, and
+        // its digits are read back from there to the 'x' or the '#'.
+        bool const bHex = At(at + 2) == 'x';
+        if (bHex && !At(at + 3))
+            return NONE;
+        size_t const nSemicolon = m_text.find(';', at + (bHex ? 3 : 2));
+        if (nSemicolon == std::string_view::npos)
+            return NONE;
+        unsigned long ucs = 0;
+        unsigned mult = 1;
+        for (Pos q = nSemicolon - 1; At(q) != (bHex ? 'x' : '#'); --q) {
+            char const c = At(q);
+            if (c >= '0' && c <= '9')
+                ucs += mult * static_cast<unsigned>(c - '0');
+            else if (bHex && c >= 'a' && c <= 'f')
+                ucs += mult * static_cast<unsigned>(c - 'a' + 10);
+            else if (bHex && c >= 'A' && c <= 'F')
+                ucs += mult * static_cast<unsigned>(c - 'A' + 10);
+            else
+                return NONE;
+            mult *= bHex ? 16 : 10;
+        }
+        if (m_encoding == TIXML_ENCODING_UTF8) {
+            CTinyXml::ConvertUTF32ToUTF8(ucs, value, &nLength);
+        } else {
+            *value = static_cast<char>(ucs);
+            nLength = 1;
+        }
+        return nSemicolon + 1;
+    }
+    // XML's five named entities; any other '&' TinyXML passes over without a character.
+    static const struct {
+        const char* pszText;
+        char c;
+    } named[] = { { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&apos;", '\'' } };
+    for (const auto& entity : named) {
+        size_t const n = std::strlen(entity.pszText);
+        if (m_text.compare(at, n, entity.pszText) == 0) {
+            *value = entity.c;
+            nLength = 1;
+            return at + n;
+        }
+    }
+    *value = At(at);
+    return at + 1;
+}
+
+// The kinds of node TinyXML tells apart at a '<'.
+enum class ENode { None, Declaration, Comment, CData, Unknown, Element };
+
+// TinyXML's choice of the node that begins at a position, without making one.
+ENode Identify(const CReplyText& text, Pos at)
+{
+    at = text.SkipWhiteSpace(at);
+    if (text.Ends(at) || text.At(at) != '<')
+        return ENode::None;
+    if (text.StringEqual(at, "<?xml", true))
+        return ENode::Declaration;
+    if (text.StringEqual(at, "<!--", false))
+        return ENode::Comment;
+    if (text.StringEqual(at, "<![CDATA[", false))
+        return ENode::CData;
+    if (text.StringEqual(at, "<!", false))
+        return ENode::Unknown;
+    char const next = text.At(at + 1);
+    if (CTinyXml::IsAlpha(static_cast<unsigned char>(next), text.Encoding()) || next == '_')
+        return ENode::Element;
+    return ENode::Unknown;
+}
+
+// Past a name, as TinyXML's name reader takes it; NONE where none begins.
+Pos ScanName(const CReplyText& text, Pos at)
+{
+    auto c = [&text](Pos k) { return static_cast<unsigned char>(text.At(k)); };
+    if (text.Ends(at) || !(CTinyXml::IsAlpha(c(at), text.Encoding()) || c(at) == '_'))
+        return NONE;
+    auto inName = [&](unsigned char b) {
+        return CTinyXml::IsAlphaNum(b, text.Encoding()) || b == '_' || b == '-' || b == '.' || b == ':';
+    };
+    while (c(at) && inName(c(at)))
+        ++at;
+    return at;
+}
+
+// An attribute as TinyXML's attribute reader takes it, and where its pieces lie.
+struct CAttributeScan {
+    Pos name { NONE };
+    Pos nameEnd { NONE };
+    // Where the value's text ends: at its end quote, or behind a value without quotes.
+    Pos valueEnd { NONE };
+    // Where the value has come to MAX_REPLY_VALUE bytes, at a character, if it has.
+    Pos cut { NONE };
+    char cQuote { 0 };
+    size_t nValue { 0 };
+    // The first bytes of the value as TinyXML reads it.
+    char prefix[8] {};
+    size_t nPrefix { 0 };
+
+    void Add(const char* pBytes, int nBytes, Pos after)
+    {
+        for (int i = 0; i < nBytes && nPrefix < sizeof prefix; ++i)
+            prefix[nPrefix++] = pBytes[i];
+        nValue += static_cast<size_t>(nBytes);
+        if (cut == NONE && nValue >= MAX_REPLY_VALUE)
+            cut = after;
+    }
+};
+
+// Returns what TinyXML's attribute reader returns, reading the value character by
+// character as it does, without keeping it.
+Pos ScanAttribute(const CReplyText& text, Pos at, CAttributeScan& scan)
+{
+    scan = CAttributeScan {};
+    at = text.SkipWhiteSpace(at);
+    if (text.Ends(at))
+        return NONE;
+    scan.name = at;
+    at = ScanName(text, at);
+    if (text.Ends(at))
+        return NONE;
+    scan.nameEnd = at;
+    at = text.SkipWhiteSpace(at);
+    if (text.Ends(at) || text.At(at) != '=')
+        return NONE;
+    at = text.SkipWhiteSpace(at + 1);
+    if (text.Ends(at))
+        return NONE;
+    if (text.At(at) == '\'' || text.At(at) == '"') {
+        const char end[2] = { text.At(at), 0 };
+        scan.cQuote = end[0];
+        ++at;
+        while (!text.Ends(at) && !text.StringEqual(at, end, false)) {
+            char value[4] = { 0, 0, 0, 0 };
+            int nLength = 0;
+            at = text.GetChar(at, value, nLength);
+            scan.Add(value, nLength, at);
+        }
+        scan.valueEnd = at;
+        if (!text.Ends(at))
+            ++at;
+        return text.Ends(at) ? NONE : at;
+    }
+    while (text.At(at) && !CTinyXml::IsWhiteSpace(text.At(at)) && text.At(at) != '/' && text.At(at) != '>') {
+        if (text.At(at) == '\'' || text.At(at) == '"')
+            return NONE;
+        char const c = text.At(at);
+        scan.Add(&c, 1, at + 1);
+        ++at;
+    }
+    scan.valueEnd = at;
+    return at;
+}
+
+// Past a comment; at the terminator when it has no end.
+Pos SkipComment(const CReplyText& text, Pos at)
+{
+    at += 4;
+    while (text.At(at) && !text.StringEqual(at, "-->", false))
+        ++at;
+    return text.At(at) ? at + 3 : at;
+}
+
+// Past a "<!" or other node TinyXML does not know, up to its first '>'.
+Pos SkipUnknown(const CReplyText& text, Pos at)
+{
+    ++at;
+    while (text.At(at) && text.At(at) != '>')
+        ++at;
+    return text.At(at) ? at + 1 : at;
+}
+
+// Past a CDATA section; NONE without its end or with nothing behind it.
+Pos SkipCData(const CReplyText& text, Pos at)
+{
+    at += 9;
+    while (text.At(at) && !text.StringEqual(at, "]]>", false))
+        ++at;
+    if (!text.At(at) || !text.At(at + 3))
+        return NONE;
+    return at + 3;
+}
+
+// Up to the '<' that ends a text, reading it character by character as TinyXML does, its
+// entities too; NONE where TinyXML fails.
+Pos SkipText(const CReplyText& text, Pos at)
+{
+    auto next = [&text](Pos k) {
+        char value[4];
+        int nLength = 0;
+        return text.GetChar(k, value, nLength);
+    };
+    if (TiXmlBase::IsWhiteSpaceCondensed()) {
+        at = text.SkipWhiteSpace(at);
+        while (!text.Ends(at) && !text.StringEqual(at, "<", false))
+            at = CTinyXml::IsWhiteSpace(text.At(at)) ? at + 1 : next(at);
+    } else {
+        while (!text.Ends(at) && !text.StringEqual(at, "<", false))
+            at = next(at);
+    }
+    if (text.Ends(at) || !text.At(at + 1))
+        return NONE;
+    return at;
+}
+
+// Past a declaration's '>', or NONE; *pDeclared gets the first bytes of its last
+// "encoding" value, as TinyXML keeps it.
+Pos SkipDeclaration(const CReplyText& text, Pos at, std::string* pDeclared)
+{
+    at += 5;
+    while (!text.Ends(at)) {
+        if (text.At(at) == '>')
+            return at + 1;
+        at = text.SkipWhiteSpace(at);
+        if (text.Ends(at))
+            break;
+        bool const bEncoding = text.StringEqual(at, "encoding", true);
+        if (bEncoding || text.StringEqual(at, "version", true) || text.StringEqual(at, "standalone", true)) {
+            CAttributeScan scan;
+            at = ScanAttribute(text, at, scan);
+            if (bEncoding && pDeclared)
+                pDeclared->assign(scan.prefix, scan.nPrefix);
+        } else {
+            while (!text.Ends(at) && text.At(at) != '>' && !CTinyXml::IsWhiteSpace(text.At(at)))
+                ++at;
+        }
+    }
+    return NONE;
+}
+
+// Past any node but an element, as TinyXML's reader of its kind returns.
+Pos SkipNode(const CReplyText& text, ENode kind, Pos at)
+{
+    switch (kind) {
+    case ENode::Declaration:
+        return SkipDeclaration(text, at, nullptr);
+    case ENode::Comment:
+        return SkipComment(text, at);
+    case ENode::CData:
+        return SkipCData(text, at);
+    case ENode::Unknown:
+        return SkipUnknown(text, at);
+    default:
+        return NONE;
+    }
+}
+
+// The encoding TinyXML takes after a declaration that names this one, read as a C text
+// as TinyXML reads it.
+TiXmlEncoding EncodingAfter(const std::string& declared)
+{
+    const char* pszDeclared = declared.c_str();
+    if (!*pszDeclared || CTinyXml::StringEqual(pszDeclared, "UTF-8", true, TIXML_ENCODING_UNKNOWN)
+        || CTinyXml::StringEqual(pszDeclared, "UTF8", true, TIXML_ENCODING_UNKNOWN))
         return TIXML_ENCODING_UTF8;
     return TIXML_ENCODING_LEGACY;
 }
 
-TiXmlEncoding CReplyWalk::ChooseEncoding(const char* p)
-{
-    if (!*p || StartsWithMark(p))
-        return TIXML_ENCODING_UTF8;
-    CNodeChooser chooser;
-    p = CTinyXml::SkipWhiteSpace(p, TIXML_ENCODING_UNKNOWN);
-    while (p && *p) {
-        std::unique_ptr<TiXmlNode> pNode = chooser.Choose(p, TIXML_ENCODING_UNKNOWN);
-        if (!pNode || pNode->ToElement())
-            break;
-        p = pNode->Parse(p, nullptr, TIXML_ENCODING_UNKNOWN);
-        if (const TiXmlDeclaration* pDeclaration = pNode->ToDeclaration())
-            return EncodingAfter(pDeclaration->Encoding()) == TIXML_ENCODING_UTF8 ? TIXML_ENCODING_UTF8
-                                                                                 : TIXML_ENCODING_UNKNOWN;
-        p = CTinyXml::SkipWhiteSpace(p, TIXML_ENCODING_UNKNOWN);
+// Where an element stands on the paths of the two lists of tracks.
+enum class EPath : uint8_t {
+    Other,
+    Root,
+    ListTracks,
+    Grouped,
+    TrackNameGroup,
+    ArtistNameGroup,
+    GroupedTracks,
+    // A track beyond a page, and everything inside it: walked, not built.
+    PassedOver,
+};
+
+// The walk of TinyXML's parser over a text, step by step as its document, element and
+// content readers take it. The nesting of elements, which TinyXML follows by recursion, is
+// followed here by a list of the open elements. What TinyXML is to build is kept as it
+// goes: each element's name and attributes, as they stand in the text (a value beyond
+// MAX_REPLY_VALUE bytes up to there), and its end. Where TinyXML would stop on an error,
+// the walk stops with what it kept, so that TinyXML then reads as far and fails as well.
+class CReplyWalk {
+public:
+    explicit CReplyWalk(std::string_view text);
+    // Parses what was kept into the document; false where TinyXML would fail on the text,
+    // and for a text beyond a bound, which it leaves unbuilt.
+    bool Build(CReplyDocument& document);
+    const ReplyMeasure& Measure() const { return m_measure; }
+
+private:
+    struct COpen {
+        std::string_view name;
+        EPath path;
+    };
+
+    bool Fail()
+    {
+        m_bFailed = true;
+        return false;
     }
-    return TIXML_ENCODING_UTF8;
+    bool Keep(std::string_view piece);
+    EPath PathOf(std::string_view name);
+    // A start tag at the position and, when it opens the element, the element on the list
+    // of the open ones; false where the walk stops.
+    bool BeginElement(Pos& at, bool& bOpen);
+    // The end tag of the innermost open element.
+    bool EndElement(Pos& at);
+    // An element with everything inside it.
+    bool WalkElement(Pos& at);
+
+    CReplyText m_text;
+    ReplyMeasure m_measure;
+    std::string m_kept;
+    std::vector<COpen> m_open;
+    std::vector<std::string_view> m_attributeNames;
+    bool m_bFailed { false };
+    // Whether what was kept ends inside a start tag.
+    bool m_bInStartTag { false };
+    bool m_bAnyNode { false };
+    bool m_bRootFound { false };
+    bool m_bGroupedFound { false };
+    long m_nListTracks { 0 };
+    long m_nGroupedTracks { 0 };
+};
+
+bool CReplyWalk::Keep(std::string_view piece)
+{
+    if (piece.size() > MAX_REPLY_BUILT - m_kept.size()) {
+        m_measure.nBuilt = MAX_REPLY_BUILT + 1;
+        return false;
+    }
+    m_kept.append(piece);
+    m_measure.nBuilt = m_kept.size();
+    return true;
 }
 
-const char* CReplyWalk::ReadStartTag(const char* p, std::string& name, bool& bOpen)
+EPath CReplyWalk::PathOf(std::string_view name)
+{
+    if (m_open.empty()) {
+        if (m_bRootFound || name != "brenvik")
+            return EPath::Other;
+        m_bRootFound = true;
+        return EPath::Root;
+    }
+    switch (m_open.back().path) {
+    case EPath::Root:
+        if (name == "tracks")
+            return EPath::ListTracks;
+        if (name != "tracks_grouped" || m_bGroupedFound)
+            return EPath::Other;
+        m_bGroupedFound = true;
+        return EPath::Grouped;
+    case EPath::ListTracks:
+        if (name != "track")
+            return EPath::Other;
+        return ++m_nListTracks > MAX_PAGE_TRACKS ? EPath::PassedOver : EPath::Other;
+    case EPath::Grouped:
+        return name == "track_name_group" ? EPath::TrackNameGroup : EPath::Other;
+    case EPath::TrackNameGroup:
+        return name == "artist_name_group" ? EPath::ArtistNameGroup : EPath::Other;
+    case EPath::ArtistNameGroup:
+        return name == "tracks" ? EPath::GroupedTracks : EPath::Other;
+    case EPath::GroupedTracks:
+        if (name != "track")
+            return EPath::Other;
+        return ++m_nGroupedTracks > MAX_PAGE_TRACKS ? EPath::PassedOver : EPath::Other;
+    case EPath::PassedOver:
+        return EPath::PassedOver;
+    default:
+        return EPath::Other;
+    }
+}
+
+bool CReplyWalk::BeginElement(Pos& at, bool& bOpen)
 {
     bOpen = false;
-    p = CTinyXml::SkipWhiteSpace(p, m_encoding);
-    if (!p || !*p || *p != '<')
-        return nullptr;
-    p = CTinyXml::SkipWhiteSpace(p + 1, m_encoding);
-    p = CTinyXml::ReadName(p, &name, m_encoding);
-    if (!p || !*p)
-        return nullptr;
-    // A second attribute of one name stops TinyXML; the walk reads on, which can only
-    // count more.
-    int nAttributes = 0;
-    while (p && *p) {
-        p = CTinyXml::SkipWhiteSpace(p, m_encoding);
-        if (!p || !*p)
-            return nullptr;
-        if (*p == '/') {
-            ++p;
-            return *p == '>' ? p + 1 : nullptr;
+    Pos const name = m_text.SkipWhiteSpace(at + 1);
+    at = ScanName(m_text, name);
+    if (at == NONE)
+        return Fail();
+    std::string_view const elementName = m_text.Span(name, at);
+    EPath const path = PathOf(elementName);
+    bool const bKept = path != EPath::PassedOver;
+    m_measure.nDepth = std::max(m_measure.nDepth, static_cast<int>(m_open.size()) + 1);
+    m_measure.nNodes += bKept;
+    if (m_measure.Beyond() != ReplyMeasure::EBound::None || (bKept && !(Keep("<") && Keep(elementName))))
+        return false;
+    m_bInStartTag = bKept;
+    if (m_text.Ends(at))
+        return Fail();
+    // TinyXML compares each attribute's name with those before it on the element.
+    m_attributeNames.clear();
+    for (;;) {
+        at = m_text.SkipWhiteSpace(at);
+        if (m_text.Ends(at))
+            return Fail();
+        if (m_text.At(at) == '/') {
+            if (m_text.At(at + 1) != '>')
+                return Fail();
+            at += 2;
+            m_bInStartTag = false;
+            return !bKept || Keep("/>");
         }
-        if (*p == '>') {
+        if (m_text.At(at) == '>') {
+            ++at;
+            m_open.push_back({ elementName, path });
             bOpen = true;
-            return p + 1;
+            m_bInStartTag = false;
+            return !bKept || Keep(">");
         }
-        TiXmlAttribute attribute;
-        p = attribute.Parse(p, nullptr, m_encoding);
-        if (!p || !*p)
-            return nullptr;
-        ++m_measure.nNodes;
-        m_measure.nMostAttributes = std::max(m_measure.nMostAttributes, ++nAttributes);
-        if (IsBeyond())
-            return nullptr;
+        CAttributeScan attribute;
+        at = ScanAttribute(m_text, at, attribute);
+        if (m_text.Ends(at))
+            return Fail();
+        std::string_view const attributeName = m_text.Span(attribute.name, attribute.nameEnd);
+        if (std::find(m_attributeNames.begin(), m_attributeNames.end(), attributeName) != m_attributeNames.end())
+            return Fail();
+        m_attributeNames.push_back(attributeName);
+        m_measure.nMostAttributes = std::max(m_measure.nMostAttributes, static_cast<int>(m_attributeNames.size()));
+        m_measure.nNodes += bKept;
+        if (m_measure.Beyond() != ReplyMeasure::EBound::None)
+            return false;
+        Pos const kept = attribute.cut != NONE ? attribute.cut : attribute.valueEnd;
+        if (bKept
+            && !(Keep(" ") && Keep(m_text.Span(attribute.name, kept))
+                 && (!attribute.cQuote || Keep(std::string_view(&attribute.cQuote, 1)))))
+            return false;
     }
-    return p;
 }
 
-const char* CReplyWalk::ReadEndTag(const char* p, const std::string& name)
+bool CReplyWalk::EndElement(Pos& at)
 {
     // "</", the name and then '>' behind white space, which in UTF-8 takes in the
     // byte-order marks as well: "</a\n>" ends <a> as "</a>" does.
-    std::string endTag = "</" + name;
-    if (!CTinyXml::StringEqual(p, endTag.c_str(), false, m_encoding))
-        return nullptr;
-    p = CTinyXml::SkipWhiteSpace(p + endTag.size(), m_encoding);
-    return p && *p == '>' ? p + 1 : nullptr;
+    COpen const open = m_open.back();
+    for (size_t i = 0; i < open.name.size(); ++i)
+        if (m_text.At(at + 2 + i) != open.name[i])
+            return Fail();
+    at = m_text.SkipWhiteSpace(at + 2 + open.name.size());
+    if (m_text.Ends(at) || m_text.At(at) != '>')
+        return Fail();
+    ++at;
+    m_open.pop_back();
+    return open.path == EPath::PassedOver || (Keep("</") && Keep(open.name) && Keep(">"));
 }
 
-void CReplyWalk::CountAhead(const char* p, int nOpen)
+bool CReplyWalk::WalkElement(Pos& at)
 {
-    // TinyXML steps over three bytes at most, the longest tail of a UTF-8 sequence: it
-    // reads nothing behind four zero bytes in a row, and the padding holds more.
-    long nTags = 0;
-    long nEquals = 0;
-    for (int nZeros = 0; nZeros < 4; ++p) {
-        nZeros = *p ? 0 : nZeros + 1;
-        nTags += *p == '<';
-        nEquals += *p == '=';
-        if (nOpen + nTags > MAX_REPLY_DEPTH || m_measure.nNodes + 2 * nTags + nEquals > MAX_REPLY_NODES
-            || nEquals > MAX_ELEMENT_ATTRIBUTES)
-            break;
-    }
-    m_measure.nDepth = std::max(m_measure.nDepth, nOpen + static_cast<int>(nTags));
-    m_measure.nNodes += 2 * nTags + nEquals;
-    m_measure.nMostAttributes = std::max(m_measure.nMostAttributes, static_cast<int>(nEquals));
-}
-
-const char* CReplyWalk::WalkElement(const char* p)
-{
-    CNodeChooser chooser;
-    // The names of the open elements, innermost last.
-    std::vector<std::string> open;
-    // Where the walk leaves off at p with what is open.
-    auto leaveOff = [&](const char* pAt) -> const char* {
-        if (!IsBeyond())
-            CountAhead(pAt, static_cast<int>(open.size()));
-        return nullptr;
-    };
-    // Every element TinyXML begins to read is one level and one node, whether it ends in
-    // "/>", in an end tag or in an error.
-    auto begin = [&](const char* pAt) -> const char* {
-        m_measure.nDepth = std::max(m_measure.nDepth, static_cast<int>(open.size()) + 1);
-        ++m_measure.nNodes;
-        if (IsBeyond())
-            return nullptr;
-        std::string name;
-        bool bOpen = false;
-        const char* pEnd = ReadStartTag(pAt, name, bOpen);
-        if (!pEnd)
-            return leaveOff(pAt);
-        if (bOpen)
-            open.push_back(std::move(name));
-        return pEnd;
-    };
-    p = begin(p);
-    if (!p || open.empty())
-        return p;
-    // The content of the innermost element: texts and nodes until its end tag.
-    const char* pWithWhiteSpace = p;
-    p = CTinyXml::SkipWhiteSpace(p, m_encoding);
+    bool bOpen = false;
+    if (!BeginElement(at, bOpen))
+        return false;
+    if (!bOpen)
+        return true;
+    // The content of the innermost open element: texts and nodes until its end tag.
+    Pos withWhiteSpace = at;
+    at = m_text.SkipWhiteSpace(at);
     for (;;) {
         // Content that runs out before its end tag fails every open element.
-        if (!p || !*p)
-            return leaveOff(pWithWhiteSpace);
-        const char* pAt = p;
-        if (*p != '<') {
-            // A text of white space alone (after its entities) is dropped.
-            CTextReader text;
-            p = text.Parse(TiXmlBase::IsWhiteSpaceCondensed() ? p : pWithWhiteSpace, nullptr, m_encoding);
-            m_measure.nNodes += text.IsKept();
-        } else if (CTinyXml::StringEqual(p, "</", false, m_encoding)) {
-            p = ReadEndTag(p, open.back());
-            if (p) {
-                open.pop_back();
-                if (open.empty())
-                    return p;
-            }
-        } else if (std::unique_ptr<TiXmlNode> pNode = chooser.Choose(p, m_encoding); !pNode) {
-            p = nullptr;
-        } else if (pNode->ToElement()) {
-            p = begin(p);
-            if (!p)
-                return nullptr;
+        if (m_text.Ends(at))
+            return Fail();
+        if (m_text.At(at) != '<') {
+            at = SkipText(m_text, TiXmlBase::IsWhiteSpaceCondensed() ? at : withWhiteSpace);
+        } else if (m_text.StringEqual(at, "</", false)) {
+            if (!EndElement(at))
+                return false;
+            if (m_open.empty())
+                return true;
+        } else if (ENode const kind = Identify(m_text, at); kind == ENode::Element) {
+            if (!BeginElement(at, bOpen))
+                return false;
         } else {
-            p = pNode->Parse(p, nullptr, m_encoding);
-            ++m_measure.nNodes;
+            at = SkipNode(m_text, kind, at);
         }
-        if (IsBeyond())
-            return nullptr;
-        if (!p)
-            return leaveOff(pAt);
-        pWithWhiteSpace = p;
-        p = CTinyXml::SkipWhiteSpace(p, m_encoding);
+        withWhiteSpace = at;
+        at = m_text.SkipWhiteSpace(at);
     }
 }
 
-ReplyMeasure CReplyWalk::Measure(const char* p, TiXmlEncoding encoding)
+CReplyWalk::CReplyWalk(std::string_view text)
+    // TinyXML reads a declared encoding other than UTF-8 as it reads an unknown one.
+    : m_text(text, ChooseReplyEncoding(text) == TIXML_ENCODING_UTF8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY)
 {
-    if (!*p)
-        return {};
-    if (encoding == TIXML_ENCODING_UNKNOWN && StartsWithMark(p))
-        encoding = TIXML_ENCODING_UTF8;
-    CReplyWalk walk(encoding);
-    CNodeChooser chooser;
-    p = CTinyXml::SkipWhiteSpace(p, walk.m_encoding);
+    Pos at = m_text.SkipWhiteSpace(0);
     // Where no node begins, TinyXML ends the document without an error.
-    while (p && *p && !walk.IsBeyond()) {
-        std::unique_ptr<TiXmlNode> pNode = chooser.Choose(p, walk.m_encoding);
-        if (!pNode)
+    while (!m_text.Ends(at)) {
+        ENode const kind = Identify(m_text, at);
+        if (kind == ENode::None)
             break;
-        if (pNode->ToElement()) {
-            p = walk.WalkElement(p);
-        } else {
-            p = pNode->Parse(p, nullptr, walk.m_encoding);
-            ++walk.m_measure.nNodes;
-            if (pNode->ToDeclaration() && walk.m_encoding == TIXML_ENCODING_UNKNOWN)
-                walk.m_encoding = EncodingAfter(pNode->ToDeclaration()->Encoding());
-        }
-        p = CTinyXml::SkipWhiteSpace(p, walk.m_encoding);
+        m_bAnyNode = true;
+        if (kind != ENode::Element)
+            at = SkipNode(m_text, kind, at);
+        else if (!WalkElement(at))
+            return;
+        at = m_text.SkipWhiteSpace(at);
     }
-    ReplyMeasure& measure = walk.m_measure;
-    measure.nDepth = std::min(measure.nDepth, MAX_REPLY_DEPTH + 1);
-    measure.nNodes = std::min(measure.nNodes, MAX_REPLY_NODES + 1);
-    measure.nMostAttributes = std::min(measure.nMostAttributes, MAX_ELEMENT_ATTRIBUTES + 1);
-    return measure;
+    // A document without a node is an error to TinyXML.
+    m_bFailed = m_bFailed || !m_bAnyNode;
+}
+
+bool CReplyWalk::Build(CReplyDocument& document)
+{
+    document.m_nListTracks = m_nListTracks;
+    document.m_nGroupedTracks = m_nGroupedTracks;
+    switch (m_measure.Beyond()) {
+    case ReplyMeasure::EBound::None:
+        break;
+    case ReplyMeasure::EBound::Depth:
+        DebugLog(u"[VIREKO] Reply refused: it nests elements deeper than %d\n", MAX_REPLY_DEPTH);
+        return false;
+    case ReplyMeasure::EBound::Nodes:
+        DebugLog(u"[VIREKO] Reply refused: it would build more than %ld elements and attributes\n", MAX_REPLY_NODES);
+        return false;
+    case ReplyMeasure::EBound::Attributes:
+        DebugLog(u"[VIREKO] Reply refused: an element of it has more than %d attributes\n", MAX_ELEMENT_ATTRIBUTES);
+        return false;
+    case ReplyMeasure::EBound::Built:
+        DebugLog(u"[VIREKO] Reply refused: it would give the XML parser more than %lu bytes to build\n",
+                 static_cast<unsigned long>(MAX_REPLY_BUILT));
+        return false;
+    }
+    if (!m_kept.empty()) {
+        // Where the walk stopped on an error inside a start tag, TinyXML is to stop there
+        // as well, with the last attribute it read: it drops one whose value ends the text.
+        if (m_bFailed && m_bInStartTag)
+            m_kept += '/';
+        m_kept.append(TEXT_PADDING, '\0');
+        document.Parse(m_kept.c_str(), nullptr, m_text.Encoding());
+        std::string().swap(m_kept);
+    }
+    return !m_bFailed;
 }
 
 } // namespace
 
-std::string PrepareReplyText(std::string_view text)
+ReplyMeasure::EBound ReplyMeasure::Beyond() const
 {
-    // Made at its whole length at once: a copy grown afterwards would be a second copy
-    // of up to 32 MB for a moment.
-    std::string padded;
-    padded.reserve(text.size() + TEXT_PADDING);
-    padded.append(text).append(TEXT_PADDING, '\0');
-    return padded;
+    if (nDepth > MAX_REPLY_DEPTH)
+        return EBound::Depth;
+    if (nNodes > MAX_REPLY_NODES)
+        return EBound::Nodes;
+    if (nMostAttributes > MAX_ELEMENT_ATTRIBUTES)
+        return EBound::Attributes;
+    if (nBuilt > MAX_REPLY_BUILT)
+        return EBound::Built;
+    return EBound::None;
 }
 
-bool ParsePreparedReply(TiXmlDocument& document, const char* pszPrepared)
+TiXmlEncoding ChooseReplyEncoding(std::string_view bytes)
 {
-    TiXmlEncoding encoding = CReplyWalk::ChooseEncoding(pszPrepared);
-    ReplyMeasure measure = CReplyWalk::Measure(pszPrepared, encoding);
-    if (measure.nDepth > MAX_REPLY_DEPTH || measure.nNodes > MAX_REPLY_NODES
-        || measure.nMostAttributes > MAX_ELEMENT_ATTRIBUTES)
-        return false;
-    document.Parse(pszPrepared, nullptr, encoding);
-    return !document.Error();
+    CReplyText const text(bytes, TIXML_ENCODING_UNKNOWN);
+    auto byte = [&text](Pos k) { return static_cast<unsigned char>(text.At(k)); };
+    if (!text.At(0) || (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF))
+        return TIXML_ENCODING_UTF8;
+    Pos at = text.SkipWhiteSpace(0);
+    while (!text.Ends(at)) {
+        ENode const kind = Identify(text, at);
+        if (kind == ENode::None || kind == ENode::Element)
+            break;
+        if (kind == ENode::Declaration) {
+            std::string declared;
+            SkipDeclaration(text, at, &declared);
+            return EncodingAfter(declared) == TIXML_ENCODING_UTF8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_UNKNOWN;
+        }
+        at = text.SkipWhiteSpace(SkipNode(text, kind, at));
+    }
+    return TIXML_ENCODING_UTF8;
 }
 
-bool ParseReplyDocument(TiXmlDocument& document, std::string_view text)
-{
-    return ParsePreparedReply(document, PrepareReplyText(text).c_str());
-}
+bool ParseReplyDocument(CReplyDocument& document, std::string_view text) { return CReplyWalk(text).Build(document); }
 
-ReplyMeasure MeasureReply(std::string_view text)
-{
-    std::string prepared = PrepareReplyText(text);
-    return CReplyWalk::Measure(prepared.c_str(), CReplyWalk::ChooseEncoding(prepared.c_str()));
-}
+ReplyMeasure MeasureReply(std::string_view text) { return CReplyWalk(text).Measure(); }
 
 int MeasureReplyDepth(std::string_view text) { return MeasureReply(text).nDepth; }

@@ -1,46 +1,77 @@
 #pragma once
-// How a reply's text reaches TinyXML. Every value in a reply is UTF-8, so the text is read
-// as UTF-8 unless its declaration names another encoding (TinyXML's own guess without a
-// declaration would cut character references above U+00FF to one byte). The text comes
-// from the network, so it is made safe for TinyXML first: it ends in enough zero bytes
-// that no multi-byte sequence at its end can carry TinyXML past the copy, and a text
-// nested deeper than any reply is refused before TinyXML's recursive parser could run out
-// of stack on it. So is a text of more nodes or attributes than any reply holds: TinyXML
-// spends some 200 bytes on each however short it is, so 32 MB of "<a/>" would cost it
-// 1.7 GB, and it compares each attribute with all before it on its element, so that a
-// single element of 100000 attributes would take it half a minute.
+// How a reply's text reaches TinyXML. Every value in a reply is UTF-8, so the text is
+// read as UTF-8 unless its declaration names another encoding (TinyXML's own guess
+// without a declaration would cut character references above U+00FF to one byte). The
+// text comes from the network, so TinyXML is given only what the readers can use, walked
+// first in place, step by step as TinyXML reads it: the elements with their attributes,
+// without texts, comments, declarations and the like, which no reader reads, and without
+// the tracks of a list past those a page holds, which are counted instead. TinyXML spends
+// some 200 bytes on each node however short it is and copies every value, so a reply that
+// costs it more than a page of results is refused before it builds anything: one nested
+// too deep for its recursive parser, one of more nodes or attributes than any reply
+// holds, an element of more attributes than it compares in good time, or one of more
+// bytes to build. A value longer than any reader takes whole is built only up to
+// MAX_REPLY_VALUE bytes.
 
+#include <tinyxml.h>
+
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-class TiXmlDocument;
-
-// Real replies nest fewer than ten elements deep, hold a few thousand nodes and
-// attributes in all, and fewer than ten attributes on an element.
+// Real replies nest fewer than ten elements deep, hold a few tens of thousands of nodes
+// and attributes in a full page of tracks, and fewer than ten attributes on an element.
 inline constexpr int MAX_REPLY_DEPTH = 256;
-inline constexpr long MAX_REPLY_NODES = 1L << 18;
+inline constexpr long MAX_REPLY_NODES = 1L << 16;
 inline constexpr int MAX_ELEMENT_ATTRIBUTES = 64;
+// What TinyXML is given of a reply, in bytes of text: some four times a full page of
+// tracks.
+inline constexpr size_t MAX_REPLY_BUILT = 4u << 20;
+// The most bytes of one attribute value the document holds; a longer value is cut there,
+// at a character of the text, and still reads as more than any text or address a reader
+// takes (UTF-8 spends at most four bytes on a UTF-16 unit).
+inline constexpr size_t MAX_REPLY_VALUE = 40u << 10;
 
-// Parses the text (exactly these bytes; a NUL among them ends what TinyXML reads) into
-// the document. False when TinyXML reports an error, and for a text beyond one of the
-// bounds above, which leaves the document empty.
-bool ParseReplyDocument(TiXmlDocument& document, std::string_view text);
+// The most tracks a page holds: the tracks of a longer list after these are counted but
+// not built. Each track is a row of a list, which costs the row's controls some 15 KB and
+// its building more time the more rows there are: 5000 rows took 73 MB and 4 s. A page of
+// results is a few tens of tracks.
+inline constexpr long MAX_PAGE_TRACKS = 1000;
 
-// The two steps of ParseReplyDocument. What TinyXML reads of a text: the text, its
-// terminator and the zero bytes behind it that end every run past the terminator.
-std::string PrepareReplyText(std::string_view text);
-// Parses a prepared text in place; nothing past the prepared bytes is read.
-bool ParsePreparedReply(TiXmlDocument& document, const char* pszPrepared);
+// A reply's document, with the length of its two lists of tracks (root "brenvik", then
+// "tracks" and "track"; or its first "tracks_grouped", then "track_name_group",
+// "artist_name_group", "tracks" and "track"), however many of their tracks it holds.
+class CReplyDocument : public TiXmlDocument {
+public:
+    long m_nListTracks { 0 };
+    long m_nGroupedTracks { 0 };
+};
 
-// What TinyXML's parser would make of the text, walked without recursion. Each count is
-// never less than TinyXML's and exact for a text TinyXML reads without an error; where
-// TinyXML stops on an error, every '<' left in the text counts as one level and two nodes
-// more, and every '=' as one attribute more, of one element. Once a count goes beyond its
-// bound the walk ends, with that count one beyond.
+// Parses the text (exactly these bytes, read in place; a NUL among them ends what TinyXML
+// reads) into the document. False when TinyXML would report an error on the text, which
+// leaves in the document what TinyXML would have read of it before the error, and for a
+// text beyond one of the bounds above, which leaves the document empty and says so in the
+// log.
+bool ParseReplyDocument(CReplyDocument& document, std::string_view text);
+
+// The encoding a reply is read in, as TinyXML is told it: UTF-8, unless a declaration
+// before the root names another encoding; then TinyXML takes the declared one, as it does
+// after a declaration.
+TiXmlEncoding ChooseReplyEncoding(std::string_view text);
+
+// What the walk gives TinyXML of a text. Each count is exact for the document it builds;
+// where TinyXML would stop on an error the walk stops too, with what it read so far. Once
+// a count goes beyond its bound the walk ends, with that count one beyond.
 struct ReplyMeasure {
-    int nDepth { 0 }; // the deepest count of open elements
-    long nNodes { 0 }; // the nodes (elements, texts, comments and the rest) and attributes
-    int nMostAttributes { 0 }; // the most attributes on one element
+    enum class EBound { None, Depth, Nodes, Attributes, Built };
+
+    int nDepth { 0 }; // the deepest count of open elements, kept or passed over
+    long nNodes { 0 }; // the elements and attributes built
+    int nMostAttributes { 0 }; // the most attributes on one element, kept or passed over
+    size_t nBuilt { 0 }; // the bytes of text TinyXML is given
+
+    // The bound the counts went beyond, if any.
+    EBound Beyond() const;
 };
 ReplyMeasure MeasureReply(std::string_view text);
 int MeasureReplyDepth(std::string_view text);

@@ -6,6 +6,8 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string_view>
 
@@ -166,7 +168,7 @@ int32_t CReplyReader::Parse(const char* pszText) { return ParseText(pszText ? ps
 
 int32_t CReplyReader::ParseText(std::string_view text)
 {
-    TiXmlDocument document;
+    CReplyDocument document;
     if (!ParseReplyDocument(document, text)
         || (!ParseTrackList(*this, document) && !ParseSingleTrack(*this, document))) {
         PushPage();
@@ -176,6 +178,9 @@ int32_t CReplyReader::ParseText(std::string_view text)
     ClearServerMessage();
     return 1;
 }
+
+// The document holds enough of every value to tell one beyond MAX_REPLY_TEXT.
+static_assert(MAX_REPLY_VALUE > 4 * (MAX_REPLY_TEXT + 1));
 
 std::u16string ReadAttributeText(const TiXmlElement* pElement, const char* pszName)
 {
@@ -207,7 +212,7 @@ bool IsFailedReply(const TiXmlDocument& document)
     return IsErrorMessageType(pRoot->Attribute("message_type"));
 }
 
-int32_t ParseTrackList(CReplyReader& reader, const TiXmlDocument& document)
+int32_t ParseTrackList(CReplyReader& reader, const CReplyDocument& document)
 {
     reader.PushPage();
     CResultPage& page = *reader.GetTopPage();
@@ -227,13 +232,17 @@ int32_t ParseTrackList(CReplyReader& reader, const TiXmlDocument& document)
         }
     }
 
-    std::vector<const TiXmlElement*> elements = CollectTracks(pRoot);
+    // The document holds the first tracks of the list and counts them all.
+    std::vector<const TiXmlElement*> const elements = CollectTracks(pRoot);
+    long const nListed
+        = pRoot->FirstChildElement("tracks_grouped") ? document.m_nGroupedTracks : document.m_nListTracks;
     if (elements.empty())
         return 1;
-    if (elements.size() > MAX_PAGE_TRACKS)
-        elements.resize(MAX_PAGE_TRACKS);
     if (page.m_nTotalRecords == 0)
-        page.m_nTotalRecords = static_cast<int32_t>(elements.size());
+        page.m_nTotalRecords = static_cast<int32_t>(std::min<long>(nListed, INT32_MAX));
+    if (nListed > static_cast<long>(elements.size()))
+        DebugLog(u"[VIREKO] A list of %ld tracks: its page holds the first %d\n", nListed,
+                 static_cast<int32_t>(elements.size()));
     page.m_tracks.resize(elements.size());
     for (size_t i = 0; i < elements.size(); ++i) {
         CTrackRecord& track = page.m_tracks[i];

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+class CReplyDocument;
 class TiXmlDocument;
 class TiXmlElement;
 
@@ -125,15 +126,10 @@ private:
 // lies among them, which would quietly cut the reply short.
 std::string_view ReplyText(const BYTE* pData, int32_t nLength);
 
-// The most tracks a page holds; the tracks of a longer list after these are passed over
-// unread. Each track is a row of a list, which costs the row's controls some 15 KB and its
-// building more time the more rows there are: 5000 rows took 73 MB and 4 s, and a reply of
-// 37000 tracks, which gzip carries in some 50 KB, would hold the UI thread for minutes. A
-// page of results is a few tens of tracks.
-inline constexpr size_t MAX_PAGE_TRACKS = 1000;
-
-// The readers of a parsed reply; on failure the page each pushed is popped again.
-int32_t ParseTrackList(CReplyReader& reader, const TiXmlDocument& document);
+// The readers of a parsed reply; on failure the page each pushed is popped again. A page
+// holds the first tracks of a longer list (MAX_PAGE_TRACKS, service/ReplyDocument.h), and
+// counts all of them when the reply gives no total.
+int32_t ParseTrackList(CReplyReader& reader, const CReplyDocument& document);
 int32_t ParseSingleTrack(CReplyReader& reader, const TiXmlDocument& document);
 // No "brenvik", an "error" child, or an error message_type.
 bool IsFailedReply(const TiXmlDocument& document);

@@ -37,7 +37,7 @@ int32_t ParseUpdateReply(CReplyReader& reader, const BYTE* pData, int32_t nLengt
 {
     // What an earlier reply left pending is not this reply's to hand on.
     ClearServerMessage();
-    TiXmlDocument document;
+    CReplyDocument document;
     if (!ParseReplyDocument(document, ReplyText(pData, nLength)))
         return 0;
     if (IsFailedReply(document)) {

@@ -10,7 +10,7 @@ namespace {
 
 // The reader's element of the reply, or none. Whatever an earlier reply left pending is
 // dropped first, so that a failure here hands on only this reply's own message.
-const TiXmlElement* FindReplyElement(TiXmlDocument& document, const BYTE* pData, int32_t nLength,
+const TiXmlElement* FindReplyElement(CReplyDocument& document, const BYTE* pData, int32_t nLength,
                                      const char* pszName)
 {
     GetPendingServerReply() = CServerReply {};
@@ -65,7 +65,7 @@ bool IsLinkNotFound(const std::u16string& status) { return status == u"not-found
 
 int32_t ParseUserInformation(const BYTE* pData, int32_t nLength, CUserRecord& user)
 {
-    TiXmlDocument document;
+    CReplyDocument document;
     const TiXmlElement* pInformation = FindReplyElement(document, pData, nLength, "user_information");
     if (!pInformation)
         return 0;
@@ -81,7 +81,7 @@ int32_t ParseUserInformation(const BYTE* pData, int32_t nLength, CUserRecord& us
 int32_t ParseVideos(CReplyReader& reader, const BYTE* pData, int32_t nLength)
 {
     reader.ClearVideos();
-    TiXmlDocument document;
+    CReplyDocument document;
     const TiXmlElement* pVideos = FindReplyElement(document, pData, nLength, "videos");
     if (!pVideos)
         return 0;
@@ -93,7 +93,7 @@ int32_t ParseVideos(CReplyReader& reader, const BYTE* pData, int32_t nLength)
 int32_t ParseBuyLinks(CReplyReader& reader, const BYTE* pData, int32_t nLength)
 {
     reader.ClearBuyLinks();
-    TiXmlDocument document;
+    CReplyDocument document;
     const TiXmlElement* pLinks = FindReplyElement(document, pData, nLength, "buy_links");
     if (!pLinks)
         return 0;
@@ -111,7 +111,7 @@ int32_t ParseBuyLinks(CReplyReader& reader, const BYTE* pData, int32_t nLength)
 int32_t ParseLyricsLink(CReplyReader& reader, const BYTE* pData, int32_t nLength)
 {
     reader.ClearLyricsLinks();
-    TiXmlDocument document;
+    CReplyDocument document;
     const TiXmlElement* pLink = FindReplyElement(document, pData, nLength, "lyrics_link");
     if (!pLink)
         return 0;

@@ -1,10 +1,11 @@
 // A reply of the search service through every XML reader: results, the single track, the
 // server message, the user's information, videos, buy links, the lyrics link and the
-// update offer. Besides: TinyXML reads nothing past the prepared text (a read past it
-// faults on a guard page, although TinyXML is not built with the sanitizers), and it
-// nests no deeper, makes no more nodes and attributes, and puts no more attributes on an
-// element than the walk before it measured, nor beyond the bounds; a text it reads without
-// an error the walk measured exactly, so that no valid reply is refused.
+// update offer. Besides: the walk before TinyXML reads nothing past the text (a read past
+// it faults on a guard page), and TinyXML only what the walk kept;
+// the document it builds holds only elements, within the bounds, and exactly what the walk
+// measured; and, within the bounds, it holds the elements and attributes TinyXML makes of
+// the whole text, and it is read whenever TinyXML reads the text without an error and only
+// then, so that no valid reply is refused and no invalid one taken.
 
 #include "service/ReplyDocument.h"
 #include "service/ReplyReader.h"
@@ -18,6 +19,7 @@
 #include <tinyxml.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,9 +29,10 @@ struct Tree {
     int nDepth { 0 };
     long nNodes { 0 };
     int nMostAttributes { 0 };
+    bool bElementsOnly { true };
 };
 
-// The document's deepest nesting of elements, its nodes and attributes, and the most
+// The document's deepest nesting of elements, its elements and attributes, and the most
 // attributes on one element, walked without recursion.
 Tree Measure(const TiXmlNode& document)
 {
@@ -39,21 +42,56 @@ Tree Measure(const TiXmlNode& document)
         auto [pNode, nDepth] = pending.back();
         pending.pop_back();
         for (const TiXmlNode* pChild = pNode->FirstChild(); pChild; pChild = pChild->NextSibling()) {
-            int nChild = pChild->ToElement() ? nDepth + 1 : nDepth;
-            tree.nDepth = std::max(tree.nDepth, nChild);
-            ++tree.nNodes;
-            if (const TiXmlElement* pElement = pChild->ToElement()) {
-                int nAttributes = 0;
-                for (const TiXmlAttribute* pAttribute = pElement->FirstAttribute(); pAttribute;
-                     pAttribute = pAttribute->Next())
-                    ++nAttributes;
-                tree.nNodes += nAttributes;
-                tree.nMostAttributes = std::max(tree.nMostAttributes, nAttributes);
+            const TiXmlElement* pElement = pChild->ToElement();
+            if (!pElement) {
+                tree.bElementsOnly = false;
+                continue;
             }
-            pending.push_back({ pChild, nChild });
+            tree.nDepth = std::max(tree.nDepth, nDepth + 1);
+            ++tree.nNodes;
+            int nAttributes = 0;
+            for (const TiXmlAttribute* pAttribute = pElement->FirstAttribute(); pAttribute; pAttribute = pAttribute->Next())
+                ++nAttributes;
+            tree.nNodes += nAttributes;
+            tree.nMostAttributes = std::max(tree.nMostAttributes, nAttributes);
+            pending.push_back({ pChild, nDepth + 1 });
         }
     }
     return tree;
+}
+
+// The next element among the nodes from pNode on; one without a name (TinyXML makes one
+// of a '<' whose name it cannot read, and stops there) is none.
+const TiXmlElement* NextElement(const TiXmlNode* pNode)
+{
+    for (; pNode; pNode = pNode->NextSibling())
+        if (const TiXmlElement* pElement = pNode->ToElement(); pElement && *pElement->Value())
+            return pElement;
+    return nullptr;
+}
+
+// Whether the elements under the two nodes are the same, with their names and attributes
+// in order; a value the built one holds MAX_REPLY_VALUE bytes of is compared so far.
+bool SameElements(const TiXmlNode& built, const TiXmlNode& whole)
+{
+    const TiXmlElement* pBuilt = NextElement(built.FirstChild());
+    const TiXmlElement* pWhole = NextElement(whole.FirstChild());
+    for (; pBuilt && pWhole; pBuilt = NextElement(pBuilt->NextSibling()), pWhole = NextElement(pWhole->NextSibling())) {
+        if (std::strcmp(pBuilt->Value(), pWhole->Value()) != 0)
+            return false;
+        const TiXmlAttribute* pA = pBuilt->FirstAttribute();
+        const TiXmlAttribute* pB = pWhole->FirstAttribute();
+        for (; pA && pB; pA = pA->Next(), pB = pB->Next()) {
+            std::string const a = pA->ValueStr();
+            std::string const b = pB->ValueStr();
+            if (pA->NameTStr() != pB->NameTStr()
+                || (a != b && !(a.size() >= MAX_REPLY_VALUE && b.compare(0, a.size(), a) == 0)))
+                return false;
+        }
+        if (pA || pB || !SameElements(*pBuilt, *pWhole))
+            return false;
+    }
+    return !pBuilt && !pWhole;
 }
 
 } // namespace
@@ -82,21 +120,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     std::string_view text(reinterpret_cast<const char*>(pData), nSize);
     if (nSize == 0 || std::memchr(pData, 0, nSize))
         return 0;
-    std::string prepared = PrepareReplyText(text);
-    testsupport::CGuardedBytes guarded(prepared.data(), prepared.size());
-    TiXmlDocument document;
-    bool bRead = ParsePreparedReply(document, guarded.Text());
-    Tree tree = Measure(document);
-    ReplyMeasure measured = MeasureReply(text);
+    testsupport::CGuardedBytes guarded(text.data(), text.size());
+    CReplyDocument document;
+    bool const bRead = ParseReplyDocument(document, std::string_view(guarded.Text(), text.size()));
+    Tree const tree = Measure(document);
+    ReplyMeasure const measured = MeasureReply(text);
+    fuzz::Check(tree.bElementsOnly, "the document holds more than elements");
     fuzz::Check(tree.nDepth <= MAX_REPLY_DEPTH, "TinyXML nested beyond the bound");
     fuzz::Check(tree.nNodes <= MAX_REPLY_NODES, "TinyXML made more nodes than the bound");
     fuzz::Check(tree.nMostAttributes <= MAX_ELEMENT_ATTRIBUTES, "TinyXML put more attributes on an element than the bound");
-    fuzz::Check(tree.nDepth <= measured.nDepth, "TinyXML nested deeper than the walk measured");
-    fuzz::Check(tree.nNodes <= measured.nNodes, "TinyXML made more nodes than the walk measured");
-    fuzz::Check(tree.nMostAttributes <= measured.nMostAttributes, "TinyXML put more attributes on an element than the walk measured");
-    fuzz::Check(!bRead
-                    || (tree.nDepth == measured.nDepth && tree.nNodes == measured.nNodes
-                        && tree.nMostAttributes == measured.nMostAttributes),
-                "the walk measured a text TinyXML read without an error otherwise");
+    if (measured.Beyond() != ReplyMeasure::EBound::None) {
+        fuzz::Check(!bRead && !document.FirstChild(), "a reply beyond a bound was built");
+        return 0;
+    }
+    fuzz::Check(tree.nDepth == measured.nDepth && tree.nNodes == measured.nNodes
+                    && tree.nMostAttributes <= measured.nMostAttributes,
+                "TinyXML built otherwise than the walk measured");
+    // The whole text as TinyXML reads it, which a text within the bounds does not take
+    // out of stack; compared where no list went beyond a page.
+    if (document.m_nListTracks > MAX_PAGE_TRACKS || document.m_nGroupedTracks > MAX_PAGE_TRACKS)
+        return 0;
+    // TinyXML's own parse of a copy padded against its runs past the terminator.
+    std::string padded(text);
+    padded.append(16, '\0');
+    TiXmlDocument whole;
+    whole.Parse(padded.c_str(), nullptr, ChooseReplyEncoding(text));
+    fuzz::Check(bRead == !whole.Error(), "the walk and TinyXML disagree whether the text reads");
+    fuzz::Check(SameElements(document, whole), "the document holds other elements than TinyXML makes of the text");
     return 0;
 }

@@ -165,6 +165,28 @@ TEST_P(DetailsGallery, UserProfile)
     SaveScreen("details-15-" + NameOf(GetParam()));
 }
 
+// A playlist longer than a page: its title counts the whole list above the first rows of
+// its page.
+TEST_P(DetailsGallery, PlaylistLongerThanAPage)
+{
+    std::string reply = "<brenvik><tracks>";
+    for (int i = 1; i <= 1500; ++i) {
+        std::string const n = std::to_string(i);
+        reply += "<track track_id=\"t" + n + "\" track_name=\"Song " + n + "\" album_name=\"Album " + n
+            + "\"><artists><artist artist_name=\"Artist " + n + "\"/></artists><recordings><recording recording_id=\"r" + n
+            + "\" full_url=\"http://svc.example/full/r" + n + ".mp3\"><users><user username=\"alice\"/></users></recording>"
+              "</recordings></track>";
+    }
+    ASSERT_EQ(Users()->GetPlaylistReply()->Reparse((reply + "</tracks></brenvik>").c_str()), 1);
+    auto* pView = Show<CUserListView>(EViewUserPlaylist);
+    ASSERT_NE(pView, nullptr);
+    EXPECT_EQ(pView->GetList()->GetRowCount(), 1000);
+    SaveScreen("details-11-long-" + NameOf(GetParam()));
+    App().ShowView(2);
+    Pump();
+    Users()->PopItem();
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, DetailsGallery,
                          ::testing::Values(Scene { "480x800", 0 }, Scene { "800x480", 0 }, Scene { "480x800", 1 },
                                            Scene { "800x480", 1 }),

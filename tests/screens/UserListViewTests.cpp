@@ -4,20 +4,24 @@
 
 #include "tests/screens/DetailsTesting.h"
 
+#include <string>
+#include <vector>
+
 using namespace detailstest;
 
 namespace {
 
 using View = CUserListView;
 
-// A page of the user's recordings or playlist: the total, then one row per track name.
-std::string ListReply(int nTotal, std::initializer_list<const char*> names)
+// A page of the user's recordings or playlist: the total (none below 0), then one row per
+// track name.
+std::string ListReply(int nTotal, const std::vector<std::string>& names)
 {
-    std::string reply = "<brenvik total_records=\"" + std::to_string(nTotal) + "\"><tracks>";
+    std::string reply = nTotal < 0 ? "<brenvik><tracks>" : "<brenvik total_records=\"" + std::to_string(nTotal) + "\"><tracks>";
     int n = 0;
-    for (const char* pszName : names) {
+    for (const std::string& name : names) {
         std::string const id = std::to_string(++n);
-        reply += "<track track_id=\"lt" + id + "\" track_name=\"" + pszName
+        reply += "<track track_id=\"lt" + id + "\" track_name=\"" + name
             + "\" album_name=\"Album " + id + "\"><artists><artist artist_name=\"Artist " + id
             + "\"/></artists><recordings><recording recording_id=\"lr" + id + "\" full_url=\"http://svc/f/lr" + id
             + ".mp3\"><users><user username=\"alice\"/></users></recording></recordings></track>";
@@ -66,6 +70,24 @@ TEST_F(UserLists, AnEmptyReplyShowsTheEmptyTextWithTheTotalInTheTitle)
         // What the view's build saved goes again, as its history entry would.
         Users()->PopItem();
     }
+}
+
+// A playlist longer than a page, without a total of its own: the page shows its first
+// thousand tracks as rows, and the title counts the whole list, so that the user sees that
+// it goes on beyond the rows.
+TEST_F(UserLists, AListLongerThanAPageCountsItsTracksInTheTitle)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= 1500; ++i)
+        names.push_back("Song " + std::to_string(i));
+    ASSERT_EQ(Users()->GetPlaylistReply()->Reparse(ListReply(-1, names).c_str()), 1);
+    View* pView = Show<View>(EViewUserPlaylist);
+    ASSERT_NE(pView, nullptr);
+    EXPECT_EQ(Narrow(pView->GetCaption()->GetTitle()->GetText()), "alice's playlist (1500)");
+    ASSERT_EQ(pView->GetList()->GetRowCount(), 1000);
+    App().ShowView(2);
+    Pump();
+    Users()->PopItem();
 }
 
 TEST_F(UserLists, FromTheRecordingDetailsToATrackAndBackThroughBothEntries)

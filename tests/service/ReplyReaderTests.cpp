@@ -1,6 +1,8 @@
 #include "service/ReplyReader.h"
 
 #include "catalogue/VirekoStrings.h"
+#include "net/HTTPGzipSink.h"
+#include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "service/ReplyDocument.h"
 #include "service/ServerReply.h"
@@ -22,6 +24,7 @@
 namespace {
 
 using platform::Utf16ToUtf8;
+using testsupport::Filter;
 
 const std::string FIXTURES = VIREKO_SOURCE_DIR "/tests/fixtures/service/replies/";
 
@@ -323,14 +326,13 @@ protected:
     const std::vector<int32_t> m_invalid = std::vector<int32_t>(7, 0);
 };
 
-// The prepared text of a reply, parsed where a read past its end faults: TinyXML, which is
-// not built with the sanitizers, must not step over the end either.
+// A reply parsed where a read past its end faults: the walk reads it in place, and
+// TinyXML, which is not built with the sanitizers, only what the walk kept of it.
 bool ParseGuarded(const std::string& reply)
 {
-    std::string prepared = PrepareReplyText(reply);
-    testsupport::CGuardedBytes guarded(prepared.data(), prepared.size());
-    TiXmlDocument document;
-    return ParsePreparedReply(document, guarded.Text());
+    testsupport::CGuardedBytes guarded(reply.data(), reply.size());
+    CReplyDocument document;
+    return ParseReplyDocument(document, std::string_view(guarded.Text(), reply.size()));
 }
 
 // Replies that end inside or right after a multi-byte character, in element names,
@@ -370,6 +372,16 @@ std::string Repeat(const std::string& piece, int n)
     for (int i = 0; i < n; ++i)
         text += piece;
     return text;
+}
+
+// The lines of the debug output that hold the text, in UTF-8.
+std::vector<std::string> LinesAbout(const platform::testing::DebugCapture& capture, const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (const std::u16string& line : capture.Lines())
+        if (std::string const narrow = Utf16ToUtf8(line); narrow.find(text) != std::string::npos)
+            lines.push_back(narrow);
+    return lines;
 }
 
 // Nesting 40000 deep would run TinyXML's recursive parser out of stack. Nesting that a scan
@@ -415,8 +427,9 @@ TEST_F(HostileReplies, NestedBehindEndTagsWithBlanks)
 // Replies of 32 MB, as long as a body may be, each of which TinyXML would make more of than
 // it is (a gzip body of 32 KB inflates to such a reply): nodes of a few bytes, each of which
 // would cost it some 200 bytes, and attributes, which it would compare with every one
-// before them on their element. Each is refused at once, in a child that may grow by no more
-// than a few copies of the reply before it is stopped.
+// before them on their element. Each is refused at once, or, made of nodes no reader reads,
+// read as its elements alone, in a child that may grow by no more than a few copies of the
+// reply before it is stopped.
 TEST_F(HostileReplies, RepliesOfMoreThanTheyAreCostNoMoreThanTheirBytes)
 {
     const size_t BODY = 32u << 20;
@@ -432,37 +445,43 @@ TEST_F(HostileReplies, RepliesOfMoreThanTheyAreCostNoMoreThanTheirBytes)
             text += " a" + std::to_string(i) + "=''";
         return text;
     };
+    // A bare root: a page without rows to the two list readers, nothing to the others.
+    const std::vector<int32_t> bare { 1, 0, 0, 0, 0, 0, 1 };
     const struct {
         const char* m_pszName;
         std::string m_reply;
+        std::vector<int32_t> m_results;
     } cases[] = {
-        { "empty elements", filled("<brenvik>", [](size_t) { return "<a/>"; }, "</brenvik>") },
+        { "empty elements", filled("<brenvik>", [](size_t) { return "<a/>"; }, "</brenvik>"), m_invalid },
         // Refused for its depth already, before TinyXML's recursion could run out of stack.
-        { "elements nested as deep as the reply is long", filled("<brenvik>", [](size_t) { return "<a>"; }, "") },
-        { "texts between elements", filled("<brenvik>", [](size_t) { return "<a>x</a>y"; }, "</brenvik>") },
-        { "comments", filled("<brenvik>", [](size_t) { return "<!---->"; }, "</brenvik>") },
-        { "comments after the root", filled("<brenvik/>", [](size_t) { return "<!---->"; }, "") },
-        { "elements of 60 attributes", filled("<brenvik>", [&](size_t) { return "<a" + attributes(0, 60) + "/>"; }, "</brenvik>") },
-        { "one element of all attributes", filled("<brenvik", [&](size_t i) { return attributes(i, 1); }, "/>") },
+        { "elements nested as deep as the reply is long", filled("<brenvik>", [](size_t) { return "<a>"; }, ""), m_invalid },
+        { "texts between elements", filled("<brenvik>", [](size_t) { return "<a>x</a>y"; }, "</brenvik>"), m_invalid },
+        { "comments", filled("<brenvik>", [](size_t) { return "<!---->"; }, "</brenvik>"), bare },
+        { "comments after the root", filled("<brenvik/>", [](size_t) { return "<!---->"; }, ""), bare },
+        { "elements of 60 attributes", filled("<brenvik>", [&](size_t) { return "<a" + attributes(0, 60) + "/>"; }, "</brenvik>"),
+          m_invalid },
+        { "one element of all attributes", filled("<brenvik", [&](size_t i) { return attributes(i, 1); }, "/>"), m_invalid },
         // Within the ceiling, but a minute of comparisons.
-        { "one element of 150000 attributes", "<brenvik" + attributes(0, 150000) + "/>" },
+        { "one element of 150000 attributes", "<brenvik" + attributes(0, 150000) + "/>", m_invalid },
     };
     // Each reader in a child of its own, which holds the reply's bytes and their copy for
-    // TinyXML, padded (and under AddressSanitizer what it keeps of freed memory).
+    // the walk, padded (and under AddressSanitizer what it keeps of freed memory).
     for (const auto& c : cases) {
         long const nReplyKiB = static_cast<long>(c.m_reply.size() / 1024);
         std::vector<Reader> readers = Readers();
         for (size_t i = 0; i < readers.size(); ++i) {
             SCOPED_TRACE(std::string(c.m_pszName) + ", reader " + std::to_string(i));
             testsupport::ChildMemory child = testsupport::RunMeasuredInChild(
-                [&] { return readers[i](c.m_reply) == 0 ? 0 : 1; }, 30000, 32 * 1024 + 6 * nReplyKiB);
+                [&] { return readers[i](c.m_reply) == c.m_results[i] ? 0 : 1; }, 30000, 32 * 1024 + 6 * nReplyKiB);
             EXPECT_TRUE(testsupport::EndedWithin(child, { .nMostResidentRiseKiB = 8 * 1024 + 4 * nReplyKiB }));
         }
     }
 }
 
 // A reply of many tracks, beyond any page, reads its first thousand as the rows of its
-// page, each a row of a list; the rest, failures among them, are passed over.
+// page, each a row of a list; the rest, failures among them, are passed over but counted:
+// without a total of its own the list's length is the page's total, and the log says that
+// the page holds only a part of it.
 TEST_F(HostileReplies, APageHoldsTheFirstThousandTracksOfALongerList)
 {
     auto reply = [](int nTracks, const std::string& after) {
@@ -477,21 +496,212 @@ TEST_F(HostileReplies, APageHoldsTheFirstThousandTracksOfALongerList)
     const struct {
         const char* m_pszName;
         std::string m_reply;
+        int32_t m_nTotal;
+        const char* m_pszLog;
     } cases[] = {
-        { "a thousand", reply(1000, "") },
-        { "five thousand", reply(5000, "") },
-        { "a thousand, then a track without artists", reply(1000, "<track track_name=\"bad\"/>") },
+        { "a thousand", reply(1000, ""), 1000, nullptr },
+        { "five thousand", reply(5000, ""), 5000, "A list of 5000 tracks: its page holds the first 1000\n" },
+        { "a thousand, then a track without artists", reply(1000, "<track track_name=\"bad\"/>"), 1001,
+          "A list of 1001 tracks: its page holds the first 1000\n" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_pszName);
         std::vector<BYTE> body(c.m_reply.begin(), c.m_reply.end());
         CReplyReader reader;
+        platform::testing::DebugCapture capture;
         ASSERT_EQ(reader.ParseBuffer(body.data(), static_cast<int32_t>(body.size())), 1);
         EXPECT_EQ(GetRecordingTrackCount(&reader), 1000);
-        EXPECT_EQ(GetTotalRecords(&reader), 1000);
+        EXPECT_EQ(GetTotalRecords(&reader), c.m_nTotal);
         EXPECT_EQ(GetTrackName(&reader, 0), u"n0");
         EXPECT_EQ(GetTrackName(&reader, 999), u"n999");
         EXPECT_EQ(GetRecordingUserName(&reader, 999), u"u");
+        EXPECT_EQ(LinesAbout(capture, "A list of"), c.m_pszLog ? std::vector<std::string> { std::string("[VIREKO] ") + c.m_pszLog }
+                                                                : std::vector<std::string> {});
+    }
+}
+
+// A list as a user's playlist or recordings come: each track with three artists and a
+// recording of three users, some 1 KB of text; total_records only where given.
+std::string TrackList(int nTracks, int nTotal)
+{
+    std::string text = "<brenvik search_id=\"list\"";
+    if (nTotal)
+        text += " total_records=\"" + std::to_string(nTotal) + "\"";
+    text += "><tracks>";
+    for (int i = 0; i < nTracks; ++i) {
+        std::string const n = std::to_string(i);
+        text += "<track track_id=\"t" + n + "\" album_id=\"al" + n + "\" track_name=\"Track " + n + "\" album_name=\"Album " + n
+            + "\" audio_preview_url=\"http://svc/previews/t" + n + ".mp3\" video_url=\"http://svc/v2/?method=getTrackVideos&amp;track_id=t"
+            + n + "\" album_primary_image=\"http://svc/pictures/album/al" + n + ".jpg\"><artists>";
+        for (const char* pszArtist : { "1", "2", "3" })
+            text += std::string("<artist artist_id=\"ar") + n + "-" + pszArtist + "\" artist_name=\"Artist " + pszArtist
+                + "\" artist_primary_image=\"http://svc/pictures/artist/ar" + n + "-" + pszArtist + ".jpg\"/>";
+        text += "</artists><recordings><recording recording_id=\"r" + n + "\" full_url=\"http://svc/previews/r" + n
+            + "-full.mp3\" matched_url=\"http://svc/previews/r" + n + "-matched.mp3\"><users>";
+        for (const char* pszUser : { "1", "2", "3" })
+            text += std::string("<user username=\"user") + n + "-" + pszUser + "\" user_primary_image=\"http://svc/pictures/user/user"
+                + n + "-" + pszUser + ".jpg\"/>";
+        text += "</users></recording></recordings></track>";
+    }
+    return text + "</tracks></brenvik>";
+}
+
+// What a page of tracks may cost besides its body: the text TinyXML is given, the document
+// and the records. AddressSanitizer pads every block and keeps freed ones aside for a
+// while, which more than doubles that.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long PAGE_COST_KIB = 32 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long PAGE_COST_KIB = 32 * 1024;
+#else
+constexpr long PAGE_COST_KIB = 12 * 1024;
+#endif
+#else
+constexpr long PAGE_COST_KIB = 12 * 1024;
+#endif
+
+// A reply on its way in: its body fed to the sink of its request in the pieces the network
+// brings, inflated there when it came gzipped, then read by a page's reader, in a child that
+// may grow by three times the inflated body and some more before it is stopped. It may
+// cost no more than twice its inflated length and what a page costs. The check says what
+// the reader should have made of it: 0 when it did, else which part it did not.
+struct CIncomingReply {
+    std::string m_name;
+    std::string m_body;
+    bool m_bGzip { false };
+    size_t m_nInflated { 0 };
+    std::function<int(const CReplyReader& reader, int32_t nResult)> m_check;
+};
+
+void ExpectReadWithinTwiceItsLength(const CIncomingReply& reply)
+{
+    SCOPED_TRACE(reply.m_name);
+    long const nInflatedKiB = static_cast<long>(reply.m_nInflated / 1024);
+    testsupport::ChildMemory const child = testsupport::RunMeasuredInChild(
+        [&] {
+            CHTTPGzipSink sink;
+            sink.Begin(-1, 200);
+            for (size_t at = 0; at < reply.m_body.size(); at += 16384)
+                sink.Append(reinterpret_cast<const BYTE*>(reply.m_body.data()) + at,
+                            static_cast<int32_t>(std::min<size_t>(16384, reply.m_body.size() - at)));
+            CHTTPHeaderMap headers;
+            if (reply.m_bGzip)
+                headers[u"Content-Encoding"] = u"gzip";
+            if (sink.OnComplete(headers) != 0 || static_cast<size_t>(sink.GetLength()) != reply.m_nInflated)
+                return 100;
+            CReplyReader reader;
+            return reply.m_check(reader, reader.ParseBuffer(sink.GetData(), sink.GetLength()));
+        },
+        60000, 3 * nInflatedKiB + 64 * 1024);
+    EXPECT_TRUE(testsupport::EndedWithin(child, { .nMostResidentRiseKiB = 2 * nInflatedKiB + PAGE_COST_KIB }));
+}
+
+// A user's playlist or recordings come whole in one reply, gzipped, of any length its body
+// may have: the page holds the first thousand tracks as rows, and its total is the length
+// of the list unless the reply gives its own. The work returns 1 for a list it did not
+// read, 2 for another number of rows, 3 for another total, 4 for other rows.
+TEST_F(HostileReplies, AListOfAnyLengthGivesItsFirstPageAndItsLength)
+{
+    const struct {
+        int m_nTracks;
+        int m_nTotalRecords;
+    } lists[] = { { 1000, 1000 }, { 1500, 0 }, { 12000, 0 }, { 30000, 0 } };
+    for (const auto& list : lists) {
+        std::string const text = TrackList(list.m_nTracks, list.m_nTotalRecords);
+        ASSERT_LE(text.size(), CHTTPMemorySink::MAX_LENGTH);
+        int32_t const nTotal = list.m_nTotalRecords ? list.m_nTotalRecords : list.m_nTracks;
+        ExpectReadWithinTwiceItsLength(
+            { std::to_string(list.m_nTracks) + " tracks" + (list.m_nTotalRecords ? ", total given" : ", no total"),
+              Filter("gzip -nc", text), true, text.size(), [nTotal](const CReplyReader& reader, int32_t nResult) {
+                  if (nResult != 1)
+                      return 1;
+                  if (GetRecordingTrackCount(&reader) != 1000)
+                      return 2;
+                  if (GetTotalRecords(&reader) != nTotal)
+                      return 3;
+                  bool const bRows = GetTrackName(&reader, 0) == u"Track 0" && GetTrackName(&reader, 999) == u"Track 999"
+                      && GetTrackArtistName(&reader, 999) == u"Artist 1" && GetRecordingUserName(&reader, 999) == u"user999-1"
+                      && GetPreviewUrl(&reader, 999) == u"http://svc/previews/t999.mp3";
+                  return bRows ? 0 : 4;
+              } });
+    }
+}
+
+// Replies that swell: a few hundred bytes of gzip in four levels around a message of
+// 32 MB, and a plain body of 32 MB of one text or of one attribute value, each read for what
+// it holds at about twice its inflated length; and a megabyte of empty elements, which
+// TinyXML would spend some 220 bytes on each of, refused before it builds them. The work
+// returns 1 for another result, 2 and 3 for a message missing or other than the first
+// 8192 characters of the one sent.
+TEST_F(HostileReplies, SwellingRepliesCostAboutTwiceWhatTheyInflateTo)
+{
+    size_t const nBody = CHTTPMemorySink::MAX_LENGTH;
+    std::string const open = "<brenvik message_type=\"error\" message_text=\"";
+    std::string const message = open + std::string(nBody - open.size() - 3, 'a') + "\"/>";
+    std::string const text = "<brenvik search_id=\"s\">" + std::string(nBody - 33, 'x') + "</brenvik>";
+    std::string elements = "<brenvik>";
+    while (elements.size() + 10 + 4 <= (1u << 20))
+        elements += "<a/>";
+    elements += "</brenvik>";
+    auto aMessage = [](const CReplyReader&, int32_t nResult) {
+        CServerReply shown;
+        if (nResult != 0)
+            return 1;
+        if (!TakeServerMessage(shown))
+            return 2;
+        return shown.m_strText == std::u16string(MAX_REPLY_TEXT, u'a') ? 0 : 3;
+    };
+    std::string const levels = Filter("gzip -9nc | gzip -9nc | gzip -9nc | gzip -9nc", message);
+    ASSERT_LT(levels.size(), 1024u);
+    ASSERT_EQ(text.size(), nBody);
+    CIncomingReply const replies[] = {
+        { "four levels of gzip around a message of 32 MB", levels, true, message.size(), aMessage },
+        { "a text of 32 MB", text, false, text.size(),
+          [](const CReplyReader& reader, int32_t nResult) { return nResult == 1 && GetSearchId(&reader) == u"s" ? 0 : 1; } },
+        { "an attribute value of 32 MB", message, false, message.size(), aMessage },
+        { "a megabyte of empty elements", elements, false, elements.size(),
+          [](const CReplyReader&, int32_t nResult) {
+              CServerReply shown;
+              return nResult == 0 && !TakeServerMessage(shown) ? 0 : 1;
+          } },
+    };
+    for (const CIncomingReply& reply : replies)
+        ExpectReadWithinTwiceItsLength(reply);
+}
+
+
+// A reply refused by a bound says which in one line of the log.
+TEST_F(HostileReplies, ARefusedReplyNamesItsBoundInTheLog)
+{
+    std::string attributes;
+    for (int i = 0; i <= MAX_ELEMENT_ATTRIBUTES; ++i)
+        attributes += " a" + std::to_string(i) + "=''";
+    // Each value is cut where the document stops holding it, so many of them are needed.
+    std::string values = "<brenvik>";
+    std::string const value(MAX_REPLY_VALUE, 'v');
+    for (size_t nBuilt = 0; nBuilt <= MAX_REPLY_BUILT; nBuilt += value.size())
+        values += "<a v='" + value + "'/>";
+    values += "</brenvik>";
+    const struct {
+        const char* m_pszName;
+        std::string m_reply;
+        std::string m_line;
+    } cases[] = {
+        { "depth", "<brenvik>" + Repeat("<a>", MAX_REPLY_DEPTH), "Reply refused: it nests elements deeper than 256\n" },
+        { "nodes", "<brenvik>" + Repeat("<a/>", static_cast<int>(MAX_REPLY_NODES)) + "</brenvik>",
+          "Reply refused: it would build more than 65536 elements and attributes\n" },
+        { "attributes", "<brenvik" + attributes + "/>", "Reply refused: an element of it has more than 64 attributes\n" },
+        { "bytes", values,
+          "Reply refused: it would give the XML parser more than " + std::to_string(MAX_REPLY_BUILT) + " bytes to build\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszName);
+        for (const Reader& read : Readers()) {
+            platform::testing::DebugCapture capture;
+            EXPECT_EQ(read(c.m_reply), 0);
+            EXPECT_EQ(LinesAbout(capture, "Reply refused"), std::vector<std::string> { "[VIREKO] " + c.m_line });
+        }
     }
 }
 
@@ -530,11 +740,13 @@ TEST_F(HostileReplies, ALongValueIsCutAtTheBoundNeverInsideAPair)
     EXPECT_EQ(message.m_strText, platform::Utf8ToUtf16(text.substr(0, 8192)));
 }
 
-// The nodes and attributes TinyXML makes of a text, counted by hand from how it reads each
-// construct, and the most attributes on one of its elements; where TinyXML stops on an
-// error, what the walk counts in its place. TinyXML's own count agrees where it reads the
-// text, and is never more where it stops.
-TEST(ReplyMeasure, CountsTheNodesAndAttributesTinyXmlMakes)
+// The elements and attributes TinyXML builds of a text, counted by hand from how it reads
+// each construct, and the most attributes on one element: texts, comments, declarations
+// and other nodes no reader reads are not built; where TinyXML stops on an error, what it
+// read before. The document built holds exactly these; TinyXML's own document of the whole
+// text holds as many elements and attributes where it reads the text, and never fewer where
+// it stops.
+TEST(ReplyMeasure, CountsTheElementsAndAttributesBuilt)
 {
     const struct {
         const char* m_pszText;
@@ -543,68 +755,83 @@ TEST(ReplyMeasure, CountsTheNodesAndAttributesTinyXmlMakes)
     } cases[] = {
         { "", 0, 0 },
         { "not xml", 0, 0 },
-        // A declaration is one node; its version and encoding are none.
-        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- c --><a/>", 3, 0 },
-        { "<a x='1' y=\"2\"><b z='3'/>text<!--c--></a>", 7, 2 },
-        // A text of white space is dropped, also where an entity makes it.
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- c --><a/>", 1, 0 },
+        { "<a x='1' y=\"2\"><b z='3'/>text<!--c--></a>", 5, 2 },
         { "<a> <b/>\n</a>", 2, 0 },
         { "<a>&#32;<b/></a>", 2, 0 },
-        // A CDATA section is kept, blank or not.
-        { "<a><![CDATA[ ]]></a>", 2, 0 },
-        { "<a/><!--x--><b u='1'/>", 4, 1 },
-        // A second attribute of one name ends the parse; the walk reads on.
-        { "<a b='1' b='2'/>", 3, 2 },
-        // Behind an end tag that does not close the open element, each '<' counts as two
-        // nodes and each '=' as one attribute of one element.
-        { "<a></b><c d='1' e='2'>", 7, 2 },
-        // So from the '<' of a start tag TinyXML cannot end, after what it read of it:
-        // here a, x, b and y.
-        { "<a x='1'><b y='2' z='3'", 8, 2 },
+        { "<a><![CDATA[ ]]><?x?><!DOCTYPE d></a>", 1, 0 },
+        { "<a/><!--x--><b u='1'/>", 3, 1 },
+        // A second attribute of one name ends the parse.
+        { "<a b='1' b='2'/>", 2, 1 },
+        // So does an end tag that does not close the open element.
+        { "<a></b><c d='1' e='2'>", 1, 0 },
+        // And a start tag TinyXML cannot end: here a, x, b and y.
+        { "<a x='1'><b y='2' z='3'", 4, 1 },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.m_pszText);
-        ReplyMeasure measure = MeasureReply(c.m_pszText);
-        EXPECT_EQ(measure.nNodes, c.m_nNodes);
-        EXPECT_EQ(measure.nMostAttributes, c.m_nMostAttributes);
-        TiXmlDocument document;
-        document.Parse(c.m_pszText, nullptr, TIXML_ENCODING_UTF8);
-        long nTinyXml = 0;
-        int nMostTinyXml = 0;
+    auto count = [](const TiXmlDocument& document, long& nNodes, int& nMostAttributes) {
         std::vector<const TiXmlNode*> pending { &document };
         while (!pending.empty()) {
             const TiXmlNode* pNode = pending.back();
             pending.pop_back();
-            for (const TiXmlNode* pChild = pNode->FirstChild(); pChild; pChild = pChild->NextSibling()) {
-                ++nTinyXml;
+            for (const TiXmlElement* pChild = pNode->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement()) {
                 pending.push_back(pChild);
                 int nAttributes = 0;
-                if (const TiXmlElement* pElement = pChild->ToElement())
-                    for (const TiXmlAttribute* pA = pElement->FirstAttribute(); pA; pA = pA->Next())
-                        ++nAttributes;
-                nTinyXml += nAttributes;
-                nMostTinyXml = std::max(nMostTinyXml, nAttributes);
+                for (const TiXmlAttribute* pA = pChild->FirstAttribute(); pA; pA = pA->Next())
+                    ++nAttributes;
+                nNodes += 1 + nAttributes;
+                nMostAttributes = std::max(nMostAttributes, nAttributes);
             }
         }
-        EXPECT_LE(nTinyXml, c.m_nNodes);
-        EXPECT_LE(nMostTinyXml, c.m_nMostAttributes);
-        if (!document.Error()) {
-            EXPECT_EQ(nTinyXml, c.m_nNodes);
-            EXPECT_EQ(nMostTinyXml, c.m_nMostAttributes);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszText);
+        ReplyMeasure const measure = MeasureReply(c.m_pszText);
+        EXPECT_EQ(measure.nNodes, c.m_nNodes);
+        EXPECT_EQ(measure.nMostAttributes, c.m_nMostAttributes);
+        CReplyDocument built;
+        ParseReplyDocument(built, c.m_pszText);
+        long nBuilt = 0;
+        int nMostBuilt = 0;
+        count(built, nBuilt, nMostBuilt);
+        EXPECT_EQ(nBuilt, c.m_nNodes);
+        EXPECT_EQ(nMostBuilt, c.m_nMostAttributes);
+        TiXmlDocument whole;
+        whole.Parse(c.m_pszText, nullptr, TIXML_ENCODING_UTF8);
+        long nWhole = 0;
+        int nMostWhole = 0;
+        count(whole, nWhole, nMostWhole);
+        EXPECT_GE(nWhole, c.m_nNodes);
+        if (!whole.Error()) {
+            EXPECT_EQ(nWhole, c.m_nNodes);
         }
     }
+    // What TinyXML is given: each element and attribute as it stands, without the rest.
+    EXPECT_EQ(MeasureReply("<a b = 'c'>text<!-- c --></a >").nBuilt, std::string("<a b = 'c'></a>").size());
+
     std::string const atBound = "<r>" + Repeat("<a/>", static_cast<int>(MAX_REPLY_NODES) - 1) + "</r>";
     EXPECT_EQ(MeasureReply(atBound).nNodes, MAX_REPLY_NODES);
-    EXPECT_EQ(MeasureReply(atBound + "<!---->").nNodes, MAX_REPLY_NODES + 1);
+    EXPECT_EQ(MeasureReply(atBound + "<!---->").nNodes, MAX_REPLY_NODES);
+    EXPECT_EQ(MeasureReply(atBound + "<b/>").nNodes, MAX_REPLY_NODES + 1);
     EXPECT_EQ(MeasureReply("<r>" + Repeat("<a/>", 1000000) + "</r>").nNodes, MAX_REPLY_NODES + 1);
     std::string attributes;
     for (int i = 0; i < MAX_ELEMENT_ATTRIBUTES; ++i)
         attributes += " a" + std::to_string(i) + "=''";
     EXPECT_EQ(MeasureReply("<r" + attributes + "/>").nMostAttributes, MAX_ELEMENT_ATTRIBUTES);
     EXPECT_EQ(MeasureReply("<r" + attributes + " b=''/>").nMostAttributes, MAX_ELEMENT_ATTRIBUTES + 1);
+
+    // The tracks of a list past a page are not built, on either path, whatever they hold;
+    // other elements named so are.
+    std::string const tracks = Repeat("<track a='1'><x/></track>", static_cast<int>(MAX_PAGE_TRACKS) + 5);
+    EXPECT_EQ(MeasureReply("<brenvik><tracks>" + tracks + "</tracks></brenvik>").nNodes, 2 + 3 * MAX_PAGE_TRACKS);
+    EXPECT_EQ(MeasureReply("<brenvik><tracks_grouped><track_name_group><artist_name_group><tracks>" + tracks
+                           + "</tracks></artist_name_group></track_name_group></tracks_grouped></brenvik>")
+                  .nNodes,
+              5 + 3 * MAX_PAGE_TRACKS);
+    EXPECT_EQ(MeasureReply("<brenvik><other>" + tracks + "</other></brenvik>").nNodes, 2 + 3 * (MAX_PAGE_TRACKS + 5));
 }
 
-// How deep TinyXML nests, counted by hand from how it reads each construct; where TinyXML
-// stops on an error, what the walk counts in its place.
+// How deep the walk nests, kept or passed over, counted by hand from how TinyXML reads
+// each construct; where TinyXML stops on an error, the levels it began before.
 TEST(ReplyDepth, CountsWhatTinyXmlNests)
 {
     const struct {
@@ -628,15 +855,12 @@ TEST(ReplyDepth, CountsWhatTinyXmlNests)
         // with byte-order marks among it.
         { "<a></a ><b><c></c\t\r\n></b>", 2 },
         { "<a><b></b\xEF\xBB\xBF><c><d/></c></a>", 3 },
-        // An end tag that does not close the open element ends the parse: the walk counts
-        // each '<' behind it as one level more, whatever it begins.
-        { "<a></b><c><d>", 4 },
-        // So does a start tag TinyXML cannot read, its own '<' among those counted; a reply
-        // cut short has none behind.
-        { "<a><b<c><d>", 4 },
+        // An end tag that does not close the open element ends the parse, and so does a
+        // start tag TinyXML cannot read, or a second attribute of one name.
+        { "<a></b><c><d>", 1 },
+        { "<a><b<c><d>", 2 },
         { "<a><b x='1", 2 },
-        // A second attribute of one name ends the parse too; the walk reads on.
-        { "<a x='1' x='2'><b>", 2 },
+        { "<a x='1' x='2'><b>", 1 },
         { "<a>\xE9</a><b>", 2 },
         { "<a><b><c>", 3 },
     };
