@@ -36,13 +36,13 @@ std::vector<const TiXmlElement*> CollectTracks(const TiXmlElement* pRoot)
 
 void ReadTrackAttributes(const TiXmlElement* pTrack, CTrackRecord& track)
 {
-    track.m_strTrackId = ReadAttributeText(pTrack, "track_id");
-    track.m_strAlbumId = ReadAttributeText(pTrack, "album_id");
+    track.m_strTrackId = ReadAttributeValue(pTrack, "track_id");
+    track.m_strAlbumId = ReadAttributeValue(pTrack, "album_id");
     track.m_strTrackName = ReadAttributeText(pTrack, "track_name");
     track.m_strAlbumName = ReadAttributeText(pTrack, "album_name");
-    track.m_strPreviewUrl = ReadAttributeText(pTrack, "audio_preview_url");
-    track.m_strVideoUrl = ReadAttributeText(pTrack, "video_url");
-    track.m_strAlbumImage = ReadAttributeText(pTrack, "album_primary_image");
+    track.m_strPreviewUrl = ReadAttributeValue(pTrack, "audio_preview_url");
+    track.m_strVideoUrl = ReadAttributeValue(pTrack, "video_url");
+    track.m_strAlbumImage = ReadAttributeValue(pTrack, "album_primary_image");
 }
 
 // False without an "artists" element or without any "artist" in it.
@@ -52,8 +52,8 @@ bool ReadArtists(const TiXmlElement* pTrack, CTrackRecord& track)
     if (!pArtists)
         return false;
     for (const TiXmlElement* pArtist : ChildElements(pArtists, "artist"))
-        track.m_artists.push_back({ ReadAttributeText(pArtist, "artist_id"), ReadAttributeText(pArtist, "artist_name"),
-                                    ReadAttributeText(pArtist, "artist_primary_image") });
+        track.m_artists.push_back({ ReadAttributeValue(pArtist, "artist_id"), ReadAttributeText(pArtist, "artist_name"),
+                                    ReadAttributeValue(pArtist, "artist_primary_image") });
     return !track.m_artists.empty();
 }
 
@@ -67,14 +67,14 @@ bool ReadRecording(const TiXmlElement* pTrack, CTrackRecord& track)
     if (!pRecording)
         return false;
     CRecordingRecord recording;
-    recording.m_strRecordingId = ReadAttributeText(pRecording, "recording_id");
-    recording.m_strFullUrl = ReadAttributeText(pRecording, "full_url");
-    recording.m_strMatchedUrl = ReadAttributeText(pRecording, "matched_url");
+    recording.m_strRecordingId = ReadAttributeValue(pRecording, "recording_id");
+    recording.m_strFullUrl = ReadAttributeValue(pRecording, "full_url");
+    recording.m_strMatchedUrl = ReadAttributeValue(pRecording, "matched_url");
     const TiXmlElement* pUsers = pRecording->FirstChildElement("users");
     if (!pUsers)
         return false;
     for (const TiXmlElement* pUser : ChildElements(pUsers, "user"))
-        recording.m_users.push_back({ ReadAttributeText(pUser, "username"), ReadAttributeText(pUser, "user_primary_image") });
+        recording.m_users.push_back({ ReadAttributeText(pUser, "username"), ReadAttributeValue(pUser, "user_primary_image") });
     if (recording.m_users.empty())
         return false;
     track.m_recordings.push_back(std::move(recording));
@@ -195,6 +195,18 @@ std::u16string ReadAttributeText(const TiXmlElement* pElement, const char* pszNa
     return text;
 }
 
+std::u16string ReadAttributeValue(const TiXmlElement* pElement, const char* pszName)
+{
+    std::u16string value;
+    if (const char* pszValue = pElement->Attribute(pszName))
+        FromUTF8(pszValue, value);
+    if (value.size() <= MAX_REPLY_TEXT)
+        return value;
+    DebugLog(u"[VIREKO] Reply value %hs refused: longer than %d UTF-16 units\n", pszName,
+             static_cast<int>(MAX_REPLY_TEXT));
+    return std::u16string();
+}
+
 std::vector<const TiXmlElement*> ChildElements(const TiXmlElement* pParent, const char* pszName)
 {
     std::vector<const TiXmlElement*> children;
@@ -219,7 +231,7 @@ int32_t ParseTrackList(CReplyReader& reader, const CReplyDocument& document)
     if (IsFailedReply(document))
         return Fail(reader);
     const TiXmlElement* pRoot = document.FirstChildElement("brenvik");
-    page.m_strSearchId = ReadAttributeText(pRoot, "search_id");
+    page.m_strSearchId = ReadAttributeValue(pRoot, "search_id");
     int nValue = 0;
     if (pRoot->QueryIntAttribute("total_records", &nValue) == TIXML_SUCCESS)
         page.m_nTotalRecords = nValue;

@@ -135,16 +135,19 @@ int32_t ParseSingleTrack(CReplyReader& reader, const TiXmlDocument& document);
 bool IsFailedReply(const TiXmlDocument& document);
 // The children of that name, in document order.
 std::vector<const TiXmlElement*> ChildElements(const TiXmlElement* pParent, const char* pszName);
-// The longest text a reply's attribute gives, in UTF-16 units; a longer value is cut
-// there, never inside a surrogate pair. Real values are names, sentences and addresses of
-// a few hundred characters at most, while a page lays out the text it shows at some 75
-// bytes a character: a message text of 32 MB, 32 KB of gzip, would have cost its page
-// 2.3 GB and 11 s.
+// The longest value a reply's attribute gives, in UTF-16 units. Real values are names,
+// sentences and addresses of a few hundred characters at most, while a page lays out the
+// text it shows at some 75 bytes a character: a message text of 32 MB, 32 KB of gzip,
+// would have cost its page 2.3 GB and 11 s.
 inline constexpr size_t MAX_REPLY_TEXT = 8192;
 
-// An attribute's UTF-8 value as wide text, cut at MAX_REPLY_TEXT; empty when the
-// attribute is absent.
+// A text the user is shown (a name, a message): the attribute's UTF-8 value as wide text,
+// cut at MAX_REPLY_TEXT, never inside a surrogate pair; empty when the attribute is absent.
 std::u16string ReadAttributeText(const TiXmlElement* pElement, const char* pszName);
+// A value that is used, not shown (an address, an id, a command): whole, since a cut one
+// would be another, or refused, empty, when it is longer than MAX_REPLY_TEXT, which the log
+// says; empty when the attribute is absent.
+std::u16string ReadAttributeValue(const TiXmlElement* pElement, const char* pszName);
 
 // Queries on the top page. Without a page, or for a row outside it, texts are empty and
 // counts 0.

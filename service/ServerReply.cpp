@@ -50,13 +50,13 @@ void ReadServerMessage(const TiXmlDocument& document)
 
     if (const TiXmlElement* pRoot = document.FirstChildElement("brenvik")) {
         if (IsErrorMessageType(pRoot->Attribute("message_type"))) {
-            pending.m_strCommand = ReadAttributeText(pRoot, "message_persistence");
+            pending.m_strCommand = ReadAttributeValue(pRoot, "message_persistence");
             pending.m_strText = ReadAttributeText(pRoot, "message_text");
             pending.m_bPending = 1;
         } else if (const TiXmlElement* pError = pRoot->FirstChildElement("error")) {
-            pending.m_strCommand = ReadAttributeText(pError, "type");
+            pending.m_strCommand = ReadAttributeValue(pError, "type");
             pending.m_strText = ReadAttributeText(pError, "display_text");
-            pending.m_strUrl = ReadAttributeText(pError, "url");
+            pending.m_strUrl = ReadAttributeValue(pError, "url");
             const char* pszRequired = pError->Attribute("required");
             pending.m_bForced = pszRequired && (pszRequired[0] == 't' || pszRequired[0] == 'T') ? 1 : 0;
             pending.m_bPending = 1;

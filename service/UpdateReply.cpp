@@ -53,7 +53,7 @@ int32_t ParseUpdateReply(CReplyReader& reader, const BYTE* pData, int32_t nLengt
     // The package is fetched by the HTTP core and, once its signature verifies, installed:
     // only an address the core fetches (plain http with a host) is an offer at all, so that
     // the user is never asked about an update that can only fail.
-    std::u16string url = ReadAttributeText(pRoot, "message_url");
+    std::u16string url = ReadAttributeValue(pRoot, "message_url");
     if (!pRoot->Attribute("message_url")) {
         // No address, no offer.
     } else if (!IsHttpUrlWithHost(url)) {
@@ -62,10 +62,10 @@ int32_t ParseUpdateReply(CReplyReader& reader, const BYTE* pData, int32_t nLengt
                  url.c_str());
     } else {
         CFiveStringRecord& offer = *reader.m_pUpdateMessage;
-        offer.m_strFirst = ReadAttributeText(pRoot, "message_type");
+        offer.m_strFirst = ReadAttributeValue(pRoot, "message_type");
         offer.m_strSecond = ReadAttributeText(pRoot, "message_text");
-        offer.m_strThird = ReadAttributeText(pRoot, "message_persistence");
-        offer.m_strFourth = ReadAttributeText(pRoot, "message_id");
+        offer.m_strThird = ReadAttributeValue(pRoot, "message_persistence");
+        offer.m_strFourth = ReadAttributeValue(pRoot, "message_id");
         offer.m_strFifth = url;
         nResult = 1;
     }

@@ -38,16 +38,16 @@ float ReadFloat(const TiXmlElement* pElement, const char* pszName)
 CVideoRecord ReadVideo(const TiXmlElement* pVideo)
 {
     CVideoRecord video;
-    video.m_strVideo = ReadAttributeText(pVideo, "video");
+    video.m_strVideo = ReadAttributeValue(pVideo, "video");
     video.m_strTitle = ReadAttributeText(pVideo, "title");
     video.m_strDescription = ReadAttributeText(pVideo, "description");
-    video.m_strCreated = ReadAttributeText(pVideo, "created");
+    video.m_strCreated = ReadAttributeValue(pVideo, "created");
     video.m_nViewsCount = ReadInt(pVideo, "views_count");
     video.m_fRatingAverage = ReadFloat(pVideo, "rating_average");
     video.m_nDuration = ReadInt(pVideo, "duration");
     if (const TiXmlElement* pThumbnails = pVideo->FirstChildElement("thumbnails"))
         for (const TiXmlElement* pThumbnail : ChildElements(pThumbnails, "thumbnail"))
-            video.m_thumbnails.push_back({ ReadAttributeText(pThumbnail, "url"), ReadAttributeText(pThumbnail, "time") });
+            video.m_thumbnails.push_back({ ReadAttributeValue(pThumbnail, "url"), ReadAttributeValue(pThumbnail, "time") });
     return video;
 }
 
@@ -69,8 +69,8 @@ int32_t ParseUserInformation(const BYTE* pData, int32_t nLength, CUserRecord& us
     const TiXmlElement* pInformation = FindReplyElement(document, pData, nLength, "user_information");
     if (!pInformation)
         return 0;
-    user.m_strHomepageUrl = ReadAttributeText(pInformation, "homepage_url");
-    user.m_strPictureUrl = MakePictureUrl(ReadAttributeText(pInformation, "user_primary_image"));
+    user.m_strHomepageUrl = ReadAttributeValue(pInformation, "homepage_url");
+    user.m_strPictureUrl = MakePictureUrl(ReadAttributeValue(pInformation, "user_primary_image"));
     user.m_strDisplayName.clear();
     user.m_strExtraText1.clear();
     user.m_strExtraText2.clear();
@@ -98,9 +98,9 @@ int32_t ParseBuyLinks(CReplyReader& reader, const BYTE* pData, int32_t nLength)
     if (!pLinks)
         return 0;
     for (const TiXmlElement* pLink : ChildElements(pLinks, "buy_link"))
-        reader.m_buyLinks.push_back({ ReadAttributeText(pLink, "url"), ReadAttributeText(pLink, "url_title"),
-                                      ReadAttributeText(pLink, "store"), ReadAttributeText(pLink, "store_name"),
-                                      ReadAttributeText(pLink, "status") });
+        reader.m_buyLinks.push_back({ ReadAttributeValue(pLink, "url"), ReadAttributeText(pLink, "url_title"),
+                                      ReadAttributeValue(pLink, "store"), ReadAttributeText(pLink, "store_name"),
+                                      ReadAttributeValue(pLink, "status") });
     if (reader.m_buyLinks.size() == 1 && IsLinkNotFound(reader.m_buyLinks[0].m_strFifth)) {
         reader.ClearBuyLinks();
         return 0;
@@ -115,7 +115,7 @@ int32_t ParseLyricsLink(CReplyReader& reader, const BYTE* pData, int32_t nLength
     const TiXmlElement* pLink = FindReplyElement(document, pData, nLength, "lyrics_link");
     if (!pLink)
         return 0;
-    CUserEntry link { ReadAttributeText(pLink, "url"), ReadAttributeText(pLink, "status") };
+    CUserEntry link { ReadAttributeValue(pLink, "url"), ReadAttributeValue(pLink, "status") };
     // A link without its address is as good as none.
     if (IsLinkNotFound(link.m_strSecond) || link.m_strFirst.empty())
         return 0;

@@ -740,6 +740,59 @@ TEST_F(HostileReplies, ALongValueIsCutAtTheBoundNeverInsideAPair)
     EXPECT_EQ(message.m_strText, platform::Utf8ToUtf16(text.substr(0, 8192)));
 }
 
+// An address or an id is used as it stands, so one longer than any a reply holds is
+// refused, never cut into another, and the log says so: the entry then has no such link.
+// A text the user is shown is cut instead. Both at the bound, one beyond it, and beyond
+// what the document holds of a value.
+TEST_F(ReplyReader, AnOverLongAddressIsRefusedAndATextCut)
+{
+    auto address = [](size_t nLength) {
+        std::string url = "http://svc/p/";
+        url.resize(nLength, 'p');
+        return url;
+    };
+    for (size_t nLength : { MAX_REPLY_TEXT, MAX_REPLY_TEXT + 1, size_t { 100000 } }) {
+        SCOPED_TRACE(nLength);
+        bool const bRefused = nLength > MAX_REPLY_TEXT;
+        std::string const url = address(nLength);
+        std::string const name(nLength, 'n');
+        std::string const list = "<brenvik><tracks><track track_id=\"" + std::string(nLength, '7') + "\" track_name=\"" + name
+            + "\" audio_preview_url=\"" + url + "\" video_url=\"" + url + "\"><artists><artist artist_name=\"" + name
+            + "\"/></artists><recordings><recording full_url=\"" + url + "\" matched_url=\"" + url
+            + "\"><users><user username=\"u\"/></users></recording></recordings></track></tracks></brenvik>";
+        // Compared without printing the long values: a failure shows what the value was.
+        std::u16string const whole = bRefused ? u"" : platform::Utf8ToUtf16(url);
+        auto shown = [](const std::u16string& value) {
+            return value.size() < 40 ? Utf16ToUtf8(value) : Utf16ToUtf8(value.substr(0, 20)) + "... of " + std::to_string(value.size());
+        };
+        platform::testing::DebugCapture capture;
+        ASSERT_EQ(ParseText(m_reader, list), 1);
+        for (const std::u16string& value : { GetPreviewUrl(&m_reader, 0), GetVideoUrl(&m_reader, 0),
+                                             GetRecordingFullUrl(&m_reader, 0), GetRecordingMatchedUrl(&m_reader, 0) })
+            EXPECT_TRUE(value == whole) << shown(value);
+        std::u16string const id = GetTrackId(&m_reader, 0);
+        EXPECT_TRUE(id == (bRefused ? u"" : std::u16string(nLength, u'7'))) << shown(id);
+        for (const std::u16string& text : { GetTrackName(&m_reader, 0), GetTrackArtistName(&m_reader, 0) })
+            EXPECT_TRUE(text == std::u16string(std::min(nLength, MAX_REPLY_TEXT), u'n')) << shown(text);
+        std::vector<std::string> expected;
+        for (const char* pszName : { "track_id", "audio_preview_url", "video_url", "full_url", "matched_url" })
+            if (bRefused)
+                expected.push_back(std::string("[VIREKO] Reply value ") + pszName + " refused: longer than 8192 UTF-16 units\n");
+        EXPECT_EQ(LinesAbout(capture, "refused"), expected);
+
+        // A lyrics link without its address is none; a user's homepage is left out.
+        std::string const lyrics = "<brenvik><lyrics_link url=\"" + url + "\"/></brenvik>";
+        EXPECT_EQ(ParseLyricsLink(m_reader, reinterpret_cast<const BYTE*>(lyrics.data()), static_cast<int32_t>(lyrics.size())),
+                  bRefused ? 0 : 1);
+        std::string const information = "<brenvik><user_information homepage_url=\"" + url + "\"/></brenvik>";
+        CUserRecord user;
+        ASSERT_EQ(ParseUserInformation(reinterpret_cast<const BYTE*>(information.data()),
+                                       static_cast<int32_t>(information.size()), user),
+                  1);
+        EXPECT_TRUE(user.m_strHomepageUrl == whole) << shown(user.m_strHomepageUrl);
+    }
+}
+
 // The elements and attributes TinyXML builds of a text, counted by hand from how it reads
 // each construct, and the most attributes on one element: texts, comments, declarations
 // and other nodes no reader reads are not built; where TinyXML stops on an error, what it
