@@ -133,12 +133,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         fuzz::Check(!bRead && !document.FirstChild(), "a reply beyond a bound was built");
         return 0;
     }
-    fuzz::Check(tree.nDepth == measured.nDepth && tree.nNodes == measured.nNodes
-                    && tree.nMostAttributes <= measured.nMostAttributes,
+    // The walk's depth and most attributes take in the tracks it passed over, unbuilt.
+    bool const bWhole = document.m_nListTracks <= MAX_PAGE_TRACKS && document.m_nGroupedTracks <= MAX_PAGE_TRACKS;
+    fuzz::Check(tree.nNodes == measured.nNodes && tree.nDepth <= measured.nDepth
+                    && tree.nMostAttributes <= measured.nMostAttributes
+                    && (!bWhole || (tree.nDepth == measured.nDepth && tree.nMostAttributes == measured.nMostAttributes)),
                 "TinyXML built otherwise than the walk measured");
     // The whole text as TinyXML reads it, which a text within the bounds does not take
     // out of stack; compared where no list went beyond a page.
-    if (document.m_nListTracks > MAX_PAGE_TRACKS || document.m_nGroupedTracks > MAX_PAGE_TRACKS)
+    if (!bWhole)
         return 0;
     // TinyXML's own parse of a copy padded against its runs past the terminator.
     std::string padded(text);
