@@ -416,6 +416,7 @@ private:
     }
     bool Keep(std::string_view piece);
     EPath PathOf(std::string_view name);
+    bool PageFull();
     // A start tag at the position and, when it opens the element, the element on the list
     // of the open ones; false where the walk stops.
     bool BeginElement(Pos& at, bool& bOpen);
@@ -437,6 +438,7 @@ private:
     bool m_bGroupedFound { false };
     long m_nListTracks { 0 };
     long m_nGroupedTracks { 0 };
+    bool m_bPageFull { false };
 };
 
 bool CReplyWalk::Keep(std::string_view piece)
@@ -469,7 +471,7 @@ EPath CReplyWalk::PathOf(std::string_view name)
     case EPath::ListTracks:
         if (name != "track")
             return EPath::Other;
-        return ++m_nListTracks > MAX_PAGE_TRACKS ? EPath::PassedOver : EPath::Other;
+        return ++m_nListTracks > MAX_PAGE_TRACKS || PageFull() ? EPath::PassedOver : EPath::Other;
     case EPath::Grouped:
         return name == "track_name_group" ? EPath::TrackNameGroup : EPath::Other;
     case EPath::TrackNameGroup:
@@ -479,12 +481,23 @@ EPath CReplyWalk::PathOf(std::string_view name)
     case EPath::GroupedTracks:
         if (name != "track")
             return EPath::Other;
-        return ++m_nGroupedTracks > MAX_PAGE_TRACKS ? EPath::PassedOver : EPath::Other;
+        return ++m_nGroupedTracks > MAX_PAGE_TRACKS || PageFull() ? EPath::PassedOver : EPath::Other;
     case EPath::PassedOver:
         return EPath::PassedOver;
     default:
         return EPath::Other;
     }
+}
+
+// Tracks are most of what a reply builds, and a list may hold tracks of many artists and
+// attributes. A track is built only while a quarter of each bound is left for it and for
+// what follows the list; after that the page is full and the rest are counted, so that a
+// list of large tracks fills a shorter page instead of being refused whole.
+bool CReplyWalk::PageFull()
+{
+    if (m_measure.nNodes > MAX_REPLY_NODES / 4 * 3 || m_kept.size() > MAX_REPLY_BUILT / 4 * 3)
+        m_bPageFull = true;
+    return m_bPageFull;
 }
 
 bool CReplyWalk::BeginElement(Pos& at, bool& bOpen)
@@ -617,6 +630,7 @@ bool CReplyWalk::Build(CReplyDocument& document)
 {
     document.m_nListTracks = m_nListTracks;
     document.m_nGroupedTracks = m_nGroupedTracks;
+    document.m_bPageFull = m_bPageFull;
     switch (m_measure.Beyond()) {
     case ReplyMeasure::EBound::None:
         break;

@@ -33,7 +33,7 @@ inline constexpr size_t MAX_REPLY_BUILT = 4u << 20;
 inline constexpr size_t MAX_REPLY_VALUE = 40u << 10;
 
 // The most tracks a page holds: the tracks of a longer list after these are counted but
-// not built. Each track is a row of a list, which costs the row's controls some 15 KB and
+// not built, as are those after a page that the bounds above let hold fewer. Each track is a row of a list, which costs the row's controls some 15 KB and
 // its building more time the more rows there are: 5000 rows took 73 MB and 4 s. A page of
 // results is a few tens of tracks.
 inline constexpr long MAX_PAGE_TRACKS = 1000;
@@ -45,6 +45,8 @@ class CReplyDocument : public TiXmlDocument {
 public:
     long m_nListTracks { 0 };
     long m_nGroupedTracks { 0 };
+    // The page holds fewer than MAX_PAGE_TRACKS of a longer list because of the bounds.
+    bool m_bPageFull { false };
 };
 
 // Parses the text (exactly these bytes, read in place; a NUL among them ends what TinyXML

@@ -253,8 +253,9 @@ int32_t ParseTrackList(CReplyReader& reader, const CReplyDocument& document)
     if (page.m_nTotalRecords == 0)
         page.m_nTotalRecords = static_cast<int32_t>(std::min<long>(nListed, INT32_MAX));
     if (nListed > static_cast<long>(elements.size()))
-        DebugLog(u"[VIREKO] A list of %ld tracks: its page holds the first %d\n", nListed,
-                 static_cast<int32_t>(elements.size()));
+        DebugLog(document.m_bPageFull ? u"[VIREKO] A list of %ld tracks: its page holds the first %d, as many as the reply's bounds let it build\n"
+                                      : u"[VIREKO] A list of %ld tracks: its page holds the first %d\n",
+                 nListed, static_cast<int32_t>(elements.size()));
     page.m_tracks.resize(elements.size());
     for (size_t i = 0; i < elements.size(); ++i) {
         CTrackRecord& track = page.m_tracks[i];

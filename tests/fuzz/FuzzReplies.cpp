@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         return 0;
     }
     // The walk's depth and most attributes take in the tracks it passed over, unbuilt.
-    bool const bWhole = document.m_nListTracks <= MAX_PAGE_TRACKS && document.m_nGroupedTracks <= MAX_PAGE_TRACKS;
+    bool const bWhole = document.m_nListTracks <= MAX_PAGE_TRACKS && document.m_nGroupedTracks <= MAX_PAGE_TRACKS
+        && !document.m_bPageFull;
     fuzz::Check(tree.nNodes == measured.nNodes && tree.nDepth <= measured.nDepth
                     && tree.nMostAttributes <= measured.nMostAttributes
                     && (!bWhole || (tree.nDepth == measured.nDepth && tree.nMostAttributes == measured.nMostAttributes)),

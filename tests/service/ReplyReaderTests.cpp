@@ -520,9 +520,10 @@ TEST_F(HostileReplies, APageHoldsTheFirstThousandTracksOfALongerList)
     }
 }
 
-// A list as a user's playlist or recordings come: each track with three artists and a
-// recording of three users, some 1 KB of text; total_records only where given.
-std::string TrackList(int nTracks, int nTotal)
+// A list as a user's playlist or recordings come: each track with three artists (or as
+// many as given) and a recording of three users, some 1 KB of text; total_records only
+// where given.
+std::string TrackList(int nTracks, int nTotal, int nArtists = 3)
 {
     std::string text = "<brenvik search_id=\"list\"";
     if (nTotal)
@@ -533,9 +534,11 @@ std::string TrackList(int nTracks, int nTotal)
         text += "<track track_id=\"t" + n + "\" album_id=\"al" + n + "\" track_name=\"Track " + n + "\" album_name=\"Album " + n
             + "\" audio_preview_url=\"http://svc/previews/t" + n + ".mp3\" video_url=\"http://svc/v2/?method=getTrackVideos&amp;track_id=t"
             + n + "\" album_primary_image=\"http://svc/pictures/album/al" + n + ".jpg\"><artists>";
-        for (const char* pszArtist : { "1", "2", "3" })
-            text += std::string("<artist artist_id=\"ar") + n + "-" + pszArtist + "\" artist_name=\"Artist " + pszArtist
-                + "\" artist_primary_image=\"http://svc/pictures/artist/ar" + n + "-" + pszArtist + ".jpg\"/>";
+        for (int nArtist = 1; nArtist <= nArtists; ++nArtist) {
+            std::string const a = std::to_string(nArtist);
+            text += "<artist artist_id=\"ar" + n + "-" + a + "\" artist_name=\"Artist " + a
+                + "\" artist_primary_image=\"http://svc/pictures/artist/ar" + n + "-" + a + ".jpg\"/>";
+        }
         text += "</artists><recordings><recording recording_id=\"r" + n + "\" full_url=\"http://svc/previews/r" + n
             + "-full.mp3\" matched_url=\"http://svc/previews/r" + n + "-matched.mp3\"><users>";
         for (const char* pszUser : { "1", "2", "3" })
@@ -626,6 +629,32 @@ TEST_F(HostileReplies, AListOfAnyLengthGivesItsFirstPageAndItsLength)
                   return bRows ? 0 : 4;
               } });
     }
+}
+
+// A list whose tracks each name many artists would build more than the bounds allow in a
+// page of a thousand: the page holds as many of its first tracks as they let it build,
+// the list's length is still its total, and the log says why the page is short.
+TEST_F(HostileReplies, AListOfLargeTracksFillsAShorterPage)
+{
+    int const nTracks = 1000;
+    std::string const text = TrackList(nTracks, 0, 30);
+    std::vector<BYTE> body(text.begin(), text.end());
+    CReplyReader reader;
+    platform::testing::DebugCapture capture;
+    ASSERT_EQ(reader.ParseBuffer(body.data(), static_cast<int32_t>(body.size())), 1);
+    int32_t const nRows = GetRecordingTrackCount(&reader);
+    ASSERT_GT(nRows, 0);
+    EXPECT_LT(nRows, nTracks);
+    EXPECT_EQ(GetTotalRecords(&reader), nTracks);
+    std::string const lastNumber = std::to_string(nRows - 1);
+    std::u16string const last = u"Track " + std::u16string(lastNumber.begin(), lastNumber.end());
+    EXPECT_EQ(GetTrackName(&reader, 0), u"Track 0");
+    EXPECT_EQ(GetTrackName(&reader, nRows - 1), last);
+    EXPECT_EQ(GetTrackArtistName(&reader, nRows - 1), u"Artist 1");
+    EXPECT_EQ(LinesAbout(capture, "A list of"),
+              std::vector<std::string> { "[VIREKO] A list of 1000 tracks: its page holds the first " + std::to_string(nRows)
+                                         + ", as many as the reply's bounds let it build\n" });
+    EXPECT_TRUE(LinesAbout(capture, "refused").empty());
 }
 
 // Replies that swell: a few hundred bytes of gzip in four levels around a message of
