@@ -185,11 +185,11 @@ std::string NamedDisplay()
     return text;
 }
 
-void Say(const std::string& line) { OutputDebugStringW(Utf8ToUtf16("[platform] " + line + "\n").c_str()); }
+void SayInLog(const std::string& line) { OutputDebugStringW(Utf8ToUtf16("[platform] " + line + "\n").c_str()); }
 
 // What the user is to know of a screen without a window: on stderr also when the debug
 // output is silenced, in one write so that it stays one line beside the log's.
-void Tell(const std::string& line)
+void SayOnStderr(const std::string& line)
 {
     std::string const text = "[platform] " + line + "\n";
     ssize_t const written = write(STDERR_FILENO, text.data(), text.size());
@@ -356,7 +356,7 @@ private:
             return Failed("the window could not be made");
         m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
         if (!m_pRenderer) {
-            Say("The real window has no accelerated renderer (" + std::string(SDL_GetError()) + "); it draws in software.");
+            SayInLog("The real window has no accelerated renderer (" + std::string(SDL_GetError()) + "); it draws in software.");
             m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, SDL_RENDERER_SOFTWARE);
         }
         if (!m_pRenderer)
@@ -382,14 +382,14 @@ private:
             std::string const why = Open();
             if (why.empty()) {
                 if (bSaid)
-                    Tell("The display " + NamedDisplay() + " answered: the real window shows the screen.");
+                    SayOnStderr("The display " + NamedDisplay() + " answered: the real window shows the screen.");
                 Tried();
                 return true;
             }
             Close();
             // Said before the program goes on, so that the line comes before its first frame.
             if (!bSaid) {
-                Tell("No real window yet: the display " + NamedDisplay() + " does not answer (" + why
+                SayOnStderr("No real window yet: the display " + NamedDisplay() + " does not answer (" + why
                     + "); the screen is headless while it is tried again for " + std::to_string(DISPLAY_WAIT.count())
                     + " s. " + HEADLESS_ADVICE);
                 bSaid = true;
@@ -428,7 +428,7 @@ private:
             std::vector<uint32_t>().swap(m_frame);
             m_bFrame = false;
         }
-        Tell(line);
+        SayOnStderr(line);
         wm::AnswerMessageBoxes();
     }
 
@@ -607,7 +607,7 @@ std::unique_ptr<DisplayBackend> CreateSdlBackend(int width, int height)
 {
     std::vector<std::string> drivers = SessionDrivers();
     if (drivers.empty()) {
-        Tell("No display is set (neither DISPLAY nor WAYLAND_DISPLAY), so there is no real window and the screen is "
+        SayOnStderr("No display is set (neither DISPLAY nor WAYLAND_DISPLAY), so there is no real window and the screen is "
             "headless. Start the program in a desktop session, or set VIREKO_DISPLAY=headless to run it without a window.");
         return nullptr;
     }
