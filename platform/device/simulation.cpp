@@ -10,8 +10,11 @@
 #include <mutex>
 #include <thread>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace platform::device {
@@ -67,49 +70,89 @@ bool TriggerSimulation(Simulation which)
 
 namespace {
 
-int s_signalPipe[2] { -1, -1 };
+// The termination signals as data, for the signal thread; a byte on the pipe ends it.
+int s_nSignalFd = -1;
+int s_endPipe[2] { -1, -1 };
+// Signals taken so far, by the signal thread and after it by the handler.
 volatile sig_atomic_t s_nSignals = 0;
 // Never destroyed: it is joined before main returns, or never started (tests).
 std::thread& s_signalThread = *new std::thread;
 
-void OnTerminationSignal(int nSignal)
+sigset_t TerminationSignals()
 {
-    // A second signal while the first is handled: the program does not stop in order.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+// A second signal while the first is handled: the program does not stop in order.
+void Count(int nSignal)
+{
     if (s_nSignals > 0)
         _exit(128 + nSignal);
     s_nSignals = 1;
-    char c = static_cast<char>(nSignal);
-    [[maybe_unused]] ssize_t n = write(s_signalPipe[1], &c, 1);
+}
+
+void OnTerminationSignal(int nSignal) { Count(nSignal); }
+
+void TakeSignals()
+{
+    for (;;) {
+        pollfd fds[2] = { { s_nSignalFd, POLLIN, 0 }, { s_endPipe[0], POLLIN, 0 } };
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (fds[1].revents)
+            return;
+        signalfd_siginfo info {};
+        if (read(s_nSignalFd, &info, sizeof info) != static_cast<ssize_t>(sizeof info))
+            continue;
+        Count(static_cast<int>(info.ssi_signo));
+        wm::CloseProgramWindows();
+    }
 }
 
 } // namespace
 
+// The signals are blocked in every thread and read by the signal thread as data. A handler
+// runs on whichever thread the kernel chose (the display thread inside SDL, a worker on its
+// way out), and under the thread sanitizer one that lands outside a wait the sanitizer
+// knows of runs only when that thread next calls into it, which a worker on its way out, or
+// the signal thread in read(), never did: the stop was lost. Blocked here, in the process's
+// first thread, they are blocked in every thread made after it.
 void CloseWindowsOnTerminationSignals()
 {
-    if (s_signalPipe[0] >= 0 || pipe2(s_signalPipe, O_CLOEXEC) != 0)
+    if (s_nSignalFd >= 0)
         return;
-    s_signalThread = StartCountedThread("the termination-signal thread", [] {
-        // A zero byte is the process's end, not a signal.
-        char c = 0;
-        while (read(s_signalPipe[0], &c, 1) == 1 && c != 0)
-            wm::CloseProgramWindows();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    sigset_t const signals = TerminationSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    s_nSignalFd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (s_nSignalFd < 0 || pipe2(s_endPipe, O_CLOEXEC) != 0) {
+        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        return;
+    }
+    // One that comes before the thread runs waits for it.
+    s_signalThread = StartCountedThread("the termination-signal thread", TakeSignals);
 }
 
 void EndTerminationSignalThread()
 {
     if (!s_signalThread.joinable())
         return;
-    // A signal from now on is the stop that is under way; a second still ends at once.
     char c = 0;
-    [[maybe_unused]] ssize_t n = write(s_signalPipe[1], &c, 1);
+    [[maybe_unused]] ssize_t n = write(s_endPipe[1], &c, 1);
     s_signalThread.join();
+    // From now on the thread that ends the process takes them: a signal is the stop that is
+    // under way, a second still ends at once.
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigset_t const signals = TerminationSignals();
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
 } // namespace platform::device

@@ -17,8 +17,9 @@ bool TriggerSimulation(Simulation which);
 
 // From now on SIGINT and SIGTERM close the program's top-level windows, as closing the real
 // window does, so that the program shuts down in order; a second signal ends the process
-// at once. For the program's entry (tests keep the default). A signal that comes before
-// the program has a window is kept until its window's message loop runs.
+// at once. For the program's entry, before it makes any thread (tests keep the default):
+// the signals are blocked in every thread and the signal thread reads them. A signal that
+// comes before the program has a window is kept until its window's message loop runs.
 void CloseWindowsOnTerminationSignals();
 // Ends the thread that turns the signals into closes (EndPlatform).
 void EndTerminationSignalThread();

@@ -15,6 +15,7 @@
 #include "platform/windows/window_internal.h"
 
 #include <algorithm>
+#include <csignal>
 #include <thread>
 
 #include <spawn.h>
@@ -521,8 +522,17 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* pInfo)
         for (std::string& arg : argv)
             args.push_back(arg.data());
         args.push_back(nullptr);
+        // The opener starts with no signal blocked: the program blocks its termination
+        // signals in every thread and reads them on one (CloseWindowsOnTerminationSignals).
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
         pid_t pid = 0;
-        ok = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0;
+        ok = posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ) == 0;
+        posix_spawnattr_destroy(&attributes);
         // Outside the threads' census: the opener may outlive the program, and its waiter
         // touches nothing that exit() destroys.
         if (ok)
