@@ -3,6 +3,7 @@
 
 #include "platform/device/lifetime.h"
 
+#include "platform/device/capture_end.h"
 #include "platform/device/simulation.h"
 #include "platform/device/sound_backend.h"
 #include "platform/kernel/kernel_objects.h"
@@ -24,8 +25,10 @@ void EndPlatform()
     wm::EndInstances();
     // 3. The real window and its renderer, on their own thread.
     display::EndBackend();
-    // 4. The touch sound's audio device and SDL's thread for it.
+    // 4. SDL's audio and its threads: the touch sound's device, and what the count of the
+    //    capture devices keeps up.
     sound::EndSound();
+    capture::EndCaptureCount();
     // 5. The program's workers and the audio drivers, ended by now, on their last steps.
     JoinLayerThreads();
 }

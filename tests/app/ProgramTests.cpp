@@ -547,6 +547,25 @@ TEST_F(Program, ItsEndLeavesNoThreadOfThePlatformRunning)
     }
 }
 
+// A recording counts the microphones, which starts SDL's audio; with SDL's ALSA driver
+// (which a machine without a sound server gets) that runs a thread watching for devices.
+// The platform's end ends it too: one left running would be named, by the census or, for
+// SDL's own threads, by the twin.
+TEST_F(Program, ItsEndLeavesNoThreadThatACountOfTheMicrophonesStarted)
+{
+    std::vector<std::string> environment = Environment();
+    environment.push_back("SDL_AUDIODRIVER=alsa");
+    PeerProcess twin({ VIREKO_TWIN, "count" }, environment, 2);
+    std::string seen;
+    ASSERT_NE(ReadUntil(twin, "counted ", 60000, &seen), "") << seen << twin.ReadRest();
+    twin.Signal(SIGTERM);
+    int const code = twin.Wait(60000);
+    std::string const rest = twin.ReadRest();
+    EXPECT_EQ(rest.find("still runs after the end"), std::string::npos) << rest;
+    EXPECT_EQ(rest.find("Still running as the program ends"), std::string::npos) << rest;
+    EXPECT_EQ(code, 0) << rest;
+}
+
 // Xlib would end the program with exit() under its running threads, which aborted it.
 TEST_F(Program, InARealWindowItEndsWithOneWhenItsDisplayGoesAwayOrItsWindowIsDestroyed)
 {

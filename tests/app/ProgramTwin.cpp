@@ -7,6 +7,9 @@
 //   vireko_twin menu FILE the right soft key opens the main menu; once it rests
 //                         over the darkened screen, the whole screen's RGB565 pixels go
 //                         to FILE and "menu LEFT TOP RIGHT BOTTOM" to the standard error
+//   vireko_twin count     once running, counts the microphones as a recording does and
+//                         prints "counted N"; after the platform's end, names each thread of
+//                         SDL's that still runs and ends with 3 if there is one
 
 #include "framework/CBasicMenuEx.h"
 #include "framework/CKyMenu.h"
@@ -21,7 +24,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +109,11 @@ private:
 
     void OnStarted(void*)
     {
+        if (g_mode == "count") {
+            std::fprintf(stderr, "counted %u\n", waveInGetNumDevs());
+            std::fflush(stderr);
+            return;
+        }
         if (g_mode == "menu") {
             // The home view's keys while it is idle in sing mode; the right one opens the menu.
             SetLeftSoftKey(ESoftKeyGrab);
@@ -126,6 +139,19 @@ private:
     bool m_bReady { false };
 };
 
+// The threads of the process that SDL named (it names each it starts "SDL...").
+std::vector<std::string> ThreadsOfSdl()
+{
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.rfind("SDL", 0) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,5 +162,14 @@ int main(int argc, char** argv)
     int const code = VirekoMain(GetModuleHandleW(nullptr), SW_SHOW, [] { return static_cast<CVirekoAppUi*>(new CTwin); });
     // As the program ends.
     platform::EndPlatform();
+    if (g_mode == "count") {
+        std::vector<std::string> const left = ThreadsOfSdl();
+        for (const std::string& name : left)
+            std::fprintf(stderr, "SDL's thread %s still runs after the end\n", name.c_str());
+        if (!left.empty()) {
+            std::fflush(nullptr);
+            _exit(3);
+        }
+    }
     return platform::VerifyPlatformEnded(code);
 }

@@ -6,12 +6,15 @@
 
 #include "platform/backends/sdl/sdl_audio.h"
 #include "platform/core/text.h"
+#include "platform/device/capture_end.h"
+#include "platform/kernel/kernel_objects.h"
 
 #include <SDL.h>
 
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace platform::capture {
 
@@ -115,17 +118,40 @@ private:
     std::deque<BYTE> m_sound;
 };
 
-// Once SDL's audio has started, counting keeps it up: starting it again for every count
-// would reconnect to the sound server each time, and SDL follows devices coming and going
-// only while it runs.
+// Once SDL's audio has started, counting keeps it up until the platform ends: starting it
+// again for every count would reconnect to the sound server each time, and SDL follows
+// devices coming and going only while it runs, on threads of its driver (ALSA's device
+// watch), which are in the census meanwhile.
+struct Count {
+    std::mutex mutex;
+    std::unique_ptr<AudioSession> session;
+    std::optional<CensusEntry> census;
+    bool bEnded { false };
+};
+
+Count& TheCount()
+{
+    // Never destroyed: a count may run as the process ends.
+    static Count& count = *new Count;
+    return count;
+}
+
 int CountCaptureDevices()
 {
-    static std::mutex s_mutex;
-    static std::unique_ptr<AudioSession> s_session;
-    std::lock_guard lock(s_mutex);
-    if (!s_session || !s_session->IsOk())
-        s_session = std::make_unique<AudioSession>();
-    if (!s_session->IsOk())
+    Count& count = TheCount();
+    std::lock_guard lock(count.mutex);
+    std::unique_ptr<AudioSession> own;
+    AudioSession* pSession = count.session.get();
+    if (count.bEnded) {
+        own = std::make_unique<AudioSession>();
+        pSession = own.get();
+    } else if (!pSession || !pSession->IsOk()) {
+        count.session = std::make_unique<AudioSession>();
+        pSession = count.session.get();
+        if (pSession->IsOk() && !count.census)
+            count.census.emplace("the capture-device count's audio (SDL's audio threads)");
+    }
+    if (!pSession->IsOk())
         return 0;
     int nDevices = SDL_GetNumAudioDevices(1);
     return nDevices < 0 ? 0 : nDevices;
@@ -171,5 +197,15 @@ public:
 std::shared_ptr<CaptureBackend> MakeSdlBackend() { return std::make_shared<SdlBackend>(); }
 
 bool SdlCaptureExists() { return CountCaptureDevices() > 0; }
+
+void EndCaptureCount()
+{
+    Count& count = TheCount();
+    std::lock_guard lock(count.mutex);
+    count.bEnded = true;
+    // SDL's driver threads end with the subsystem, when this was its last user.
+    count.session.reset();
+    count.census.reset();
+}
 
 } // namespace platform::capture
