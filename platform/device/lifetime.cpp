@@ -35,15 +35,22 @@ void EndPlatform()
 
 int VerifyPlatformEnded(int code)
 {
-    std::vector<std::string> const live = LiveThreads();
+    std::vector<LiveThread> const live = LiveThreads();
     if (live.empty())
         return code;
-    for (const std::string& name : live)
-        std::fprintf(stderr, "[platform] Still running as the program ends: %s\n", name.c_str());
+    bool bFault = false;
+    for (const LiveThread& thread : live) {
+        if (thread.left.empty())
+            std::fprintf(stderr, "[platform] Still running as the program ends: %s\n", thread.name.c_str());
+        else
+            std::fprintf(stderr, "[platform] Left running as the program ends: %s, %s\n", thread.name.c_str(), thread.left.c_str());
+        bFault = bFault || thread.left.empty();
+    }
     // The settings are written through at every change: nothing is lost but the
-    // destructors' release of memory.
+    // destructors' release of memory. A thread left inside a library that waits for the
+    // outside is no fault of the end: the program's own code stands.
     std::fflush(nullptr);
-    _exit(1);
+    _exit(bFault ? 1 : code);
 }
 
 } // namespace platform

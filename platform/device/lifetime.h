@@ -11,6 +11,8 @@ void EndPlatform();
 // The process's exit code as main returns with code, after EndPlatform. A thread of the
 // layer that still runs then is a fault of the program's end: each is named on stderr and
 // the process ends at once with 1, without exit(), whose destructors would run under it.
+// One that the end had to leave (LeaveInCensus) is named too, and the process ends at once
+// with code.
 int VerifyPlatformEnded(int code);
 
 } // namespace platform

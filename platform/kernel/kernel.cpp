@@ -211,7 +211,7 @@ namespace {
 
 // Never destroyed: threads leave the census while exit() runs.
 std::mutex& g_censusMutex = *new std::mutex;
-auto& g_census = *new std::map<uint64_t, std::string>;
+auto& g_census = *new std::map<uint64_t, LiveThread>;
 uint64_t g_nextCensusId = 1;
 
 } // namespace
@@ -220,7 +220,7 @@ CensusEntry::CensusEntry(std::string name)
 {
     std::lock_guard lock(g_censusMutex);
     m_nId = g_nextCensusId++;
-    g_census.emplace(m_nId, std::move(name));
+    g_census.emplace(m_nId, LiveThread { std::move(name), {} });
 }
 
 CensusEntry::~CensusEntry()
@@ -231,13 +231,20 @@ CensusEntry::~CensusEntry()
     g_census.erase(m_nId);
 }
 
-std::vector<std::string> LiveThreads()
+std::vector<LiveThread> LiveThreads()
 {
     std::lock_guard lock(g_censusMutex);
-    std::vector<std::string> names;
-    for (const auto& [id, name] : g_census)
-        names.push_back(name);
-    return names;
+    std::vector<LiveThread> threads;
+    for (const auto& [id, thread] : g_census)
+        threads.push_back(thread);
+    return threads;
+}
+
+void LeaveInCensus(uint64_t nCensusId, std::string why)
+{
+    std::lock_guard lock(g_censusMutex);
+    if (auto it = g_census.find(nCensusId); it != g_census.end())
+        it->second.left = std::move(why);
 }
 
 namespace {

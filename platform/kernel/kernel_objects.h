@@ -57,24 +57,41 @@ public:
     CensusEntry& operator=(CensusEntry&&) = delete;
     ~CensusEntry();
 
+    uint64_t Id() const { return m_nId; }
+
 private:
     uint64_t m_nId;
 };
 
-// The names of the threads in the census, oldest first.
-std::vector<std::string> LiveThreads();
+struct LiveThread {
+    std::string name;
+    // Why the end left it running (LeaveInCensus); empty for a thread that should have ended.
+    std::string left;
+};
+
+// The threads in the census, oldest first.
+std::vector<LiveThread> LiveThreads();
+
+// The end gives up on a thread that it cannot end: one inside a library call that waits for
+// something outside the program (a display whose server stopped answering). It stays in the
+// census with why; the process then ends with its own code, without exit()'s destructors.
+// Nothing when the thread has ended meanwhile.
+void LeaveInCensus(uint64_t nCensusId, std::string why);
 
 // A std::thread in the census from before it starts until its body and what the body held
-// are gone.
+// are gone; pCensusId receives its entry's id.
 template <class Body>
-std::thread StartCountedThread(std::string name, Body body)
+std::thread StartCountedThread(std::string name, Body body, uint64_t* pCensusId = nullptr)
 {
     struct Counted {
         CensusEntry entry; // destroyed last
         Body body;
         void operator()() { body(); }
     };
-    return std::thread(Counted { CensusEntry(std::move(name)), std::move(body) });
+    CensusEntry entry(std::move(name));
+    if (pCensusId)
+        *pCensusId = entry.Id();
+    return std::thread(Counted { std::move(entry), std::move(body) });
 }
 
 // A thread of the layer in place of a detached one, in the census under its name: the end

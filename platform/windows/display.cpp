@@ -81,13 +81,20 @@ std::unique_ptr<DisplayBackend> ChooseBackend(int width, int height)
     std::string choice = device::SettingOr("DISPLAY", "");
     if (choice == "headless" || g_bEnded)
         return CreateHeadlessBackend();
-    // Never waits for the display here, under the screen's lock: the real window comes
-    // when it opens.
+    // Under the screen's lock, the real window's backend waits for the first try at the
+    // display, a few seconds at most (CreateSdlBackend); the window comes when it opens.
     if (choice == "sdl" || choice.empty()) {
         if (auto sdl = CreateSdlBackend(width, height))
             return sdl;
     }
     return CreateHeadlessBackend();
+}
+
+// A backend whose thread is left running still uses it: it is never destroyed.
+void End(std::unique_ptr<DisplayBackend> backend)
+{
+    if (backend && !backend->Shutdown())
+        static_cast<void>(backend.release());
 }
 
 // Moves the windows that follow the screen to their place on a screen of the new size.
@@ -193,8 +200,7 @@ void Reset()
         screen = Screen {};
         g_bEnded = false;
     }
-    if (backend)
-        backend->Shutdown();
+    End(std::move(backend));
 }
 
 void EndBackend()
@@ -206,8 +212,7 @@ void EndBackend()
         g_bEnded = true;
     }
     // Outside the lock: the backend's thread may be waiting for it (a frame it takes).
-    if (backend)
-        backend->Shutdown();
+    End(std::move(backend));
 }
 
 } // namespace platform::display

@@ -23,13 +23,17 @@ public:
     // For tests of the real window: its X11 id and the frames it has shown.
     virtual unsigned long NativeWindowId() const { return 0; }
     virtual int FramesShown() const { return 0; }
-    virtual void Shutdown() { }
+    // Ends what the backend runs. False when a thread of it had to be left running (inside a
+    // library that waits for something outside the program, in the census): the backend is
+    // then never destroyed.
+    virtual bool Shutdown() { return true; }
 };
 
 std::unique_ptr<DisplayBackend> CreateHeadlessBackend();
 // The real window, opened on the backend's own thread (tried again for a while when the
-// display does not answer, headless meanwhile); null, with a line on the log, when the
-// environment names no display at all.
+// display does not answer, headless meanwhile). It waits for the first try at the display
+// for a few seconds at most. Null, with a line on stderr, when the environment names no
+// display at all.
 std::unique_ptr<DisplayBackend> CreateSdlBackend(int width, int height);
 
 } // namespace platform::display

@@ -75,6 +75,7 @@ protected:
     // about ten seconds to paint its first frame on an idle machine, several times that on
     // a loaded one.
     static constexpr std::chrono::seconds REAL_WINDOW_WAIT { 120 };
+    static int RealWindowWaitMs() { return static_cast<int>(std::chrono::milliseconds(REAL_WINDOW_WAIT).count()); }
     // Asks until the condition holds or the time is up; whether it held.
     static bool Within(std::chrono::milliseconds time, std::chrono::milliseconds step, const std::function<bool()>& condition)
     {
@@ -356,6 +357,58 @@ TEST_F(Program, WithoutADisplayThatAnswersItSaysItRunsHeadlessAndAStopEndsItAtOn
         // The display's try ends with the program: it never got to give up.
         std::string const rest = program.ReadRest();
         EXPECT_EQ(rest.find(pszGaveUp), std::string::npos) << rest;
+    }
+}
+
+// An X server that takes the connection and never answers (stopped here; a hung or swamped
+// one on a desktop): before the window, the program says on stderr that the display does
+// not answer and runs headless, and a stop ends it with 0 while the display is still tried
+// (it never gets to give up). After the window, a stop ends it with 0 too, whatever its
+// display thread waits for.
+TEST_F(Program, WithAnXServerThatTakesTheConnectionAndNeverAnswersAStopEndsItWithZero)
+{
+    struct Case {
+        const char* pszName;
+        bool bLog;         // the debug output on stderr
+        bool bAfterWindow; // the server stops once the window is there
+    };
+    Case const cases[] = {
+        { "a server stopped before the program starts", true, false },
+        { "the same with the debug output off", false, false },
+        { "a server stopped once the window is there", true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        PeerProcess server = StartXvfb();
+        std::string const display = ":" + server.ReadLine(20000);
+        ASSERT_NE(display, ":");
+        if (!c.bAfterWindow) {
+            ASSERT_TRUE(server.Signal(SIGSTOP));
+        }
+        std::vector<std::string> environment = RealWindowEnvironment(display);
+        if (!c.bLog)
+            environment.push_back("VIREKO_LOG=off");
+        PeerProcess program({ VIREKO_PROGRAM }, environment, 2);
+        ASSERT_TRUE(program.Started());
+        // Bounds on a hang, not speeds.
+        std::string seen;
+        if (c.bAfterWindow) {
+            std::string window;
+            ASSERT_TRUE(WaitForRealWindow(display, program, window));
+            ASSERT_TRUE(server.Signal(SIGSTOP));
+        } else {
+            std::string const line = ReadUntil(program, "the screen is headless", RealWindowWaitMs(), &seen);
+            ASSERT_NE(line.find("the display DISPLAY=" + display + " does not answer (its server took the connection and said nothing"),
+                      std::string::npos)
+                << line << "\n" << seen << program.ReadRest();
+        }
+        program.Signal(SIGTERM);
+        int const code = program.Wait(30000);
+        std::string const rest = program.ReadRest();
+        EXPECT_EQ(code, 0) << seen << rest;
+        EXPECT_EQ(rest.find("No real window could be opened"), std::string::npos) << rest;
+        EXPECT_EQ(rest.find("Still running as the program ends"), std::string::npos) << rest;
+        server.Signal(SIGCONT);
     }
 }
 

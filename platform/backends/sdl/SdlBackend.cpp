@@ -2,11 +2,13 @@
 // with its aspect kept. The mouse is the stylus, the keyboard gives the hardware keys:
 // arrows, Enter, Escape (Back), F1 and F2 (soft keys), F4; F5 to F9 are the shortcuts of
 // the handset simulations. SDL runs on a thread of its own, which only shows frames and
-// passes input on; it never waits for the program's threads.
+// passes input on; of the program's threads it waits only for the locks that hand those
+// over.
 
 #include "platform/windows/display_backend.h"
 
 #include "platform/backends/sdl/sdl_audio.h"
+#include "platform/backends/sdl/x11_probe.h"
 #include "platform/device/simulation.h"
 #include "platform/core/text.h"
 #include "platform/gdi/gdi_internal.h"
@@ -25,12 +27,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <strings.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_THREAD__)
@@ -202,6 +206,16 @@ char const* const HEADLESS_ADVICE = "Start the display's server (or point DISPLA
 // How long a display that does not answer is tried again: a server that comes up after the
 // program, or one too loaded to answer at once.
 constexpr std::chrono::seconds DISPLAY_WAIT { 10 };
+// How long an X server is given to answer the protocol's opening, each try.
+constexpr std::chrono::milliseconds PROBE_WAIT { 2000 };
+// How long the caller waits for the first try at SDL's video start: the probe's time and
+// SDL's own start on a server that answered it.
+constexpr std::chrono::seconds FIRST_TRY_WAIT { 5 };
+// How long the end waits for the display thread's last steps, which may wait for a server
+// that stopped answering after it took the window.
+constexpr std::chrono::seconds END_WAIT { 2 };
+
+std::string Seconds(std::chrono::seconds time) { return std::to_string(time.count()) + " s"; }
 
 struct Rect {
     int x, y, w, h;
@@ -241,18 +255,31 @@ public:
         , m_drivers(std::move(drivers))
     {
     }
-    ~SdlBackend() override { Shutdown(); }
+    ~SdlBackend() override
+    {
+        Shutdown();
+        if (m_nQuitFd >= 0)
+            close(m_nQuitFd);
+    }
 
-    // The window opens on the backend's own thread. Its first try is waited for: SDL sets
-    // the process's locale while it opens the X display (for its input method), which the
-    // caller's text layout reads. Only the tries again for a display that did not answer
-    // run beside the program, which meanwhile runs as on a headless screen; the newest frame
-    // waits for the window.
+    // The window opens on the backend's own thread. Its first try at SDL's video start is
+    // waited for: SDL sets the process's locale while it opens the X display (for its input
+    // method), which the caller's text layout reads. The wait is bounded: an X server that
+    // does not answer is found so before SDL is given it, and SDL's start on a server that
+    // answered and then stops is given up after FIRST_TRY_WAIT. The tries again, and a start
+    // that outlasts the wait, run beside the program, which meanwhile runs as on a headless
+    // screen; the newest frame waits for the window.
     void Start()
     {
-        m_thread = StartCountedThread("the real window's display thread", [this] { Run(); });
-        std::unique_lock lock(m_mutex);
-        m_tried.wait(lock, [this] { return m_bTried; });
+        m_thread = StartCountedThread("the real window's display thread", [this] { Run(); }, &m_nCensusId);
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_tried.wait_for(lock, FIRST_TRY_WAIT, [this] { return m_bTried; }))
+                return;
+        }
+        if (ClaimSaying())
+            SayOnStderr("No real window yet: SDL has not opened the display " + NamedDisplay() + " in " + Seconds(FIRST_TRY_WAIT)
+                        + " (it waits for the display's server); the screen is headless while it is waited for. " + HEADLESS_ADVICE);
     }
 
     const char* Name() const override { return m_bGaveUp.load() ? "headless" : "sdl"; }
@@ -287,19 +314,34 @@ public:
         Wake();
     }
 
-    // At once also while the display is still tried again: only a step of SDL's that is
-    // under way is waited for.
-    void Shutdown() override
+    // At once while the display is asked or tried again. A step of SDL's that is under way
+    // is waited for END_WAIT: one that waits for a server that stopped answering may never
+    // end, and its thread is then left to the end of the process, named in the census.
+    bool Shutdown() override
     {
         if (!m_thread.joinable())
-            return;
+            return true;
         {
             std::lock_guard lock(m_mutex);
             m_bQuit = true;
         }
         m_wake.notify_all();
+        uint64_t const one = 1;
+        ssize_t const written = write(m_nQuitFd, &one, sizeof one);
+        (void)written;
         Wake();
-        m_thread.join();
+        bool bEnded = false;
+        {
+            std::unique_lock lock(m_mutex);
+            bEnded = m_ended.wait_for(lock, END_WAIT, [this] { return m_bEnded; });
+        }
+        if (bEnded) {
+            m_thread.join();
+            return true;
+        }
+        LeaveInCensus(m_nCensusId, "inside SDL, which waits for the display " + NamedDisplay() + " (its server no longer answers)");
+        m_thread.detach();
+        return false;
     }
 
 private:
@@ -312,24 +354,37 @@ private:
         SDL_PushEvent(&event);
     }
 
-    // The video subsystem on a driver that shows a window; why not, else.
-    std::string InitVideo()
+    // The video subsystem on a driver that shows a window; why not, else. An X server is
+    // asked first whether it answers at all, within the time left of the display's: one that
+    // does not is never given to SDL, whose connect would wait for it for ever.
+    std::string InitVideo(std::chrono::steady_clock::time_point deadline)
     {
-        std::lock_guard lock(sdl::SubsystemMutex());
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         std::string why;
+        auto const add = [&why](const std::string& text) { why += (why.empty() ? "" : "; ") + text; };
         for (const std::string& driver : m_drivers) {
+            if (Names(driver, "x11") && IsSet("DISPLAY")) {
+                auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                XServerAnswer const answer = AskXServer(std::getenv("DISPLAY"), std::clamp(left, std::chrono::milliseconds(100), PROBE_WAIT), m_nQuitFd);
+                if (answer.state == XServerAnswer::State::Interrupted)
+                    return "the program ends";
+                if (answer.state == XServerAnswer::State::Silent) {
+                    add(answer.why);
+                    continue;
+                }
+            }
+            std::lock_guard lock(sdl::SubsystemMutex());
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
             // The user's own SDL_VIDEODRIVER wins over this hint.
             SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                why += (why.empty() ? "SDL: " : "; ") + std::string(SDL_GetError());
+                add("SDL: " + std::string(SDL_GetError()));
                 continue;
             }
             const char* pszDriver = SDL_GetCurrentVideoDriver();
             if (pszDriver && Names(driver, pszDriver))
                 return {};
-            why += (why.empty() ? "SDL: " : "; ") + std::string("it took ") + (pszDriver ? pszDriver : "no driver");
+            add("SDL took " + std::string(pszDriver ? pszDriver : "no driver"));
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
         return why;
@@ -338,11 +393,9 @@ private:
     // What SDL said when a step of the opening failed.
     static std::string Failed(const char* pszStep) { return std::string(pszStep) + ": " + SDL_GetError(); }
 
-    // Empty when the window is open, else why not.
-    std::string Open()
+    // Once SDL's video has started: empty when the window is open, else why not.
+    std::string OpenWindow()
     {
-        if (std::string why = InitVideo(); !why.empty())
-            return why;
         // After SDL's own, and before the window can be seen.
         if (const char* pszDriver = SDL_GetCurrentVideoDriver(); pszDriver && std::strcmp(pszDriver, "x11") == 0) {
             XSetIOErrorHandler(&OnDisplayLost);
@@ -377,23 +430,27 @@ private:
     bool OpenInTime()
     {
         auto const deadline = std::chrono::steady_clock::now() + DISPLAY_WAIT;
-        bool bSaid = false;
         for (;;) {
-            std::string const why = Open();
+            std::string why = InitVideo(deadline);
             if (why.empty()) {
-                if (bSaid)
-                    SayOnStderr("The display " + NamedDisplay() + " answered: the real window shows the screen.");
+                // SDL has set the locale back: the program goes on while the window is made.
                 Tried();
-                return true;
+                why = OpenWindow();
+                if (why.empty()) {
+                    if (Said())
+                        SayOnStderr("The display " + NamedDisplay() + " answered: the real window shows the screen.");
+                    return true;
+                }
             }
             Close();
-            // Said before the program goes on, so that the line comes before its first frame.
-            if (!bSaid) {
-                SayOnStderr("No real window yet: the display " + NamedDisplay() + " does not answer (" + why
-                    + "); the screen is headless while it is tried again for " + std::to_string(DISPLAY_WAIT.count())
-                    + " s. " + HEADLESS_ADVICE);
-                bSaid = true;
+            if (Quitting()) {
+                Tried();
+                return false;
             }
+            // Said before the program goes on, so that the line comes before its first frame.
+            if (ClaimSaying())
+                SayOnStderr("No real window yet: the display " + NamedDisplay() + " does not answer (" + why
+                            + "); the screen is headless while it is tried again for " + Seconds(DISPLAY_WAIT) + ". " + HEADLESS_ADVICE);
             Tried();
             auto const now = std::chrono::steady_clock::now();
             std::unique_lock lock(m_mutex);
@@ -404,9 +461,29 @@ private:
             if (m_wake.wait_until(lock, std::min(now + std::chrono::milliseconds(250), deadline), [this] { return m_bQuit; }))
                 return false;
         }
-        GiveUp("No real window could be opened on " + NamedDisplay() + " in " + std::to_string(DISPLAY_WAIT.count())
-               + " s; the screen is headless.");
+        GiveUp("No real window could be opened on " + NamedDisplay() + " in " + Seconds(DISPLAY_WAIT) + "; the screen is headless.");
         return false;
+    }
+
+    bool Quitting()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_bQuit;
+    }
+
+    // Whether the user has been told that the screen is headless meanwhile.
+    bool Said()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_bSaid;
+    }
+
+    // True for the one caller that is to say so: the display thread, or the caller that
+    // waited for it in vain.
+    bool ClaimSaying()
+    {
+        std::lock_guard lock(m_mutex);
+        return !std::exchange(m_bSaid, true);
     }
 
     void Tried()
@@ -531,6 +608,16 @@ private:
 
     void Run()
     {
+        ShowFrames();
+        {
+            std::lock_guard lock(m_mutex);
+            m_bEnded = true;
+        }
+        m_ended.notify_all();
+    }
+
+    void ShowFrames()
+    {
         if (!OpenInTime())
             return;
         for (;;) {
@@ -580,11 +667,17 @@ private:
     int m_nHeight;
     std::vector<std::string> const m_drivers;
     std::thread m_thread;
+    uint64_t m_nCensusId { 0 };
+    // Readable once the program ends: a question to the X server is given up.
+    int m_nQuitFd { eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) };
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_tried;
+    std::condition_variable m_ended;
     bool m_bTried { false };
+    bool m_bSaid { false };
     bool m_bQuit { false };
+    bool m_bEnded { false };
     bool m_bFrame { false };
     bool m_bRaise { false };
     std::atomic<bool> m_bGaveUp { false };

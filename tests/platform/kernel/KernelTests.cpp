@@ -279,8 +279,8 @@ TEST(KernelThreads, AWorkerLeftRunningAtTheEndStaysInTheCensus)
     EXPECT_GE(platform::JoinLayerThreads(), 1);
     auto named = [](DWORD nId) {
         std::string const prefix = "thread " + std::to_string(nId) + " of CreateThread, from ";
-        std::vector<std::string> const live = platform::LiveThreads();
-        return std::any_of(live.begin(), live.end(), [&](const std::string& name) { return name.rfind(prefix, 0) == 0; });
+        std::vector<platform::LiveThread> const live = platform::LiveThreads();
+        return std::any_of(live.begin(), live.end(), [&](const platform::LiveThread& thread) { return thread.name.rfind(prefix, 0) == 0; });
     };
     EXPECT_TRUE(named(nWaiting));
     EXPECT_FALSE(named(nEnded));
