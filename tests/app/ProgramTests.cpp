@@ -412,6 +412,49 @@ TEST_F(Program, WithAnXServerThatTakesTheConnectionAndNeverAnswersAStopEndsItWit
     }
 }
 
+// A server that answers the program's first question and then never answers SDL's own
+// connection (a scripted one here): SDL waits in its connect for ever. The program goes on
+// headless after a few seconds, a count of the microphones (SDL's audio) does not wait
+// for SDL's video, and a stop ends it with 0, leaving the display thread inside SDL.
+TEST_F(Program, AnXServerThatHangsInSdlsConnectHoldsNeitherTheMicrophonesNorTheStop)
+{
+    // On an abstract socket, which Xlib tries first: any opening of a revision no server
+    // speaks gets the answer that it is not spoken, any other none.
+    PeerProcess server({ "/usr/bin/python3", "-c",
+                           "import socket\n"
+                           "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
+                           "for n in range(820, 1000):\n"
+                           "    try:\n"
+                           "        s.bind('\\0/tmp/.X11-unix/X%d' % n)\n"
+                           "        break\n"
+                           "    except OSError:\n"
+                           "        pass\n"
+                           "s.listen(16)\n"
+                           "print(n, flush=True)\n"
+                           "held = []\n"
+                           "while True:\n"
+                           "    c, _ = s.accept()\n"
+                           "    opening = c.recv(12)\n"
+                           "    if opening[4:6] == b'\\xff\\xff':\n"
+                           "        c.sendall(bytes([0, 25, 11, 0, 0, 0, 7, 0]) + b'Protocol version mismatch\\0\\0\\0')\n"
+                           "        c.close()\n"
+                           "    else:\n"
+                           "        held.append(c)\n" },
+                         {}, 1);
+    std::string const display = ":" + server.ReadLine(20000);
+    ASSERT_NE(display, ":");
+    PeerProcess twin({ VIREKO_TWIN, "count" }, RealWindowEnvironment(display), 2);
+    std::string seen;
+    // Bounds on a hang, not speeds.
+    ASSERT_NE(ReadUntil(twin, "counted ", RealWindowWaitMs(), &seen), "") << seen << twin.ReadRest();
+    EXPECT_NE(seen.find("No real window yet: SDL has not opened the display DISPLAY=" + display), std::string::npos) << seen;
+    twin.Signal(SIGTERM);
+    int const code = twin.Wait(30000);
+    std::string const rest = twin.ReadRest();
+    EXPECT_EQ(code, 0) << seen << rest;
+    EXPECT_NE(rest.find("Left running as the program ends: the real window's display thread"), std::string::npos) << rest;
+}
+
 // A server that comes up after the program (or answers late under load) still gets the
 // real window, with the whole screen that the program drew meanwhile.
 TEST_F(Program, InARealWindowItWaitsForAnXServerThatComesUpAfterIt)
@@ -610,7 +653,7 @@ TEST_F(Program, ItsEndLeavesNoThreadThatACountOfTheMicrophonesStarted)
     environment.push_back("SDL_AUDIODRIVER=alsa");
     PeerProcess twin({ VIREKO_TWIN, "count" }, environment, 2);
     std::string seen;
-    ASSERT_NE(ReadUntil(twin, "counted ", 60000, &seen), "") << seen << twin.ReadRest();
+    ASSERT_NE(ReadUntil(twin, "counted ", RealWindowWaitMs(), &seen), "") << seen << twin.ReadRest();
     twin.Signal(SIGTERM);
     int const code = twin.Wait(60000);
     std::string const rest = twin.ReadRest();

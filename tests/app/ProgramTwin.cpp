@@ -7,9 +7,10 @@
 //   vireko_twin menu FILE the right soft key opens the main menu; once it rests
 //                         over the darkened screen, the whole screen's RGB565 pixels go
 //                         to FILE and "menu LEFT TOP RIGHT BOTTOM" to the standard error
-//   vireko_twin count     once running, counts the microphones as a recording does and
-//                         prints "counted N"; after the platform's end, names each thread of
-//                         SDL's that still runs and ends with 3 if there is one
+//   vireko_twin count     once its screen has been shown, counts the microphones as a
+//                         recording does and prints "counted N"; after the platform's end,
+//                         names each thread of SDL's that still runs and ends with 3 if
+//                         there is one
 
 #include "framework/CBasicMenuEx.h"
 #include "framework/CKyMenu.h"
@@ -71,6 +72,14 @@ public:
             WatchMenu();
             return 0;
         }
+        if (uMsg == WM_TIMER && wParam == COUNT_TIMER) {
+            if (platform::testing::PresentCount() == 0)
+                return 0;
+            KillTimer(GetWindow(), COUNT_TIMER);
+            std::fprintf(stderr, "counted %u\n", waveInGetNumDevs());
+            std::fflush(stderr);
+            return 0;
+        }
         if (uMsg == WM_ACTIVATE && LOWORD(wParam) == WA_ACTIVE && m_bReady) {
             std::fprintf(stderr, "activated\n");
             std::fflush(stderr);
@@ -80,6 +89,7 @@ public:
 
 private:
     static constexpr UINT_PTR MENU_TIMER = 0x7A2;
+    static constexpr UINT_PTR COUNT_TIMER = 0x7A3;
 
     // Once the menu rests (risen, fully darkened), the screen as the framework made it.
     void WatchMenu()
@@ -110,8 +120,8 @@ private:
     void OnStarted(void*)
     {
         if (g_mode == "count") {
-            std::fprintf(stderr, "counted %u\n", waveInGetNumDevs());
-            std::fflush(stderr);
+            // Once the screen has been shown, as a user's tap would come.
+            SetTimer(GetWindow(), COUNT_TIMER, 50, nullptr);
             return;
         }
         if (g_mode == "menu") {

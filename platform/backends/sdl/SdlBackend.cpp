@@ -359,6 +359,22 @@ private:
     // does not is never given to SDL, whose connect would wait for it for ever.
     std::string InitVideo(std::chrono::steady_clock::time_point deadline)
     {
+        {
+            // What SDL's subsystems share (its start, the event queue) starts under the lock,
+            // before the video start, which runs outside it: it connects to the display and
+            // waits for its server, which the question below bounds only for its opening.
+            // So a sound or a microphone that starts does not wait for a display's server.
+            std::lock_guard lock(sdl::SubsystemMutex());
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+            if (!m_bEvents && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+                return "SDL: " + std::string(SDL_GetError());
+            m_bEvents = true;
+            // SDL's video start adds its keyboard's, mouse's and touch's hints to the list
+            // that every SDL call reads (the audio's too) before it picks a driver: a start
+            // for no driver makes them here, so that the start outside the lock finds them.
+            SDL_VideoInit("none");
+        }
         std::string why;
         auto const add = [&why](const std::string& text) { why += (why.empty() ? "" : "; ") + text; };
         for (const std::string& driver : m_drivers) {
@@ -372,11 +388,11 @@ private:
                     continue;
                 }
             }
-            std::lock_guard lock(sdl::SubsystemMutex());
-            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-            // The user's own SDL_VIDEODRIVER wins over this hint.
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+            {
+                std::lock_guard lock(sdl::SubsystemMutex());
+                // The user's own SDL_VIDEODRIVER wins over this hint.
+                SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+            }
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
                 add("SDL: " + std::string(SDL_GetError()));
                 continue;
@@ -553,8 +569,13 @@ private:
         m_pTexture = nullptr;
         m_pRenderer = nullptr;
         m_pWindow = nullptr;
-        std::lock_guard lock(sdl::SubsystemMutex());
+        // Outside the lock: closing the display waits for its server.
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (m_bEvents) {
+            std::lock_guard lock(sdl::SubsystemMutex());
+            SDL_QuitSubSystem(SDL_INIT_EVENTS);
+            m_bEvents = false;
+        }
     }
 
     void Render()
@@ -670,6 +691,8 @@ private:
     uint64_t m_nCensusId { 0 };
     // Readable once the program ends: a question to the X server is given up.
     int m_nQuitFd { eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) };
+    // The events subsystem this backend started (display thread only).
+    bool m_bEvents { false };
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_tried;

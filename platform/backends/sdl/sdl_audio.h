@@ -8,7 +8,10 @@
 namespace platform::sdl {
 
 // SDL's subsystem and hint calls are not thread-safe: the audio users and the real window,
-// each on its own thread, hold this around them.
+// each on its own thread, hold this around them. The real window's video start and end are
+// the exception: they talk to the display's server and wait for it as long as it takes, so
+// they run outside it, after the start SDL's subsystems share (its event queue) was made
+// under it.
 std::mutex& SubsystemMutex();
 
 // False when SDL has no usable audio driver here; pError then says why.
