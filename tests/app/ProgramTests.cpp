@@ -455,6 +455,26 @@ TEST_F(Program, AnXServerThatHangsInSdlsConnectHoldsNeitherTheMicrophonesNorTheS
     EXPECT_NE(rest.find("Left running as the program ends: the real window's display thread"), std::string::npos) << rest;
 }
 
+// Once the display is given up the program runs on without a window: the line that says so
+// tells how to end it, and that way ends it with 0.
+TEST_F(Program, WhenItGivesTheDisplayUpItSaysHowToEndIt)
+{
+    std::vector<std::string> environment = RealWindowEnvironment(testsupport::UnusedDisplay(500));
+    environment.push_back("VIREKO_LOG=off");
+    PeerProcess program({ VIREKO_PROGRAM }, environment, 2);
+    ASSERT_TRUE(program.Started());
+    std::string const pid = std::to_string(program.Pid());
+    std::string seen;
+    // A bound on a hang: the display is tried for ten seconds.
+    std::string const line = ReadUntil(program, "No real window could be opened", RealWindowWaitMs(), &seen);
+    ASSERT_NE(line, "") << seen << program.ReadRest();
+    EXPECT_NE(line.find("End it with Ctrl+C in its terminal, or with SIGTERM to its process " + pid + " (kill " + pid + ")."),
+              std::string::npos)
+        << line;
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(60000), 0) << program.ReadRest();
+}
+
 // A server that comes up after the program (or answers late under load) still gets the
 // real window, with the whole screen that the program drew meanwhile.
 TEST_F(Program, InARealWindowItWaitsForAnXServerThatComesUpAfterIt)

@@ -477,7 +477,10 @@ private:
             if (m_wake.wait_until(lock, std::min(now + std::chrono::milliseconds(250), deadline), [this] { return m_bQuit; }))
                 return false;
         }
-        GiveUp("No real window could be opened on " + NamedDisplay() + " in " + Seconds(DISPLAY_WAIT) + "; the screen is headless.");
+        GiveUp("No real window could be opened on " + NamedDisplay() + " in " + Seconds(DISPLAY_WAIT)
+               + "; the screen is headless and the program runs on without a window. End it with Ctrl+C in its terminal, "
+                 "or with SIGTERM to its process "
+               + std::to_string(getpid()) + " (kill " + std::to_string(getpid()) + ").");
         return false;
     }
 
