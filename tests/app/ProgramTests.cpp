@@ -8,6 +8,7 @@
 #include "tests/platform/PeerProcess.h"
 #include "tests/support/Peers.h"
 #include "tests/support/Process.h"
+#include "tests/support/WindowWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -567,6 +568,64 @@ TEST_F(Program, InARealWindowATurnKeepsTheWindowOnTheDesktop)
         program.Signal(SIGTERM);
         EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
     }
+}
+
+// What another client sees of the window from the moment the server reports it turned (its
+// new size, then its new place) is the turned screen: the menu bar along its new bottom
+// edge, never the screen of before left in a window of the new size. Four turns of a
+// 480x800 screen on a desktop where both orientations fit unscaled.
+TEST_F(Program, InARealWindowATurnShowsOnlyTheTurnedScreen)
+{
+    PeerProcess server = StartXvfb();
+    std::string const display = ":" + server.ReadLine(20000);
+    ASSERT_NE(display, ":");
+    PeerProcess program({ VIREKO_PROGRAM }, RealWindowEnvironment(display), 2);
+    auto const shot = testsupport::WaitForHandsetWindow(display, MenuBarPainted, REAL_WINDOW_WAIT);
+    ASSERT_TRUE(shot.bAccepted) << "no painted 480x800 window " << shot.Describe() << "\n" << program.ReadRest();
+    // The menu bar along the screen's bottom, 52 pixels high: its top line RGB(96, 100, 112)
+    // and its face RGB(28, 30, 36), through RGB565 and widened as the window shows them.
+    auto showsTurnedScreen = [](const testsupport::CWindowWatch::Capture& c) {
+        auto at = [&](int x, int y) {
+            size_t const i = (static_cast<size_t>(y) * c.nWidth + x) * 3;
+            return std::vector<int> { static_cast<unsigned char>(c.rgb[i]), static_cast<unsigned char>(c.rgb[i + 1]),
+                static_cast<unsigned char>(c.rgb[i + 2]) };
+        };
+        std::vector<int> const line { 99, 101, 115 }, face { 24, 28, 33 };
+        for (int x : { 10, c.nWidth - 11 })
+            if (at(x, c.nHeight - 52) != line || at(x, c.nHeight - 1) != face)
+                return false;
+        return true;
+    };
+    std::string const shots = testsupport::ScratchDir();
+    for (int nTurn = 1; nTurn <= 4; ++nTurn) {
+        SCOPED_TRACE(testing::Message() << "turn " << nTurn);
+        int const nWidth = nTurn % 2 ? 800 : 480, nHeight = nTurn % 2 ? 480 : 800;
+        testsupport::CWindowWatch watch(display, shot.window);
+        ASSERT_TRUE(watch.Watches()) << watch.Why();
+        ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + display + " xdotool mousemove --window " + shot.window + " 20 20 key F5 2>&1").nStatus, 0);
+        bool const bTurned = Within(REAL_WINDOW_WAIT, std::chrono::milliseconds(100), [&] {
+            testsupport::WindowPlace const place = testsupport::PlaceOfWindow(display, shot.window);
+            if (place.nWidth != nWidth || place.nHeight != nHeight)
+                return false;
+            std::string const rgb = testsupport::CaptureWindowRgb(display, shot.window);
+            return rgb.size() == static_cast<size_t>(nWidth) * nHeight * 3 && showsTurnedScreen({ nWidth, nHeight, rgb });
+        });
+        std::vector<testsupport::CWindowWatch::Capture> const captures = watch.Stop();
+        ASSERT_TRUE(bTurned) << "the window never showed the screen turned to " << nWidth << "x" << nHeight << "\n" << program.ReadRest();
+        int nAtNewSize = 0;
+        for (size_t i = 0; i < captures.size(); ++i) {
+            const auto& c = captures[i];
+            if (c.nWidth != nWidth || c.nHeight != nHeight)
+                continue;
+            ++nAtNewSize;
+            std::string const name = shots + "/turn" + std::to_string(nTurn) + "-change" + std::to_string(i) + ".png";
+            testsupport::SaveRgbPng(c.rgb, c.nWidth, c.nHeight, name);
+            EXPECT_TRUE(showsTurnedScreen(c)) << "change " << i << " of the window shows another screen at its new size: " << name;
+        }
+        EXPECT_GT(nAtNewSize, 0) << "the server reported no change of the window to " << nWidth << "x" << nHeight;
+    }
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
 }
 
 // The real window's thread draws until the program's end, which joins it before exit()

@@ -86,6 +86,19 @@ std::string CaptureWindowRgb(const std::string& display, const std::string& wind
     return shot.nStatus == 0 ? shot.out : std::string();
 }
 
+bool SaveRgbPng(const std::string& rgb, int nWidth, int nHeight, const std::string& path)
+{
+    std::string const raw = path + ".rgb";
+    if (!WriteFileBytes(raw, rgb.data(), rgb.size()))
+        return false;
+    bool const saved = RunCommand("/usr/bin/convert-im6.q16 -size " + std::to_string(nWidth) + "x" + std::to_string(nHeight)
+                                  + " -depth 8 rgb:" + Quote(raw) + " " + Quote(path) + " 2>&1")
+                           .nStatus
+        == 0;
+    std::filesystem::remove(raw);
+    return saved;
+}
+
 std::string HandsetWait::Describe() const
 {
     std::ostringstream text;

@@ -44,6 +44,9 @@ WindowPlace PlaceOfHandsetWindow(const std::string& display);
 std::string CaptureWindowRgb(const std::string& display, const std::string& window,
                              std::chrono::milliseconds within = std::chrono::seconds(10));
 
+// 8-bit RGB rows as a PNG to look at (through ImageMagick).
+bool SaveRgbPng(const std::string& rgb, int nWidth, int nHeight, const std::string& path);
+
 // What a wait for the handset's real window saw: the window last listed, its last whole
 // capture and how often each step succeeded, for a failure's message.
 struct HandsetWait {

@@ -247,6 +247,47 @@ void FitToDesktop(const Rect& desktop, int& width, int& height)
     }
 }
 
+// While it lives, the X server serves no other client: they see the window's changes of
+// size, place and pixels as one. Held only where no window manager takes the window's
+// changes (ServerToHold), so that nothing the window does meanwhile needs another client.
+class HeldServer {
+public:
+    explicit HeldServer(Display* pDisplay)
+        : m_pDisplay(pDisplay)
+    {
+        if (m_pDisplay)
+            XGrabServer(m_pDisplay);
+    }
+    ~HeldServer()
+    {
+        if (m_pDisplay) {
+            XUngrabServer(m_pDisplay);
+            XFlush(m_pDisplay);
+        }
+    }
+    HeldServer(const HeldServer&) = delete;
+    HeldServer& operator=(const HeldServer&) = delete;
+
+private:
+    Display* m_pDisplay;
+};
+
+// The X display to hold while the window turns, or null: none off X11, and none under a
+// window manager, which would only get to the window's new size once the server is let go
+// (it redirects the window's changes to itself), while SDL waits for them.
+Display* ServerToHold(SDL_Window* pWindow)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(pWindow, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return nullptr;
+    Display* pDisplay = info.info.x11.display;
+    XWindowAttributes root {};
+    if (!XGetWindowAttributes(pDisplay, DefaultRootWindow(pDisplay), &root) || (root.all_event_masks & SubstructureRedirectMask))
+        return nullptr;
+    return pDisplay;
+}
+
 class SdlBackend final : public DisplayBackend {
 public:
     SdlBackend(int width, int height, std::vector<std::string> drivers)
@@ -668,21 +709,23 @@ private:
                 raise = m_bRaise;
                 m_bRaise = false;
             }
+            if (raise)
+                SDL_RaiseWindow(m_pWindow);
             if (!frame.empty()) {
-                if (frameWidth != m_nTextureWidth || frameHeight != m_nTextureHeight) {
-                    // The screen turned (also while the window was on its way): so does the window.
+                bool const bTurned = frameWidth != m_nTextureWidth || frameHeight != m_nTextureHeight;
+                // The screen turned (also while the window was on its way): so does the window,
+                // which nobody sees at its new size or place before it shows the turned screen.
+                HeldServer const held(bTurned ? ServerToHold(m_pWindow) : nullptr);
+                if (bTurned) {
                     MakeTexture(frameWidth, frameHeight);
                     Turn(frameWidth, frameHeight);
                 }
                 SDL_UpdateTexture(m_pTexture, nullptr, frame.data(), frameWidth * 4);
-                redraw = true;
-            }
-            if (raise)
-                SDL_RaiseWindow(m_pWindow);
-            if (redraw)
                 Render();
-            if (!frame.empty())
                 ++m_nFramesShown;
+            } else if (redraw) {
+                Render();
+            }
         }
         Close();
     }
