@@ -180,6 +180,8 @@ void Tap(int x, int y);
 void KeyDown(UINT vk);
 void KeyUp(UINT vk);
 void PressKey(UINT vk);
+// The mouse wheel of the real window, by notches (positive away from the user).
+void TurnWheel(int nNotches);
 // The real window gains or loses the keyboard focus (activation of the foreground window).
 void SetRealWindowFocus(bool bFocused);
 

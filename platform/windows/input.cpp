@@ -3,13 +3,23 @@
 
 #include "platform/windows/input_internal.h"
 
+#include "platform/core/text.h"
 #include "platform/kernel/kernel.h"
 #include "platform/windows/shell_internal.h"
 #include "platform/windows/window_internal.h"
 
+#include <climits>
+#include <cstdlib>
+#include <string>
+
 namespace platform::input {
 
 namespace {
+
+// A notch scrolls three lines on a desktop; a press of Up or Down is a line here.
+constexpr int KEYS_PER_NOTCH = 3;
+// The most notches one wheel event scrolls by: a driver's burst does not flood the queue.
+constexpr int MOST_NOTCHES = 20;
 
 bool g_bPenDown = false;
 std::vector<HWND> g_modal;
@@ -119,6 +129,23 @@ void Key(UINT vk, bool bDown)
     // Repeat count 1; a release also carries the previous-state and transition bits.
     LPARAM const lParam = bDown ? 1 : static_cast<LPARAM>(0xC0000001u);
     wm::PostToQueue(target, bDown ? WM_KEYDOWN : WM_KEYUP, vk, lParam);
+}
+
+void Wheel(int nNotches)
+{
+    UINT const vk = nNotches > 0 ? VK_UP : VK_DOWN;
+    int nTurned = nNotches == INT_MIN ? MOST_NOTCHES + 1 : std::abs(nNotches);
+    if (nTurned > MOST_NOTCHES) {
+        OutputDebugStringW(Utf8ToUtf16("[platform] A wheel turn of " + std::to_string(nNotches) + " notches scrolls by "
+                                       + std::to_string(MOST_NOTCHES) + ", the most one turn takes.\n")
+                               .c_str());
+        nTurned = MOST_NOTCHES;
+    }
+    int const nKeys = nTurned * KEYS_PER_NOTCH;
+    for (int n = 0; n < nKeys; ++n) {
+        Key(vk, true);
+        Key(vk, false);
+    }
 }
 
 void RealWindowFocus(bool bFocused, bool bByTap)

@@ -11,6 +11,9 @@ void PenMove(int x, int y);
 void PenUp(int x, int y);
 // A hardware key. VK_ESCAPE is the Back key.
 void Key(UINT vk, bool bDown);
+// A turn of the mouse wheel by notches, positive away from the user: the presses of Up
+// (away) or Down (towards) that every scrolled list, page and menu takes, three a notch.
+void Wheel(int nNotches);
 // The real window gained or lost the keyboard focus; a tap that brings the program back
 // activates it with WA_CLICKACTIVE.
 void RealWindowFocus(bool bFocused, bool bByTap = false);

@@ -48,6 +48,8 @@ void PressKey(UINT vk)
     input::Key(vk, false);
 }
 
+void TurnWheel(int nNotches) { input::Wheel(nNotches); }
+
 void SetRealWindowFocus(bool bFocused) { input::RealWindowFocus(bFocused); }
 
 uint16_t ScreenPixel(int x, int y)

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -100,6 +101,57 @@ protected:
     }
     // The real window's menu bar is painted: the bottom-left pixel is no longer black.
     static bool MenuBarPainted(const std::string& rgb) { return rgb[(799 * 480 + 10) * 3 + 2] != 0; }
+    // A pixel of 8-bit RGB rows nWidth wide.
+    static std::vector<int> RgbAt(const std::string& rgb, int nWidth, int x, int y)
+    {
+        size_t const i = (static_cast<size_t>(y) * nWidth + x) * 3;
+        return { static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]), static_cast<unsigned char>(rgb[i + 2]) };
+    }
+    // A pixel of a screen's RGB565 pixels saved nWidth a row, as the window shows it: widened
+    // to eight bits a channel by repeating the top bits.
+    static std::vector<int> Widened565(const std::vector<unsigned char>& saved, int nWidth, int x, int y)
+    {
+        size_t const i = (static_cast<size_t>(y) * nWidth + x) * 2;
+        unsigned const p = saved[i] | (saved[i + 1] << 8), r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+        return { static_cast<int>((r << 3) | (r >> 2)), static_cast<int>((g << 2) | (g >> 4)), static_cast<int>((b << 3) | (b >> 2)) };
+    }
+    // The twin's real window once it shows the rectangle of the screen the twin saved
+    // (RGB565, nWidth x nHeight): its id and that capture, the capture empty when it did not
+    // show it within the time.
+    static std::pair<std::string, std::string> WaitForSavedScreen(const std::string& display, const std::vector<unsigned char>& saved,
+                                                                  int nWidth, int nHeight, const RECT& rect)
+    {
+        std::string window, rgb;
+        bool const bShown = Within(REAL_WINDOW_WAIT, std::chrono::milliseconds(100), [&] {
+            window = testsupport::PlaceOfHandsetWindow(display).id;
+            rgb = window.empty() ? std::string() : testsupport::CaptureWindowRgb(display, window);
+            if (rgb.size() != static_cast<size_t>(nWidth) * nHeight * 3 || saved.size() != static_cast<size_t>(nWidth) * nHeight * 2)
+                return false;
+            for (int y = rect.top; y < rect.bottom; ++y)
+                for (int x = rect.left; x < rect.right; ++x)
+                    if (RgbAt(rgb, nWidth, x, y) != Widened565(saved, nWidth, x, y))
+                        return false;
+            return true;
+        });
+        return { window, bShown ? rgb : std::string() };
+    }
+    // Turns the wheel over a point of the window, then captures it until the picture in the
+    // band of columns has moved up (notches towards the user) or down: the shift, 0 when it
+    // did not move so; the capture before and the last one are saved as PNGs (the path less
+    // its ending).
+    static int WheelShift(const std::string& display, const std::string& window, const std::string& before, int nWidth, int nHeight,
+                          POINT at, int nNotchesDown, int nLeft, int nRight, const std::string& shot)
+    {
+        std::string const command = "DISPLAY=" + display + " xdotool mousemove --window " + window + " " + std::to_string(at.x) + " "
+            + std::to_string(at.y) + " click --repeat " + std::to_string(std::abs(nNotchesDown)) + " --delay 60 " + (nNotchesDown > 0 ? "5" : "4");
+        if (testsupport::RunCommand(command + " 2>&1").nStatus != 0)
+            return 0;
+        std::string after;
+        int const nShift = testsupport::WaitForPictureShift(display, window, before, nWidth, nLeft, nRight, nNotchesDown, REAL_WINDOW_WAIT, after);
+        testsupport::SaveRgbPng(before, nWidth, nHeight, shot + "-before.png");
+        testsupport::SaveRgbPng(after, nWidth, nHeight, shot + "-after.png");
+        return nShift;
+    }
     // The window as the X server shows it, as a PNG to look at.
     static void SaveWindowPng(const std::string& display, const std::string& window, const std::string& path)
     {
@@ -283,25 +335,13 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
     EXPECT_EQ(menu.bottom, 748);
     auto saved = testsupport::ReadFileBytes(file);
     ASSERT_EQ(saved.size(), 480u * 800 * 2);
-    // RGB565 widened to eight bits a channel by repeating the top bits, as the window shows it.
-    auto expected = [&](int x, int y) {
-        size_t const i = (static_cast<size_t>(y) * 480 + x) * 2;
-        unsigned const p = static_cast<unsigned char>(saved[i]) | (static_cast<unsigned char>(saved[i + 1]) << 8);
-        unsigned const r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
-        return std::vector<int> { static_cast<int>((r << 3) | (r >> 2)), static_cast<int>((g << 2) | (g >> 4)),
-            static_cast<int>((b << 3) | (b >> 2)) };
-    };
-    auto at = [](const std::string& rgb, int x, int y) {
-        size_t i = (static_cast<size_t>(y) * 480 + x) * 3;
-        return std::vector<int> { static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
-            static_cast<unsigned char>(rgb[i + 2]) };
-    };
+    auto at = [](const std::string& rgb, int x, int y) { return RgbAt(rgb, 480, x, y); };
     int nDiffering = -1;
     auto rests = [&](const std::string& rgb) {
         nDiffering = 0;
         for (int y = menu.top; y < menu.bottom; ++y)
             for (int x = menu.left; x < menu.right; ++x)
-                nDiffering += at(rgb, x, y) != expected(x, y) ? 1 : 0;
+                nDiffering += at(rgb, x, y) != Widened565(saved, 480, x, y) ? 1 : 0;
         return nDiffering == 0;
     };
     // The window as the X server shows it, until the frame that rests is on it.
@@ -626,6 +666,51 @@ TEST_F(Program, InARealWindowATurnShowsOnlyTheTurnedScreen)
     }
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
+}
+
+// The mouse wheel scrolls what Up and Down scroll, three of them a notch: on a landscape
+// screen the main menu shows six of its rows a page, and two notches down go past its sixth
+// row, which pages it (its rows move up); the help page, whose text runs below the screen and
+// which has nothing to focus, moves by the panel's steps. The twin opens each and says when
+// it rests, with the screen it drew then, which the window is waited for.
+TEST_F(Program, InARealWindowTheWheelPagesTheMainMenuAndScrollsTheHelpPage)
+{
+    struct Case {
+        const char* pszMode;
+        const char* pszScreen;
+        int nWidth, nHeight;
+    };
+    std::string const shots = testsupport::ScratchDir();
+    for (const Case& c : { Case { "menu", "800x480", 800, 480 }, Case { "help", "480x800", 480, 800 } }) {
+        SCOPED_TRACE(c.pszMode);
+        PeerProcess server = StartXvfb();
+        std::string const display = ":" + server.ReadLine(20000);
+        ASSERT_NE(display, ":");
+        std::string const file = m_root + "/" + c.pszMode + ".raw";
+        std::vector<std::string> environment = RealWindowEnvironment(display);
+        environment.push_back(std::string("VIREKO_SCREEN_SIZE=") + c.pszScreen);
+        PeerProcess program({ VIREKO_TWIN, c.pszMode, file }, environment, 2);
+        std::string seen;
+        std::string const line = ReadUntil(program, c.pszMode, static_cast<int>(REAL_WINDOW_WAIT.count()) * 1000, &seen);
+        // The menu's place; the page below its title bar.
+        RECT rect { 0, 100, c.nWidth, c.nHeight };
+        if (std::string(c.pszMode) == "menu")
+            ASSERT_EQ(std::sscanf(line.c_str(), "menu %d %d %d %d", &rect.left, &rect.top, &rect.right, &rect.bottom), 4)
+                << line << "\n" << seen << program.ReadRest();
+        else
+            ASSERT_EQ(line, "help") << seen << program.ReadRest();
+        auto const [window, before] = WaitForSavedScreen(display, testsupport::ReadFileBytes(file), c.nWidth, c.nHeight, rect);
+        ASSERT_FALSE(before.empty()) << "the window never showed what the twin drew\n" << seen << program.ReadRest();
+        // Over the middle; for the menu, a band of columns inside its body, left of its page
+        // buttons.
+        POINT const middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
+        bool const bMenu = std::string(c.pszMode) == "menu";
+        int const nShift = WheelShift(display, window, before, c.nWidth, c.nHeight, middle, 2, bMenu ? rect.left + 20 : 0,
+                                      bMenu ? rect.right - 90 : c.nWidth, shots + "/" + c.pszMode + "-wheel-down");
+        EXPECT_GT(nShift, 0) << "the picture did not move up (" << shots << ")\n" << program.ReadRest();
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
+    }
 }
 
 // The real window's thread draws until the program's end, which joins it before exit()

@@ -11,6 +11,9 @@
 //                         recording does and prints "counted N"; after the platform's end,
 //                         names each thread of SDL's that still runs and ends with 3 if
 //                         there is one
+//   vireko_twin help FILE the help page opens; once the screen rests (the same on two
+//                         ticks of its timer), its pixels go to FILE and "help" to the
+//                         standard error
 
 #include "framework/CBasicMenuEx.h"
 #include "framework/CKyMenu.h"
@@ -80,6 +83,10 @@ public:
             std::fflush(stderr);
             return 0;
         }
+        if (uMsg == WM_TIMER && wParam == PAGE_TIMER) {
+            WatchPage();
+            return 0;
+        }
         if (uMsg == WM_ACTIVATE && LOWORD(wParam) == WA_ACTIVE && m_bReady) {
             std::fprintf(stderr, "activated\n");
             std::fflush(stderr);
@@ -90,6 +97,42 @@ public:
 private:
     static constexpr UINT_PTR MENU_TIMER = 0x7A2;
     static constexpr UINT_PTR COUNT_TIMER = 0x7A3;
+    static constexpr UINT_PTR PAGE_TIMER = 0x7A4;
+
+    // The whole screen's RGB565 pixels, low byte first.
+    static std::string ScreenNow()
+    {
+        int const w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+        std::string pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint16_t const p = platform::testing::ScreenPixel(x, y);
+                pixels.push_back(static_cast<char>(p & 0xFF));
+                pixels.push_back(static_cast<char>(p >> 8));
+            }
+        return pixels;
+    }
+    static void SaveScreen(const std::string& pixels)
+    {
+        if (FILE* f = std::fopen(g_file.c_str(), "wb")) {
+            std::fwrite(pixels.data(), 1, pixels.size(), f);
+            std::fclose(f);
+        }
+    }
+
+    // Once the help page rests on the screen, the screen as the view drew it.
+    void WatchPage()
+    {
+        std::string const now = ScreenNow();
+        bool const bRests = GetCurrentViewId() == EViewHelp && now == m_lastScreen;
+        m_lastScreen = now;
+        if (!bRests)
+            return;
+        KillTimer(GetWindow(), PAGE_TIMER);
+        SaveScreen(now);
+        std::fprintf(stderr, "help\n");
+        std::fflush(stderr);
+    }
 
     // Once the menu rests (risen, fully darkened), the screen as the framework made it.
     void WatchMenu()
@@ -99,18 +142,7 @@ private:
             || pMenu->GetOffset().y != 0 || CKyMenu::GetDarkeningLevel() != 115)
             return;
         KillTimer(GetWindow(), MENU_TIMER);
-        int const w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-        std::string pixels;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint16_t const p = platform::testing::ScreenPixel(x, y);
-                pixels.push_back(static_cast<char>(p & 0xFF));
-                pixels.push_back(static_cast<char>(p >> 8));
-            }
-        if (FILE* f = std::fopen(g_file.c_str(), "wb")) {
-            std::fwrite(pixels.data(), 1, pixels.size(), f);
-            std::fclose(f);
-        }
+        SaveScreen(ScreenNow());
         RECT const r = pMenu->GetRect();
         std::fprintf(stderr, "menu %d %d %d %d\n", static_cast<int>(r.left), static_cast<int>(r.top),
             static_cast<int>(r.right), static_cast<int>(r.bottom));
@@ -132,6 +164,11 @@ private:
             SetTimer(GetWindow(), MENU_TIMER, 50, nullptr);
             return;
         }
+        if (g_mode == "help") {
+            OpenHelpView();
+            SetTimer(GetWindow(), PAGE_TIMER, 200, nullptr);
+            return;
+        }
         if (g_mode != "forward")
             return;
         WNDCLASSW wc {};
@@ -147,6 +184,7 @@ private:
 
     TChannelListener<CTwin> m_started;
     bool m_bReady { false };
+    std::string m_lastScreen;
 };
 
 // The threads of the process that SDL named (it names each it starts "SDL...").

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 using namespace searchtest;
@@ -92,6 +93,35 @@ protected:
                 if (pt::ScreenPixel(x, y) != first)
                     return true;
         return false;
+    }
+    // An X server of the test's own, with the pointer where the window will be, so that the
+    // window has the input focus as it maps, as the headless screen is active from its start:
+    // an activation that came only with the first click, late under load, focused the first
+    // result row. Its display, ":" when it did not start.
+    static std::string StartXvfb(std::unique_ptr<wmtest::PeerProcess>& pServer)
+    {
+        pServer = std::make_unique<wmtest::PeerProcess>(
+            std::vector<std::string> { "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x900x24", "-nolisten", "tcp" },
+            std::vector<std::string> {}, 3);
+        std::string const display = ":" + pServer->ReadLine(20000);
+        if (display != ":")
+            testsupport::RunCommand("DISPLAY=" + display + " xdotool mousemove 240 400 2>&1");
+        return display;
+    }
+    // The program under Xvfb, on a device of its own (the seeded handset model, as in
+    // process) and the same service, its microphone the same file played at once.
+    std::unique_ptr<wmtest::PeerProcess> StartInRealWindow(const std::string& display)
+    {
+        std::string const root = m_dir.Path() + "/program";
+        std::filesystem::create_directories(root + "/device");
+        std::filesystem::create_directories(root + "/config");
+        return std::make_unique<wmtest::PeerProcess>(std::vector<std::string> { VIREKO_PROGRAM },
+            std::vector<std::string> { "VIREKO_DISPLAY", "DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
+                "VIREKO_CONFIG_ROOT=" + root + "/config", "VIREKO_DEVICE_ROOT=" + root + "/device", "VIREKO_INSTANCE_SCOPE=" + root,
+                "VIREKO_DEVICE_MODEL=", "VIREKO_PROGRAM_DIR=" + std::string(VIREKO_PROGRAM_OUTPUT_DIR), "VIREKO_LOG",
+                "VIREKO_SERVICE_URL=" + m_service.BaseUrl(), "VIREKO_MIC=file:" + m_mic, "VIREKO_MIC_PACE=fast", "VIREKO_SPEAKER=null",
+                "ASAN_OPTIONS=detect_leaks=0" },
+            2);
     }
     void Save(const std::string& name)
     {
@@ -177,13 +207,14 @@ TEST_F(SearchEndToEnd, SingThenGrabShowTheirResultsAPreviewPlaysWithItsBarMoving
 // ---------------------------------------------------------------------------------------
 
 // X11's RGB888 of the window against the headless RGB565 widened as the window widens it
-// (the top bits repeated): the pixels that differ.
-int CountDiffering(const std::string& rgb, const std::vector<uint16_t>& frame)
+// (the top bits repeated): the pixels that differ, in the rows [nTop, nBottom) of the
+// 480-pixel-wide screen.
+int CountDiffering(const std::string& rgb, const std::vector<uint16_t>& frame, size_t nTop = 0, size_t nBottom = 800)
 {
     if (rgb.size() != frame.size() * 3)
         return -1;
     int n = 0;
-    for (size_t i = 0; i < frame.size(); ++i) {
+    for (size_t i = nTop * 480; i < std::min(frame.size(), nBottom * 480); ++i) {
         unsigned const p = frame[i], r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
         n += static_cast<unsigned char>(rgb[i * 3]) != ((r << 3) | (r >> 2))
                 || static_cast<unsigned char>(rgb[i * 3 + 1]) != ((g << 2) | (g >> 4))
@@ -205,25 +236,11 @@ TEST_F(SearchEndToEnd, TheProgramInARealWindowShowsAtRestWhatTheHeadlessScreenSh
     std::vector<uint16_t> const results = Frame();
     Stop();
 
-    // The program under Xvfb, on a device of its own (the seeded handset model, as in
-    // process) and the same service.
-    wmtest::PeerProcess server({ "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x900x24", "-nolisten", "tcp" }, {}, 3);
-    ASSERT_TRUE(server.Started());
-    std::string const display = ":" + server.ReadLine(20000);
+    std::unique_ptr<wmtest::PeerProcess> pServer;
+    std::string const display = StartXvfb(pServer);
     ASSERT_NE(display, ":");
-    // The pointer lies where the window will be, so that the window has the input focus as
-    // it maps, as the headless screen is active from its start: an activation that came only
-    // with the first click, late under load, focused the first result row.
-    ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + display + " xdotool mousemove 240 400 2>&1").nStatus, 0);
-    std::string const root = m_dir.Path() + "/program";
-    std::filesystem::create_directories(root + "/device");
-    std::filesystem::create_directories(root + "/config");
-    wmtest::PeerProcess program({ VIREKO_PROGRAM },
-        { "VIREKO_DISPLAY", "DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
-            "VIREKO_CONFIG_ROOT=" + root + "/config", "VIREKO_DEVICE_ROOT=" + root + "/device", "VIREKO_INSTANCE_SCOPE=" + root,
-            "VIREKO_DEVICE_MODEL=", "VIREKO_PROGRAM_DIR=" + std::string(VIREKO_PROGRAM_OUTPUT_DIR), "VIREKO_LOG", "VIREKO_SERVICE_URL=" + m_service.BaseUrl(),
-            "VIREKO_MIC=file:" + m_mic, "VIREKO_MIC_PACE=fast", "VIREKO_SPEAKER=null", "ASAN_OPTIONS=detect_leaks=0" },
-        2);
+    auto pProgram = StartInRealWindow(display);
+    wmtest::PeerProcess& program = *pProgram;
     ASSERT_TRUE(program.Started());
     std::string window;
     // Until the window shows the frame (it may still be painting or moving), or the time
@@ -251,6 +268,70 @@ TEST_F(SearchEndToEnd, TheProgramInARealWindowShowsAtRestWhatTheHeadlessScreenSh
     EXPECT_TRUE(showsAtRest(results, nDiffering)) << nDiffering << " pixels of the grab results differ";
     program.Signal(SIGTERM);
     // A sanitizer's report (thread sanitizer's exit code is 66) is on the program's stderr.
+    EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
+}
+
+// The mouse wheel over the results of a singing search (ten tracks, more than the screen
+// shows) moves the list: three notches down (nine rows, from the first to the last) move its
+// rows up, three up bring them down again to the list's top. Past either end the presses
+// would go on into the title bar, as Up and Down do. The results are first waited for until
+// the window shows them below the title bar (whose language button's caption may run on) as
+// the headless screen showed them.
+TEST_F(SearchEndToEnd, TheProgramInARealWindowScrollsItsResultsByTheWheel)
+{
+    StartOnService("fast");
+    Wait(300);
+    // The microphone's file plays at once and ends the recording by itself.
+    TapOn(RecordButton());
+    ASSERT_TRUE(PumpWithTicks([&] { return ViewId() == EViewResults; })) << "view " << ViewId();
+    Wait(300);
+    std::vector<uint16_t> const results = Frame();
+    Stop();
+
+    std::unique_ptr<wmtest::PeerProcess> pServer;
+    std::string const display = StartXvfb(pServer);
+    ASSERT_NE(display, ":");
+    auto pProgram = StartInRealWindow(display);
+    wmtest::PeerProcess& program = *pProgram;
+    ASSERT_TRUE(program.Started());
+    std::chrono::seconds const within(120);
+    std::string const shots = testsupport::ScratchDir();
+    auto shows = [&](const std::vector<uint16_t>& frame, const std::string& what) {
+        int nDiffering = -1;
+        auto const shot = testsupport::WaitForHandsetWindow(
+            display, [&](const std::string& rgb) { return (nDiffering = CountDiffering(rgb, frame, 100, 748)) == 0; }, within);
+        if (!shot.bAccepted)
+            testsupport::SaveRgbPng(shot.rgb, 480, 800, shots + "/" + what + "-last.png");
+        EXPECT_TRUE(shot.bAccepted) << what << ": " << nDiffering << " pixels differ " << shot.Describe() << " (the last capture in "
+                                    << shots << ")\n" << program.ReadRest();
+        return shot;
+    };
+    auto const home = testsupport::WaitForHandsetWindow(
+        display, [](const std::string& rgb) { return rgb[(799 * 480 + 10) * 3 + 2] != 0; }, within);
+    ASSERT_TRUE(home.bAccepted) << home.Describe() << "\n" << program.ReadRest();
+    std::string const& window = home.window;
+    auto send = [&](const std::string& what) {
+        ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + display + " xdotool mousemove --window " + window + " " + what + " 2>&1").nStatus, 0);
+    };
+    auto moved = [&](const std::string& before, const char* pszWheel, int nDirection, const std::string& name) {
+        send("240 400 click --repeat 3 --delay 60 " + std::string(pszWheel));
+        std::string after;
+        int const nShift = testsupport::WaitForPictureShift(display, window, before, 480, 0, 480, nDirection, within, after);
+        testsupport::SaveRgbPng(before, 480, 800, shots + "/" + name + "-before.png");
+        testsupport::SaveRgbPng(after, 480, 800, shots + "/" + name + "-after.png");
+        EXPECT_EQ(nShift > 0 ? 1 : nShift < 0 ? -1 : 0, nDirection)
+            << name << ": the picture did not move " << (nDirection > 0 ? "up" : "down") << " (" << shots << ")\n" << program.ReadRest();
+        return after;
+    };
+    // The record button (sing mode is the first).
+    send("240 675 click 1");
+    auto const list = shows(results, "results");
+    ASSERT_TRUE(list.bAccepted);
+    std::string const down = moved(list.rgb, "5", 1, "results-wheel-down");
+    ASSERT_FALSE(HasFailure());
+    moved(down, "4", -1, "results-wheel-up");
+    shows(results, "results-again");
+    program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -84,6 +85,78 @@ std::string CaptureWindowRgb(const std::string& display, const std::string& wind
     auto shot = RunCommand("timeout " + std::to_string(seconds) + " xwd -silent -display " + Quote(display)
                            + " -id " + Quote(window) + " 2>/dev/null | /usr/bin/convert-im6.q16 xwd:- -depth 8 rgb:- 2>/dev/null");
     return shot.nStatus == 0 ? shot.out : std::string();
+}
+
+int PictureShift(const std::string& before, const std::string& after, int nWidth, int nLeft, int nRight, int nRows)
+{
+    if (nWidth <= 0 || before.size() != after.size() || before.size() % (static_cast<size_t>(nWidth) * 3) != 0)
+        return 0;
+    int const nHeight = static_cast<int>(before.size() / (static_cast<size_t>(nWidth) * 3));
+    nLeft = std::max(0, nLeft);
+    nRight = std::min(nWidth, nRight);
+    if (nLeft >= nRight)
+        return 0;
+    size_t const nBand = static_cast<size_t>(nRight - nLeft) * 3;
+    auto band = [&](const std::string& rgb, int y) { return rgb.data() + (static_cast<size_t>(y) * nWidth + nLeft) * 3; };
+    auto inked = [&](int y) {
+        const char* p = band(after, y);
+        for (size_t i = 3; i < nBand; ++i)
+            if (p[i] != p[i % 3])
+                return true;
+        return false;
+    };
+    int nBestShift = 0, nBestRun = 0;
+    for (int d = -(nHeight - 1); d < nHeight; ++d) {
+        if (d == 0)
+            continue;
+        int nRun = 0, nInked = 0;
+        for (int y = std::max(0, -d); y < std::min(nHeight, nHeight - d); ++y) {
+            if (std::memcmp(band(after, y), band(before, y + d), nBand) != 0) {
+                nRun = nInked = 0;
+                continue;
+            }
+            ++nRun;
+            nInked += inked(y) ? 1 : 0;
+            if (nRun >= nRows && nInked * 4 >= nRun && nRun > nBestRun) {
+                nBestRun = nRun;
+                nBestShift = d;
+            }
+        }
+    }
+    return nBestShift;
+}
+
+std::string CaptureAtRest(const std::string& display, const std::string& window, int nWidth, int nTop, int nBottom,
+                          std::chrono::milliseconds within)
+{
+    auto const deadline = std::chrono::steady_clock::now() + within;
+    size_t const nRow = static_cast<size_t>(nWidth) * 3;
+    std::string previous;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string rgb = CaptureWindowRgb(display, window);
+        bool const bWhole = nWidth > 0 && rgb.size() >= nRow * static_cast<size_t>(nBottom) && rgb.size() % nRow == 0;
+        if (bWhole && previous.size() == rgb.size()
+            && previous.compare(nRow * nTop, nRow * (nBottom - nTop), rgb, nRow * nTop, nRow * (nBottom - nTop)) == 0)
+            return rgb;
+        previous = bWhole ? std::move(rgb) : std::string();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
+
+int WaitForPictureShift(const std::string& display, const std::string& window, const std::string& before, int nWidth,
+                        int nLeft, int nRight, int nDirection, std::chrono::milliseconds within, std::string& last)
+{
+    auto const deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        last = CaptureWindowRgb(display, window);
+        int const nShift = PictureShift(before, last, nWidth, nLeft, nRight, 80);
+        if (nShift * nDirection > 0)
+            return nShift;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 bool SaveRgbPng(const std::string& rgb, int nWidth, int nHeight, const std::string& path)

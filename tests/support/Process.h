@@ -44,6 +44,22 @@ WindowPlace PlaceOfHandsetWindow(const std::string& display);
 std::string CaptureWindowRgb(const std::string& display, const std::string& window,
                              std::chrono::milliseconds within = std::chrono::seconds(10));
 
+// How far the picture in a band of columns [nLeft, nRight) moved up (positive) or down
+// (negative) from one capture of a window to the next, both 8-bit RGB rows nWidth wide: the
+// shift at which the longest run of rows of `after` reads as the rows that far below in
+// `before`; 0 when no run of at least nRows rows, a quarter of them with ink (not of one
+// colour), matches at any shift but 0.
+int PictureShift(const std::string& before, const std::string& after, int nWidth, int nLeft, int nRight, int nRows);
+// Captures the window (nWidth wide) until two captures in a row agree on the rows
+// [nTop, nBottom), where its picture rests then: the last capture, or empty when it did not
+// rest within the time.
+std::string CaptureAtRest(const std::string& display, const std::string& window, int nWidth, int nTop, int nBottom,
+                          std::chrono::milliseconds within);
+// Captures the window until its picture has moved from `before` in the band of columns by a
+// shift of the sign of nDirection (PictureShift), or the time is up: the shift, 0 when it never
+// moved so; the last capture goes to `last`.
+int WaitForPictureShift(const std::string& display, const std::string& window, const std::string& before, int nWidth,
+                        int nLeft, int nRight, int nDirection, std::chrono::milliseconds within, std::string& last);
 // 8-bit RGB rows as a PNG to look at (through ImageMagick).
 bool SaveRgbPng(const std::string& rgb, int nWidth, int nHeight, const std::string& path);
 

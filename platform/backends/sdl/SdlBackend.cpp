@@ -1,9 +1,9 @@
 // The real window: an SDL2 window that shows the handset's screen, scaled to the window
-// with its aspect kept. The mouse is the stylus, the keyboard gives the hardware keys:
-// arrows, Enter, Escape (Back), F1 and F2 (soft keys), F4; F5 to F9 are the shortcuts of
-// the handset simulations. SDL runs on a thread of its own, which only shows frames and
-// passes input on; of the program's threads it waits only for the locks that hand those
-// over.
+// with its aspect kept. The mouse is the stylus (its wheel scrolls as Up and Down do), the
+// keyboard gives the hardware keys: arrows, Enter, Escape (Back), F1 and F2 (soft keys),
+// F4; F5 to F9 are the shortcuts of the handset simulations. SDL runs on a thread of its
+// own, which only shows frames and passes input on; of the program's threads it waits only
+// for the locks that hand those over.
 
 #include "platform/windows/display_backend.h"
 
@@ -656,6 +656,11 @@ private:
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT)
                 input::PenUp(event.button.x, event.button.y);
+            break;
+        case SDL_MOUSEWHEEL:
+            // SDL adds up a touchpad's fractions into whole notches.
+            if (event.wheel.y != 0)
+                input::Wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {

@@ -1,6 +1,7 @@
 #include "platform/kernel/kernel.h"
 #include "tests/platform/windows/WindowTestSupport.h"
 
+#include <climits>
 #include <thread>
 
 using namespace wmtest;
@@ -273,6 +274,44 @@ TEST_F(CaptureAndFocus, FocusMovesWithKillAndSetFocusAndKeysFollowIt)
     keys = Only(PumpAndRecord(), { WM_KEYDOWN });
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].hWnd, top);
+}
+
+// A notch is three presses of Up (away from the user) or Down, to the window the keys go to;
+// one turn scrolls by at most 20 notches and says so when it was cut.
+TEST_F(CaptureAndFocus, TheWheelGivesTheFocusWindowThreePressesOfUpOrDownANotch)
+{
+    HWND top = TopLevel(0, 0, 100, 100);
+    HWND a = Child(top, 0, 0, 10, 10);
+    pt::PumpUntilIdle();
+    SetFocus(a);
+    struct Case {
+        int nNotches;
+        UINT vk;
+        size_t nPresses;
+        bool bCut;
+    } const cases[] = {
+        { 1, VK_UP, 3, false },
+        { -2, VK_DOWN, 6, false },
+        { 20, VK_UP, 60, false },
+        { 21, VK_UP, 60, true },
+        { INT_MIN, VK_DOWN, 60, true },
+        { INT_MAX, VK_UP, 60, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nNotches);
+        pt::DebugCapture capture;
+        pt::TurnWheel(c.nNotches);
+        auto keys = Only(PumpAndRecord(), { WM_KEYDOWN, WM_KEYUP });
+        ASSERT_EQ(keys.size(), 2 * c.nPresses);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(keys[i].hWnd, a);
+            EXPECT_EQ(keys[i].msg, i % 2 ? WM_KEYUP : WM_KEYDOWN);
+            EXPECT_EQ(keys[i].wParam, c.vk);
+        }
+        EXPECT_EQ(capture.Contains("scrolls by 20, the most one turn takes"), c.bCut) << capture.Text();
+    }
+    pt::TurnWheel(0);
+    EXPECT_TRUE(Only(PumpAndRecord(), { WM_KEYDOWN, WM_KEYUP }).empty());
 }
 
 TEST_F(CaptureAndFocus, ThePenGoesToTheWindowUnderItUnlessOneHoldsTheCapture)
