@@ -11,6 +11,7 @@
 #include "net/HostResolver.h"
 #include "platform/net/connmgr.h"
 #include "platform/core/settings.h"
+#include "platform/device/lifetime.h"
 #include "platform/device/simulation.h"
 #include "platform/storage/registry.h"
 #include "screens/AboutView.h"
@@ -1049,8 +1050,14 @@ int VirekoMain(HINSTANCE hInstance, int nShowCmd, CVirekoAppUi* (*pfnCreate)())
         app.reset(pfnCreate());
         app->Init(hInstance, nShowCmd);
     } catch (Env::TSysErrorCode code) {
-        // Only another instance makes a start that ends at once a success.
-        return code == Env::ESysAlreadyExists ? 0 : 1;
+        // Only another instance makes a start that ends at once a success, which the user
+        // is told: nothing else shows that this start did anything.
+        if (code != Env::ESysAlreadyExists)
+            return 1;
+        platform::TellUser(app && app->BroughtOtherInstanceForward()
+                ? "[VIREKO] Vireko already runs: its window was brought forward, and this start ends."
+                : "[VIREKO] Vireko already runs, but its window did not come forward (it may still be starting); this start ends.");
+        return 0;
     } catch (...) {
         return 1;
     }

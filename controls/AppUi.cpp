@@ -266,12 +266,18 @@ void CAppUi::WaitForOtherInstance(const WCHAR* pszClass, const WCHAR* pszTitle)
     // The other start holds the lock but may not have its window yet.
     for (DWORD nWaited = 0; nWaited < OTHER_INSTANCE_WAIT_MS; nWaited += 20) {
         if (HWND hOther = FindWindowW(pszClass, pszTitle)) {
-            SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(hOther) | 1));
-            ShowWindow(hOther, SW_SHOW);
+            BringForward(hOther);
             return;
         }
         Sleep(20);
     }
+}
+
+// With its owned windows; whether it came is kept for the entry to tell.
+void CAppUi::BringForward(HWND hOther)
+{
+    m_bOtherBroughtForward = SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(hOther) | 1)) ? 1 : 0;
+    ShowWindow(hOther, SW_SHOW);
 }
 
 void CAppUi::Init(HINSTANCE hInstance, int nShowCmd)
@@ -291,8 +297,7 @@ void CAppUi::Init(HINSTANCE hInstance, int nShowCmd)
         RaiseError(Env::ESysAlreadyExists);
     }
     if (HWND hOther = FindWindowW(m_szClassName, m_szTitle)) {
-        SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(hOther) | 1));
-        ShowWindow(hOther, SW_SHOW);
+        BringForward(hOther);
         RaiseError(Env::ESysAlreadyExists);
     }
 

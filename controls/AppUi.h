@@ -210,6 +210,8 @@ public:
 
     // The screen is as wide as it is high (read at Init).
     static bool IsSquareScreen();
+    // Init found another instance and brought its window forward before it raised error 3.
+    bool BroughtOtherInstanceForward() const { return m_bOtherBroughtForward != 0; }
 
 protected:
     // The root layout of the main window, made at every view switch and display change
@@ -245,6 +247,7 @@ private:
     void OnTimer(WPARAM wParam, LPARAM lParam);
     void SetSoftKeyButton(int nIndex, const std::u16string* pLabel);
     void WaitForOtherInstance(const WCHAR* pszClass, const WCHAR* pszTitle);
+    void BringForward(HWND hOther);
 
     CEventMessage* m_pQueueHead { nullptr };
     CEventMessage* m_pQueueTail { nullptr };
@@ -272,6 +275,7 @@ private:
     UINT_PTR m_nTickTimer { 0 };
     uint8_t m_bRegistryCreated { 0 };
     uint8_t m_bControlClassRegistered { 0 };
+    uint8_t m_bOtherBroughtForward { 0 };
     uint8_t m_bPlaced { 0 };
     int32_t m_nFirstViewId { -1 };
     int32_t m_nCurrentViewId { -1 };

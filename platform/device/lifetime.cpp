@@ -17,6 +17,12 @@
 
 namespace platform {
 
+void TellUser(const std::string& line)
+{
+    std::string const text = line + "\n";
+    [[maybe_unused]] ssize_t const written = write(STDERR_FILENO, text.data(), text.size());
+}
+
 void EndPlatform()
 {
     // 1. No signal turns into a close any more (a second one still ends at once).

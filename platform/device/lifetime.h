@@ -1,7 +1,13 @@
 #pragma once
-// The end of the platform layer, for the program's entry.
+// The end of the platform layer, and the lines the program's entry tells the user.
+
+#include <string>
 
 namespace platform {
+
+// A line for the user: on stderr also when the debug output is off, in one write so that it
+// stays one line beside the log's.
+void TellUser(const std::string& line);
 
 // Ends every thread that the layer started and that may still run, so that none is left
 // inside a library while exit() runs that library's destructors. Called once, after

@@ -253,7 +253,12 @@ TEST_F(Program, ASecondStartEndsWithZeroAndBringsTheFirstForward)
 {
     PeerProcess first({ VIREKO_TWIN, "forward" }, Environment(false), 2);
     ASSERT_EQ(ReadUntil(first, "ready"), "ready");
-    PeerProcess second({ VIREKO_PROGRAM }, Environment(), 2);
+    // It says so on stderr, also with the debug output off.
+    PeerProcess second({ VIREKO_PROGRAM }, Environment(false), 2);
+    std::string seen;
+    EXPECT_EQ(ReadUntil(second, "[VIREKO] Vireko already runs", 20000, &seen),
+              "[VIREKO] Vireko already runs: its window was brought forward, and this start ends.")
+        << seen << second.ReadRest();
     EXPECT_EQ(second.Wait(20000), 0);
     EXPECT_EQ(ReadUntil(first, "activated", 10000), "activated");
     EXPECT_TRUE(first.IsRunning());
