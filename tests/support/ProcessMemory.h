@@ -31,9 +31,10 @@ inline long ProcessMemoryKiB(const std::string& field)
 }
 
 // The sanitizers keep a shadow of the memory the program touches, which the kernel counts
-// as resident too: the thread sanitizer's is twice to two and a half times the program's
-// own in these tests, the address sanitizer's a byte for every eight. A bound on what a
-// work makes resident allows for it.
+// as resident too: the thread sanitizer four shadow words for every word written (a work
+// that writes all it holds, as a decoded bitmap, makes five times its own resident), the
+// address sanitizer a byte for every eight. A bound on what a work makes resident allows
+// for it.
 #if defined(__SANITIZE_THREAD__)
 #define VIREKO_TEST_THREAD_SANITIZER 1
 #elif defined(__SANITIZE_ADDRESS__)
@@ -46,7 +47,7 @@ inline long ProcessMemoryKiB(const std::string& field)
 #endif
 #endif
 #if defined(VIREKO_TEST_THREAD_SANITIZER)
-inline long MostResidentKiB(long nKiB) { return nKiB * 4; }
+inline long MostResidentKiB(long nKiB) { return nKiB * 5; }
 #elif defined(VIREKO_TEST_ADDRESS_SANITIZER)
 inline long MostResidentKiB(long nKiB) { return nKiB + nKiB / 8; }
 #else
