@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -429,54 +431,76 @@ TEST_F(HostileReplies, NestedBehindEndTagsWithBlanks)
 // would cost it some 200 bytes, and attributes, which it would compare with every one
 // before them on their element. Each is refused at once, or, made of nodes no reader reads,
 // read as its elements alone, in a child that may grow by no more than a few copies of the
-// reply before it is stopped.
-TEST_F(HostileReplies, RepliesOfMoreThanTheyAreCostNoMoreThanTheirBytes)
+// reply before it is stopped. One kind of reply a test, so that the kinds run side by side.
+struct SwellingReply {
+    const char* pszName;
+    std::function<std::string()> make;
+    bool bBare; // read as a bare root (a page without rows to the two list readers), else refused
+};
+
+const std::vector<SwellingReply>& SwellingReplies()
 {
-    const size_t BODY = 32u << 20;
-    auto filled = [&](const std::string& open, const std::function<std::string(size_t)>& piece, const std::string& close) {
-        std::string reply = open;
-        for (size_t i = 0; reply.size() + close.size() < BODY; ++i)
-            reply += piece(i);
-        return reply + close;
-    };
-    auto attributes = [](size_t nFirst, size_t nCount) {
-        std::string text;
-        for (size_t i = nFirst; i < nFirst + nCount; ++i)
-            text += " a" + std::to_string(i) + "=''";
-        return text;
-    };
-    // A bare root: a page without rows to the two list readers, nothing to the others.
-    const std::vector<int32_t> bare { 1, 0, 0, 0, 0, 0, 1 };
-    const struct {
-        const char* m_pszName;
-        std::string m_reply;
-        std::vector<int32_t> m_results;
-    } cases[] = {
-        { "empty elements", filled("<brenvik>", [](size_t) { return "<a/>"; }, "</brenvik>"), m_invalid },
-        // Refused for its depth already, before TinyXML's recursion could run out of stack.
-        { "elements nested as deep as the reply is long", filled("<brenvik>", [](size_t) { return "<a>"; }, ""), m_invalid },
-        { "texts between elements", filled("<brenvik>", [](size_t) { return "<a>x</a>y"; }, "</brenvik>"), m_invalid },
-        { "comments", filled("<brenvik>", [](size_t) { return "<!---->"; }, "</brenvik>"), bare },
-        { "comments after the root", filled("<brenvik/>", [](size_t) { return "<!---->"; }, ""), bare },
-        { "elements of 60 attributes", filled("<brenvik>", [&](size_t) { return "<a" + attributes(0, 60) + "/>"; }, "</brenvik>"),
-          m_invalid },
-        { "one element of all attributes", filled("<brenvik", [&](size_t i) { return attributes(i, 1); }, "/>"), m_invalid },
-        // Within the ceiling, but a minute of comparisons.
-        { "one element of 150000 attributes", "<brenvik" + attributes(0, 150000) + "/>", m_invalid },
-    };
-    // Each reader in a child of its own, which holds the reply's bytes and their copy for
-    // the walk, padded (and under AddressSanitizer what it keeps of freed memory).
-    for (const auto& c : cases) {
-        long const nReplyKiB = static_cast<long>(c.m_reply.size() / 1024);
-        std::vector<Reader> readers = Readers();
-        for (size_t i = 0; i < readers.size(); ++i) {
-            SCOPED_TRACE(std::string(c.m_pszName) + ", reader " + std::to_string(i));
-            testsupport::ChildMemory child = testsupport::RunMeasuredInChild(
-                [&] { return readers[i](c.m_reply) == c.m_results[i] ? 0 : 1; }, 30000, 32 * 1024 + 6 * nReplyKiB);
-            EXPECT_TRUE(testsupport::EndedWithin(child, { .nMostResidentRiseKiB = 8 * 1024 + 4 * nReplyKiB }));
-        }
-    }
+    static const std::vector<SwellingReply> replies = [] {
+        const size_t BODY = 32u << 20;
+        auto filled = [=](const std::string& open, const std::function<std::string(size_t)>& piece, const std::string& close) {
+            return [=] {
+                std::string reply = open;
+                reply.reserve(BODY + 64);
+                for (size_t i = 0; reply.size() + close.size() < BODY; ++i)
+                    reply += piece(i);
+                return reply + close;
+            };
+        };
+        auto attributes = [](size_t nFirst, size_t nCount) {
+            std::string text;
+            for (size_t i = nFirst; i < nFirst + nCount; ++i)
+                text += " a" + std::to_string(i) + "=''";
+            return text;
+        };
+        return std::vector<SwellingReply> {
+            { "EmptyElements", filled("<brenvik>", [](size_t) { return "<a/>"; }, "</brenvik>"), false },
+            // Refused for its depth already, before TinyXML's recursion could run out of stack.
+            { "ElementsNestedAsDeepAsTheReplyIsLong", filled("<brenvik>", [](size_t) { return "<a>"; }, ""), false },
+            { "TextsBetweenElements", filled("<brenvik>", [](size_t) { return "<a>x</a>y"; }, "</brenvik>"), false },
+            { "Comments", filled("<brenvik>", [](size_t) { return "<!---->"; }, "</brenvik>"), true },
+            { "CommentsAfterTheRoot", filled("<brenvik/>", [](size_t) { return "<!---->"; }, ""), true },
+            { "ElementsOf60Attributes", filled("<brenvik>", [=](size_t) { return "<a" + attributes(0, 60) + "/>"; }, "</brenvik>"),
+              false },
+            { "OneElementOfAllAttributes", filled("<brenvik", [=](size_t i) { return attributes(i, 1); }, "/>"), false },
+            // Within the ceiling, but a minute of comparisons.
+            { "OneElementOf150000Attributes", [=] { return "<brenvik" + attributes(0, 150000) + "/>"; }, false },
+        };
+    }();
+    return replies;
 }
+
+// Each kind of reply with each reader, a test of its own: every test holds one child of
+// 32 MB and the pairs run side by side.
+class SwellingReplyTest : public HostileReplies, public ::testing::WithParamInterface<std::tuple<size_t, size_t>> { };
+
+// The readers in the order of HostileReplies::Readers.
+const char* const READER_NAMES[] = { "ParseBuffer", "UserInformation", "Videos", "BuyLinks", "LyricsLink", "UpdateReply", "Reparse" };
+
+TEST_P(SwellingReplyTest, CostsNoMoreThanItsBytes)
+{
+    auto const [nKind, nReader] = GetParam();
+    std::string const reply = SwellingReplies()[nKind].make();
+    // A bare root is a page without rows to the two list readers, nothing to the others.
+    int32_t const nExpected = SwellingReplies()[nKind].bBare && (nReader == 0 || nReader == 6) ? 1 : 0;
+    Reader const read = Readers().at(nReader);
+    // The child holds the reply's bytes and their copy for the walk, padded (and under
+    // AddressSanitizer what it keeps of freed memory).
+    long const nReplyKiB = static_cast<long>(reply.size() / 1024);
+    testsupport::ChildMemory child
+        = testsupport::RunMeasuredInChild([&] { return read(reply) == nExpected ? 0 : 1; }, 30000, 32 * 1024 + 6 * nReplyKiB);
+    EXPECT_TRUE(testsupport::EndedWithin(child, { .nMostResidentRiseKiB = 8 * 1024 + 4 * nReplyKiB }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, SwellingReplyTest,
+    ::testing::Combine(::testing::Range<size_t>(0, SwellingReplies().size()), ::testing::Range<size_t>(0, std::size(READER_NAMES))),
+    [](const ::testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+        return std::string(SwellingReplies()[std::get<0>(info.param)].pszName) + "_" + READER_NAMES[std::get<1>(info.param)];
+    });
 
 // A reply of many tracks, beyond any page, reads its first thousand as the rows of its
 // page, each a row of a list; the rest, failures among them, are passed over but counted:
