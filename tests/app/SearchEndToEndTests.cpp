@@ -97,31 +97,27 @@ protected:
     // An X server of the test's own, with the pointer where the window will be, so that the
     // window has the input focus as it maps, as the headless screen is active from its start:
     // an activation that came only with the first click, late under load, focused the first
-    // result row. Its display, ":" when it did not start.
-    static std::string StartXvfb(std::unique_ptr<wmtest::PeerProcess>& pServer)
+    // result row. Then the program under it, on a device of its own (the seeded handset
+    // model, as in process) and the same service, its microphone the same file played at once.
+    void StartInRealWindow()
     {
-        pServer = std::make_unique<wmtest::PeerProcess>(
+        m_pServer = std::make_unique<wmtest::PeerProcess>(
             std::vector<std::string> { "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x900x24", "-nolisten", "tcp" },
             std::vector<std::string> {}, 3);
-        std::string const display = ":" + pServer->ReadLine(20000);
-        if (display != ":")
-            testsupport::RunCommand("DISPLAY=" + display + " xdotool mousemove 240 400 2>&1");
-        return display;
-    }
-    // The program under Xvfb, on a device of its own (the seeded handset model, as in
-    // process) and the same service, its microphone the same file played at once.
-    std::unique_ptr<wmtest::PeerProcess> StartInRealWindow(const std::string& display)
-    {
+        m_display = ":" + m_pServer->ReadLine(20000);
+        ASSERT_NE(m_display, ":") << "Xvfb did not start";
+        testsupport::RunCommand("DISPLAY=" + m_display + " xdotool mousemove 240 400 2>&1");
         std::string const root = m_dir.Path() + "/program";
         std::filesystem::create_directories(root + "/device");
         std::filesystem::create_directories(root + "/config");
-        return std::make_unique<wmtest::PeerProcess>(std::vector<std::string> { VIREKO_PROGRAM },
-            std::vector<std::string> { "VIREKO_DISPLAY", "DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
+        m_pProgram = std::make_unique<wmtest::PeerProcess>(std::vector<std::string> { VIREKO_PROGRAM },
+            std::vector<std::string> { "VIREKO_DISPLAY", "DISPLAY=" + m_display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
                 "VIREKO_CONFIG_ROOT=" + root + "/config", "VIREKO_DEVICE_ROOT=" + root + "/device", "VIREKO_INSTANCE_SCOPE=" + root,
                 "VIREKO_DEVICE_MODEL=", "VIREKO_PROGRAM_DIR=" + std::string(VIREKO_PROGRAM_OUTPUT_DIR), "VIREKO_LOG",
                 "VIREKO_SERVICE_URL=" + m_service.BaseUrl(), "VIREKO_MIC=file:" + m_mic, "VIREKO_MIC_PACE=fast", "VIREKO_SPEAKER=null",
                 "ASAN_OPTIONS=detect_leaks=0" },
             2);
+        ASSERT_TRUE(m_pProgram->Started());
     }
     void Save(const std::string& name)
     {
@@ -142,6 +138,10 @@ protected:
     testsupport::CSearchServicePeer m_service;
     std::string m_mic;
     std::string m_speaker;
+    // The real window's X server and program; the program ends first.
+    std::unique_ptr<wmtest::PeerProcess> m_pServer;
+    std::string m_display;
+    std::unique_ptr<wmtest::PeerProcess> m_pProgram;
 };
 
 TEST_F(SearchEndToEnd, SingThenGrabShowTheirResultsAPreviewPlaysWithItsBarMovingAndARowOpens)
@@ -236,12 +236,9 @@ TEST_F(SearchEndToEnd, TheProgramInARealWindowShowsAtRestWhatTheHeadlessScreenSh
     std::vector<uint16_t> const results = Frame();
     Stop();
 
-    std::unique_ptr<wmtest::PeerProcess> pServer;
-    std::string const display = StartXvfb(pServer);
-    ASSERT_NE(display, ":");
-    auto pProgram = StartInRealWindow(display);
-    wmtest::PeerProcess& program = *pProgram;
-    ASSERT_TRUE(program.Started());
+    ASSERT_NO_FATAL_FAILURE(StartInRealWindow());
+    std::string const& display = m_display;
+    wmtest::PeerProcess& program = *m_pProgram;
     std::string window;
     // Until the window shows the frame (it may still be painting or moving), or the time
     // runs out: the program under the thread sanitizer on a loaded machine takes long to start.
@@ -288,12 +285,9 @@ TEST_F(SearchEndToEnd, TheProgramInARealWindowScrollsItsResultsByTheWheel)
     std::vector<uint16_t> const results = Frame();
     Stop();
 
-    std::unique_ptr<wmtest::PeerProcess> pServer;
-    std::string const display = StartXvfb(pServer);
-    ASSERT_NE(display, ":");
-    auto pProgram = StartInRealWindow(display);
-    wmtest::PeerProcess& program = *pProgram;
-    ASSERT_TRUE(program.Started());
+    ASSERT_NO_FATAL_FAILURE(StartInRealWindow());
+    std::string const& display = m_display;
+    wmtest::PeerProcess& program = *m_pProgram;
     std::chrono::seconds const within(120);
     std::string const shots = testsupport::ScratchDir();
     auto shows = [&](const std::vector<uint16_t>& frame, const std::string& what) {
