@@ -308,12 +308,14 @@ TEST(HTTPHead, AHeadOfManyLinesReadsUpToTheBound)
 }
 
 // Every report of stored body bytes is a message to the UI thread. A body of one-byte
-// chunks, as long as a body may be, gets one for each received block that stored any, as a
-// counted body does, not one for each of its 5.6 million chunks.
+// chunks gets one for each received block that stored any, as a counted body does, not one
+// for each chunk. A receive holds some 1365 of them whatever the body's length: a megabyte
+// (128 receives) tells the two apart as well as the 5.6 million chunks of the longest body
+// would, at a thirty-second of the time.
 TEST(HTTPBody, TinyChunksAreReportedOncePerReceive)
 {
     std::string response = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
-    size_t const nChunks = ((32u << 20) - 64) / 6;
+    size_t const nChunks = ((1u << 20) - 64) / 6;
     response.reserve(response.size() + 6 * nChunks + 5);
     for (size_t i = 0; i < nChunks; ++i)
         response += "1\r\nx\r\n";
