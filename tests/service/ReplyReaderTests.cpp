@@ -594,66 +594,89 @@ constexpr long PAGE_COST_KIB = 12 * 1024;
 // cost no more than twice its inflated length and what a page costs. The check says what
 // the reader should have made of it: 0 when it did, else which part it did not.
 struct CIncomingReply {
-    std::string m_name;
     std::string m_body;
     bool m_bGzip { false };
     size_t m_nInflated { 0 };
     std::function<int(const CReplyReader& reader, int32_t nResult)> m_check;
 };
 
-void ExpectReadWithinTwiceItsLength(const CIncomingReply& reply)
-{
-    SCOPED_TRACE(reply.m_name);
-    long const nInflatedKiB = static_cast<long>(reply.m_nInflated / 1024);
-    testsupport::ChildMemory const child = testsupport::RunMeasuredInChild(
-        [&] {
-            CHTTPGzipSink sink;
-            sink.Begin(-1, 200);
-            for (size_t at = 0; at < reply.m_body.size(); at += 16384)
-                sink.Append(reinterpret_cast<const BYTE*>(reply.m_body.data()) + at,
-                            static_cast<int32_t>(std::min<size_t>(16384, reply.m_body.size() - at)));
-            CHTTPHeaderMap headers;
-            if (reply.m_bGzip)
-                headers[u"Content-Encoding"] = u"gzip";
-            if (sink.OnComplete(headers) != 0 || static_cast<size_t>(sink.GetLength()) != reply.m_nInflated)
-                return 100;
-            CReplyReader reader;
-            return reply.m_check(reader, reader.ParseBuffer(sink.GetData(), sink.GetLength()));
-        },
-        60000, 3 * nInflatedKiB + 64 * 1024);
-    EXPECT_TRUE(testsupport::EndedWithin(child, { .nMostResidentRiseKiB = 2 * nInflatedKiB + PAGE_COST_KIB }));
-}
+// One reply of a table, made when its test runs: each is a test of its own, so that the
+// children, each of them slow under the sanitizers, run side by side.
+struct IncomingCase {
+    const char* pszName;
+    std::function<CIncomingReply()> make;
+    size_t nMostBody { SIZE_MAX }; // for a reply about a small body that swells
+    size_t nInflated { 0 };        // when not 0, the length the reply is made to inflate to
+};
+
+void PrintTo(const IncomingCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+
+std::string IncomingCaseName(const ::testing::TestParamInfo<IncomingCase>& info) { return info.param.pszName; }
+
+class IncomingReplyTest : public HostileReplies, public ::testing::WithParamInterface<IncomingCase> {
+protected:
+    void ExpectReadWithinTwiceItsLength()
+    {
+        CIncomingReply const reply = GetParam().make();
+        ASSERT_LE(reply.m_body.size(), GetParam().nMostBody);
+        ASSERT_LE(reply.m_nInflated, CHTTPMemorySink::MAX_LENGTH);
+        if (GetParam().nInflated) {
+            ASSERT_EQ(reply.m_nInflated, GetParam().nInflated);
+        }
+        long const nInflatedKiB = static_cast<long>(reply.m_nInflated / 1024);
+        testsupport::ChildMemory const child = testsupport::RunMeasuredInChild(
+            [&] {
+                CHTTPGzipSink sink;
+                sink.Begin(-1, 200);
+                for (size_t at = 0; at < reply.m_body.size(); at += 16384)
+                    sink.Append(reinterpret_cast<const BYTE*>(reply.m_body.data()) + at,
+                                static_cast<int32_t>(std::min<size_t>(16384, reply.m_body.size() - at)));
+                CHTTPHeaderMap headers;
+                if (reply.m_bGzip)
+                    headers[u"Content-Encoding"] = u"gzip";
+                if (sink.OnComplete(headers) != 0 || static_cast<size_t>(sink.GetLength()) != reply.m_nInflated)
+                    return 100;
+                CReplyReader reader;
+                return reply.m_check(reader, reader.ParseBuffer(sink.GetData(), sink.GetLength()));
+            },
+            60000, 3 * nInflatedKiB + 64 * 1024);
+        EXPECT_TRUE(testsupport::EndedWithin(child, { .nMostResidentRiseKiB = 2 * nInflatedKiB + PAGE_COST_KIB }));
+    }
+};
 
 // A user's playlist or recordings come whole in one reply, gzipped, of any length its body
 // may have: the page holds the first thousand tracks as rows, and its total is the length
 // of the list unless the reply gives its own. The work returns 1 for a list it did not
 // read, 2 for another number of rows, 3 for another total, 4 for other rows.
-TEST_F(HostileReplies, AListOfAnyLengthGivesItsFirstPageAndItsLength)
+IncomingCase LongList(const char* pszName, int nTracks, int nTotalRecords)
 {
-    const struct {
-        int m_nTracks;
-        int m_nTotalRecords;
-    } lists[] = { { 1000, 1000 }, { 1500, 0 }, { 12000, 0 }, { 30000, 0 } };
-    for (const auto& list : lists) {
-        std::string const text = TrackList(list.m_nTracks, list.m_nTotalRecords);
-        ASSERT_LE(text.size(), CHTTPMemorySink::MAX_LENGTH);
-        int32_t const nTotal = list.m_nTotalRecords ? list.m_nTotalRecords : list.m_nTracks;
-        ExpectReadWithinTwiceItsLength(
-            { std::to_string(list.m_nTracks) + " tracks" + (list.m_nTotalRecords ? ", total given" : ", no total"),
-              Filter("gzip -nc", text), true, text.size(), [nTotal](const CReplyReader& reader, int32_t nResult) {
-                  if (nResult != 1)
-                      return 1;
-                  if (GetRecordingTrackCount(&reader) != 1000)
-                      return 2;
-                  if (GetTotalRecords(&reader) != nTotal)
-                      return 3;
-                  bool const bRows = GetTrackName(&reader, 0) == u"Track 0" && GetTrackName(&reader, 999) == u"Track 999"
-                      && GetTrackArtistName(&reader, 999) == u"Artist 1" && GetRecordingUserName(&reader, 999) == u"user999-1"
-                      && GetPreviewUrl(&reader, 999) == u"http://svc/previews/t999.mp3";
-                  return bRows ? 0 : 4;
-              } });
-    }
+    return { pszName, [=] {
+                std::string const text = TrackList(nTracks, nTotalRecords);
+                int32_t const nTotal = nTotalRecords ? nTotalRecords : nTracks;
+                return CIncomingReply { Filter("gzip -nc", text), true, text.size(),
+                    [nTotal](const CReplyReader& reader, int32_t nResult) {
+                        if (nResult != 1)
+                            return 1;
+                        if (GetRecordingTrackCount(&reader) != 1000)
+                            return 2;
+                        if (GetTotalRecords(&reader) != nTotal)
+                            return 3;
+                        bool const bRows = GetTrackName(&reader, 0) == u"Track 0" && GetTrackName(&reader, 999) == u"Track 999"
+                            && GetTrackArtistName(&reader, 999) == u"Artist 1" && GetRecordingUserName(&reader, 999) == u"user999-1"
+                            && GetPreviewUrl(&reader, 999) == u"http://svc/previews/t999.mp3";
+                        return bRows ? 0 : 4;
+                    } };
+            } };
 }
+
+class LongListTest : public IncomingReplyTest { };
+
+TEST_P(LongListTest, GivesItsFirstPageAndItsLength) { ExpectReadWithinTwiceItsLength(); }
+
+INSTANTIATE_TEST_SUITE_P(Lists, LongListTest,
+    ::testing::Values(LongList("Of1000TracksTotalGiven", 1000, 1000), LongList("Of1500TracksNoTotal", 1500, 0),
+        LongList("Of12000TracksNoTotal", 12000, 0), LongList("Of30000TracksNoTotal", 30000, 0)),
+    IncomingCaseName);
 
 // A list whose tracks each name many artists would build more than the bounds allow in a
 // page of a thousand: the page holds as many of its first tracks as they let it build,
@@ -687,42 +710,61 @@ TEST_F(HostileReplies, AListOfLargeTracksFillsAShorterPage)
 // TinyXML would spend some 220 bytes on each of, refused before it builds them. The work
 // returns 1 for another result, 2 and 3 for a message missing or other than the first
 // 8192 characters of the one sent.
-TEST_F(HostileReplies, SwellingRepliesCostAboutTwiceWhatTheyInflateTo)
+std::string MessageOfWholeBody()
 {
-    size_t const nBody = CHTTPMemorySink::MAX_LENGTH;
     std::string const open = "<brenvik message_type=\"error\" message_text=\"";
-    std::string const message = open + std::string(nBody - open.size() - 3, 'a') + "\"/>";
-    std::string const text = "<brenvik search_id=\"s\">" + std::string(nBody - 33, 'x') + "</brenvik>";
-    std::string elements = "<brenvik>";
-    while (elements.size() + 10 + 4 <= (1u << 20))
-        elements += "<a/>";
-    elements += "</brenvik>";
-    auto aMessage = [](const CReplyReader&, int32_t nResult) {
-        CServerReply shown;
-        if (nResult != 0)
-            return 1;
-        if (!TakeServerMessage(shown))
-            return 2;
-        return shown.m_strText == std::u16string(MAX_REPLY_TEXT, u'a') ? 0 : 3;
-    };
-    std::string const levels = Filter("gzip -9nc | gzip -9nc | gzip -9nc | gzip -9nc", message);
-    ASSERT_LT(levels.size(), 1024u);
-    ASSERT_EQ(text.size(), nBody);
-    CIncomingReply const replies[] = {
-        { "four levels of gzip around a message of 32 MB", levels, true, message.size(), aMessage },
-        { "a text of 32 MB", text, false, text.size(),
-          [](const CReplyReader& reader, int32_t nResult) { return nResult == 1 && GetSearchId(&reader) == u"s" ? 0 : 1; } },
-        { "an attribute value of 32 MB", message, false, message.size(), aMessage },
-        { "a megabyte of empty elements", elements, false, elements.size(),
-          [](const CReplyReader&, int32_t nResult) {
-              CServerReply shown;
-              return nResult == 0 && !TakeServerMessage(shown) ? 0 : 1;
-          } },
-    };
-    for (const CIncomingReply& reply : replies)
-        ExpectReadWithinTwiceItsLength(reply);
+    return open + std::string(CHTTPMemorySink::MAX_LENGTH - open.size() - 3, 'a') + "\"/>";
 }
 
+int ShowsTheMessageCut(const CReplyReader&, int32_t nResult)
+{
+    CServerReply shown;
+    if (nResult != 0)
+        return 1;
+    if (!TakeServerMessage(shown))
+        return 2;
+    return shown.m_strText == std::u16string(MAX_REPLY_TEXT, u'a') ? 0 : 3;
+}
+
+class InflatingReplyTest : public IncomingReplyTest { };
+
+TEST_P(InflatingReplyTest, CostsAboutTwiceWhatItInflatesTo) { ExpectReadWithinTwiceItsLength(); }
+
+INSTANTIATE_TEST_SUITE_P(Replies, InflatingReplyTest,
+    ::testing::Values(
+        IncomingCase { "FourLevelsOfGzipAroundAMessageOf32MB",
+            [] {
+                std::string const message = MessageOfWholeBody();
+                return CIncomingReply { Filter("gzip -9nc | gzip -9nc | gzip -9nc | gzip -9nc", message), true, message.size(),
+                    ShowsTheMessageCut };
+            },
+            1024, CHTTPMemorySink::MAX_LENGTH },
+        IncomingCase { "ATextOf32MB",
+            [] {
+                std::string const text = "<brenvik search_id=\"s\">" + std::string(CHTTPMemorySink::MAX_LENGTH - 33, 'x') + "</brenvik>";
+                return CIncomingReply { text, false, text.size(), [](const CReplyReader& reader, int32_t nResult) {
+                                           return nResult == 1 && GetSearchId(&reader) == u"s" ? 0 : 1;
+                                       } };
+            },
+            SIZE_MAX, CHTTPMemorySink::MAX_LENGTH },
+        IncomingCase { "AnAttributeValueOf32MB",
+            [] {
+                std::string const message = MessageOfWholeBody();
+                return CIncomingReply { message, false, message.size(), ShowsTheMessageCut };
+            },
+            SIZE_MAX, CHTTPMemorySink::MAX_LENGTH },
+        IncomingCase { "AMegabyteOfEmptyElements",
+            [] {
+                std::string elements = "<brenvik>";
+                while (elements.size() + 10 + 4 <= (1u << 20))
+                    elements += "<a/>";
+                elements += "</brenvik>";
+                return CIncomingReply { elements, false, elements.size(), [](const CReplyReader&, int32_t nResult) {
+                                           CServerReply shown;
+                                           return nResult == 0 && !TakeServerMessage(shown) ? 0 : 1;
+                                       } };
+            } }),
+    IncomingCaseName);
 
 // A reply refused by a bound says which in one line of the log.
 TEST_F(HostileReplies, ARefusedReplyNamesItsBoundInTheLog)
