@@ -176,9 +176,7 @@ void ShowTitleButton(CCaptionBinder* pHolder, const CDelegate& click)
     CtlAdvButton* pBar = pHolder->GetBar();
     SetLayoutCondition(pBar->GetContentLayout(), 10, 1);
     pHolder->m_bRightButtonShown = true;
-    RECT const rc = pBar->GetRect();
-    if (rc.right > rc.left && rc.bottom > rc.top)
-        pBar->LayOut();
+    // Lays the bar out again when it has a size.
     FitTitleButton(pHolder);
 }
 
