@@ -576,14 +576,8 @@ std::string TrackList(int nTracks, int nTotal, int nArtists = 3)
 // What a page of tracks may cost besides its body: the text TinyXML is given, the document
 // and the records. AddressSanitizer pads every block and keeps freed ones aside for a
 // while, which more than doubles that.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VIREKO_TEST_ADDRESS_SANITIZER)
 constexpr long PAGE_COST_KIB = 32 * 1024;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr long PAGE_COST_KIB = 32 * 1024;
-#else
-constexpr long PAGE_COST_KIB = 12 * 1024;
-#endif
 #else
 constexpr long PAGE_COST_KIB = 12 * 1024;
 #endif

@@ -131,7 +131,7 @@ inline ChildMemory RunMeasuredInChild(
 }
 
 // What a measured work may cost; a bound of 0 is not checked. The resident bound is the
-// work's own: the thread sanitizer's shadow is allowed for here.
+// work's own: the sanitizers' shadow is allowed for here.
 struct ChildBounds {
     long nMostPeakRiseKiB { 0 };
     long nMostResidentRiseKiB { 0 };
