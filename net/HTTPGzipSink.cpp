@@ -1,6 +1,5 @@
 #include "net/HTTPGzipSink.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 

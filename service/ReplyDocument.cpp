@@ -41,6 +41,7 @@ public:
     {
     }
     char At(Pos at) const { return at < m_text.size() ? m_text[at] : '\0'; }
+    unsigned char Byte(Pos at) const { return static_cast<unsigned char>(At(at)); }
     // TinyXML's test for a null pointer or the terminator.
     bool Ends(Pos at) const { return at == NONE || !At(at); }
     std::string_view Span(Pos from, Pos to) const { return m_text.substr(from, to - from); }
@@ -64,13 +65,12 @@ Pos CReplyText::SkipWhiteSpace(Pos at) const
 {
     if (Ends(at))
         return NONE;
-    auto byte = [this](Pos k) { return static_cast<unsigned char>(At(k)); };
     if (m_encoding == TIXML_ENCODING_UTF8) {
         // UTF-8 byte-order marks, and the two noncharacters beside them, are white space.
         while (At(at)) {
-            if (byte(at) == 0xEF
-                && ((byte(at + 1) == 0xBB && byte(at + 2) == 0xBF)
-                    || (byte(at + 1) == 0xBF && (byte(at + 2) == 0xBE || byte(at + 2) == 0xBF)))) {
+            if (Byte(at) == 0xEF
+                && ((Byte(at + 1) == 0xBB && Byte(at + 2) == 0xBF)
+                    || (Byte(at + 1) == 0xBF && (Byte(at + 2) == 0xBE || Byte(at + 2) == 0xBF)))) {
                 at += 3;
                 continue;
             }
@@ -100,7 +100,7 @@ bool CReplyText::StringEqual(Pos at, const char* pszTag, bool bIgnoreCase) const
 
 Pos CReplyText::GetChar(Pos at, char* value, int& nLength) const
 {
-    nLength = m_encoding == TIXML_ENCODING_UTF8 ? TiXmlBase::utf8ByteTable[static_cast<unsigned char>(At(at))] : 1;
+    nLength = m_encoding == TIXML_ENCODING_UTF8 ? TiXmlBase::utf8ByteTable[Byte(at)] : 1;
     if (nLength == 1) {
         if (At(at) == '&')
             return GetEntity(at, value, nLength);
@@ -192,13 +192,12 @@ ENode Identify(const CReplyText& text, Pos at)
 // Past a name, as TinyXML's name reader takes it; NONE where none begins.
 Pos ScanName(const CReplyText& text, Pos at)
 {
-    auto c = [&text](Pos k) { return static_cast<unsigned char>(text.At(k)); };
-    if (text.Ends(at) || !(CTinyXml::IsAlpha(c(at), text.Encoding()) || c(at) == '_'))
+    if (text.Ends(at) || !(CTinyXml::IsAlpha(text.Byte(at), text.Encoding()) || text.Byte(at) == '_'))
         return NONE;
     auto inName = [&](unsigned char b) {
         return CTinyXml::IsAlphaNum(b, text.Encoding()) || b == '_' || b == '-' || b == '.' || b == ':';
     };
-    while (c(at) && inName(c(at)))
+    while (text.Byte(at) && inName(text.Byte(at)))
         ++at;
     return at;
 }
@@ -433,7 +432,6 @@ private:
     bool m_bFailed { false };
     // Whether what was kept ends inside a start tag.
     bool m_bInStartTag { false };
-    bool m_bAnyNode { false };
     bool m_bRootFound { false };
     bool m_bGroupedFound { false };
     long m_nListTracks { 0 };
@@ -610,12 +608,13 @@ CReplyWalk::CReplyWalk(std::string_view text)
     : m_text(text, ChooseReplyEncoding(text) == TIXML_ENCODING_UTF8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY)
 {
     Pos at = m_text.SkipWhiteSpace(0);
+    bool bAnyNode = false;
     // Where no node begins, TinyXML ends the document without an error.
     while (!m_text.Ends(at)) {
         ENode const kind = Identify(m_text, at);
         if (kind == ENode::None)
             break;
-        m_bAnyNode = true;
+        bAnyNode = true;
         if (kind != ENode::Element)
             at = SkipNode(m_text, kind, at);
         else if (!WalkElement(at))
@@ -623,7 +622,7 @@ CReplyWalk::CReplyWalk(std::string_view text)
         at = m_text.SkipWhiteSpace(at);
     }
     // A document without a node is an error to TinyXML.
-    m_bFailed = m_bFailed || !m_bAnyNode;
+    m_bFailed = m_bFailed || !bAnyNode;
 }
 
 bool CReplyWalk::Build(CReplyDocument& document)
@@ -655,7 +654,6 @@ bool CReplyWalk::Build(CReplyDocument& document)
             m_kept += '/';
         m_kept.append(TEXT_PADDING, '\0');
         document.Parse(m_kept.c_str(), nullptr, m_text.Encoding());
-        std::string().swap(m_kept);
     }
     return !m_bFailed;
 }
@@ -678,8 +676,7 @@ ReplyMeasure::EBound ReplyMeasure::Beyond() const
 TiXmlEncoding ChooseReplyEncoding(std::string_view bytes)
 {
     CReplyText const text(bytes, TIXML_ENCODING_UNKNOWN);
-    auto byte = [&text](Pos k) { return static_cast<unsigned char>(text.At(k)); };
-    if (!text.At(0) || (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF))
+    if (!text.At(0) || (text.Byte(0) == 0xEF && text.Byte(1) == 0xBB && text.Byte(2) == 0xBF))
         return TIXML_ENCODING_UTF8;
     Pos at = text.SkipWhiteSpace(0);
     while (!text.Ends(at)) {

@@ -7,7 +7,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
