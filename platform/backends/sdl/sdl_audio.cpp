@@ -19,10 +19,13 @@ std::mutex& SubsystemMutex()
     return mutex;
 }
 
+// The audio driver itself, counted here, not through SDL_InitSubSystem: that would count
+// SDL's event subsystem too, whose count the real window's video start and end change
+// outside the lock.
 bool AcquireAudio(std::string* pError)
 {
     std::lock_guard lock(SubsystemMutex());
-    if (g_nUsers == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (g_nUsers == 0 && SDL_AudioInit(nullptr) != 0) {
         if (pError)
             *pError = SDL_GetError();
         return false;
@@ -35,7 +38,7 @@ void ReleaseAudio()
 {
     std::lock_guard lock(SubsystemMutex());
     if (g_nUsers > 0 && --g_nUsers == 0)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_AudioQuit();
 }
 
 } // namespace platform::sdl
