@@ -129,6 +129,9 @@ void CloseWindowsOnTerminationSignals()
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     s_nSignalFd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
     if (s_nSignalFd < 0 || pipe2(s_endPipe, O_CLOEXEC) != 0) {
+        if (s_nSignalFd >= 0)
+            close(s_nSignalFd);
+        s_nSignalFd = -1;
         pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
         return;
     }

@@ -9,6 +9,7 @@
 
 #include "platform/backends/sdl/sdl_audio.h"
 #include "platform/backends/sdl/x11_probe.h"
+#include "platform/device/lifetime.h"
 #include "platform/device/simulation.h"
 #include "platform/core/text.h"
 #include "platform/gdi/gdi_internal.h"
@@ -193,12 +194,7 @@ void SayInLog(const std::string& line) { OutputDebugStringW(Utf8ToUtf16("[platfo
 
 // What the user is to know of a screen without a window: on stderr also when the debug
 // output is silenced, in one write so that it stays one line beside the log's.
-void SayOnStderr(const std::string& line)
-{
-    std::string const text = "[platform] " + line + "\n";
-    ssize_t const written = write(STDERR_FILENO, text.data(), text.size());
-    (void)written;
-}
+void SayOnStderr(const std::string& line) { TellUser("[platform] " + line); }
 
 char const* const HEADLESS_ADVICE = "Start the display's server (or point DISPLAY at one that runs), "
                                     "or set VIREKO_DISPLAY=headless to run the program without a window.";
@@ -214,8 +210,6 @@ constexpr std::chrono::seconds FIRST_TRY_WAIT { 5 };
 // How long the end waits for the display thread's last steps, which may wait for a server
 // that stopped answering after it took the window.
 constexpr std::chrono::seconds END_WAIT { 2 };
-
-std::string Seconds(std::chrono::seconds time) { return std::to_string(time.count()) + " s"; }
 
 struct Rect {
     int x, y, w, h;

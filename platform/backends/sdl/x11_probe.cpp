@@ -6,12 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -124,11 +121,6 @@ Wait WaitFor(int fd, short events, Clock::time_point deadline, int nQuitFd)
     }
 }
 
-std::string Seconds(std::chrono::milliseconds wait)
-{
-    return wait.count() % 1000 == 0 ? std::to_string(wait.count() / 1000) + " s" : std::to_string(wait.count()) + " ms";
-}
-
 // The connection setup of the X protocol, least significant byte first, for a protocol
 // revision that no server speaks (11.65535). A server that runs answers that it does not
 // without looking at any authorization, and takes no client for it: had a client
@@ -222,6 +214,11 @@ XServerAnswer AskOverTcp(const Place& place, Clock::time_point deadline, std::ch
 }
 
 } // namespace
+
+std::string Seconds(std::chrono::milliseconds wait)
+{
+    return wait.count() % 1000 == 0 ? std::to_string(wait.count() / 1000) + " s" : std::to_string(wait.count()) + " ms";
+}
 
 XServerAnswer AskXServer(const std::string& display, std::chrono::milliseconds wait, int nQuitFd)
 {

@@ -27,4 +27,7 @@ struct XServerAnswer {
 // it is readable.
 XServerAnswer AskXServer(const std::string& display, std::chrono::milliseconds wait, int nQuitFd);
 
+// A wait in the user's words: "2 s" for whole seconds, else "250 ms".
+std::string Seconds(std::chrono::milliseconds wait);
+
 } // namespace platform::display
