@@ -303,7 +303,9 @@ public:
     // does not answer is found so before SDL is given it, and SDL's start on a server that
     // answered and then stops is given up after FIRST_TRY_WAIT. The tries again, and a start
     // that outlasts the wait, run beside the program, which meanwhile runs as on a headless
-    // screen; the newest frame waits for the window.
+    // screen; the newest frame waits for the window. Such a start, once its server answers
+    // again, sets the locale while the program lays out text: a race only a server that
+    // answers and then stalls for seconds brings about, which nothing here can prevent.
     void Start()
     {
         m_thread = StartCountedThread("the real window's display thread", [this] { Run(); }, &m_nCensusId);
