@@ -678,45 +678,54 @@ TEST_F(Program, InARealWindowATurnShowsOnlyTheTurnedScreen)
 // row, which pages it (its rows move up); the help page, whose text runs below the screen and
 // which has nothing to focus, moves by the panel's steps. The twin opens each and says when
 // it rests, with the screen it drew then, which the window is waited for.
-TEST_F(Program, InARealWindowTheWheelPagesTheMainMenuAndScrollsTheHelpPage)
+struct WheelCase {
+    const char* pszMode;
+    const char* pszScreen;
+    int nWidth, nHeight;
+};
+
+void PrintTo(const WheelCase& c, std::ostream* pOut) { *pOut << c.pszMode; }
+
+// Each case a test of its own: each starts an X server and the program under the thread
+// sanitizer, which together took close to a minute one after the other.
+class ProgramWheel : public Program, public ::testing::WithParamInterface<WheelCase> { };
+
+TEST_P(ProgramWheel, InARealWindowTheWheelPagesTheMainMenuAndScrollsTheHelpPage)
 {
-    struct Case {
-        const char* pszMode;
-        const char* pszScreen;
-        int nWidth, nHeight;
-    };
+    const WheelCase& c = GetParam();
     std::string const shots = testsupport::ScratchDir();
-    for (const Case& c : { Case { "menu", "800x480", 800, 480 }, Case { "help", "480x800", 480, 800 } }) {
-        SCOPED_TRACE(c.pszMode);
-        PeerProcess server = StartXvfb();
-        std::string const display = ":" + server.ReadLine(20000);
-        ASSERT_NE(display, ":");
-        std::string const file = m_root + "/" + c.pszMode + ".raw";
-        std::vector<std::string> environment = RealWindowEnvironment(display);
-        environment.push_back(std::string("VIREKO_SCREEN_SIZE=") + c.pszScreen);
-        PeerProcess program({ VIREKO_TWIN, c.pszMode, file }, environment, 2);
-        std::string seen;
-        std::string const line = ReadUntil(program, c.pszMode, static_cast<int>(REAL_WINDOW_WAIT.count()) * 1000, &seen);
-        // The menu's place; the page below its title bar.
-        RECT rect { 0, 100, c.nWidth, c.nHeight };
-        if (std::string(c.pszMode) == "menu")
-            ASSERT_EQ(std::sscanf(line.c_str(), "menu %d %d %d %d", &rect.left, &rect.top, &rect.right, &rect.bottom), 4)
-                << line << "\n" << seen << program.ReadRest();
-        else
-            ASSERT_EQ(line, "help") << seen << program.ReadRest();
-        auto const [window, before] = WaitForSavedScreen(display, testsupport::ReadFileBytes(file), c.nWidth, c.nHeight, rect);
-        ASSERT_FALSE(before.empty()) << "the window never showed what the twin drew\n" << seen << program.ReadRest();
-        // Over the middle; for the menu, a band of columns inside its body, left of its page
-        // buttons.
-        POINT const middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
-        bool const bMenu = std::string(c.pszMode) == "menu";
-        int const nShift = WheelShift(display, window, before, c.nWidth, c.nHeight, middle, 2, bMenu ? rect.left + 20 : 0,
-                                      bMenu ? rect.right - 90 : c.nWidth, shots + "/" + c.pszMode + "-wheel-down");
-        EXPECT_GT(nShift, 0) << "the picture did not move up (" << shots << ")\n" << program.ReadRest();
-        program.Signal(SIGTERM);
-        EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
-    }
+    PeerProcess server = StartXvfb();
+    std::string const display = ":" + server.ReadLine(20000);
+    ASSERT_NE(display, ":");
+    std::string const file = m_root + "/" + c.pszMode + ".raw";
+    std::vector<std::string> environment = RealWindowEnvironment(display);
+    environment.push_back(std::string("VIREKO_SCREEN_SIZE=") + c.pszScreen);
+    PeerProcess program({ VIREKO_TWIN, c.pszMode, file }, environment, 2);
+    std::string seen;
+    std::string const line = ReadUntil(program, c.pszMode, static_cast<int>(REAL_WINDOW_WAIT.count()) * 1000, &seen);
+    // The menu's place; the page below its title bar.
+    RECT rect { 0, 100, c.nWidth, c.nHeight };
+    if (std::string(c.pszMode) == "menu")
+        ASSERT_EQ(std::sscanf(line.c_str(), "menu %d %d %d %d", &rect.left, &rect.top, &rect.right, &rect.bottom), 4)
+            << line << "\n" << seen << program.ReadRest();
+    else
+        ASSERT_EQ(line, "help") << seen << program.ReadRest();
+    auto const [window, before] = WaitForSavedScreen(display, testsupport::ReadFileBytes(file), c.nWidth, c.nHeight, rect);
+    ASSERT_FALSE(before.empty()) << "the window never showed what the twin drew\n" << seen << program.ReadRest();
+    // Over the middle; for the menu, a band of columns inside its body, left of its page
+    // buttons.
+    POINT const middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
+    bool const bMenu = std::string(c.pszMode) == "menu";
+    int const nShift = WheelShift(display, window, before, c.nWidth, c.nHeight, middle, 2, bMenu ? rect.left + 20 : 0,
+                                  bMenu ? rect.right - 90 : c.nWidth, shots + "/" + c.pszMode + "-wheel-down");
+    EXPECT_GT(nShift, 0) << "the picture did not move up (" << shots << ")\n" << program.ReadRest();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ProgramWheel,
+    ::testing::Values(WheelCase { "menu", "800x480", 800, 480 }, WheelCase { "help", "480x800", 480, 800 }),
+    [](const ::testing::TestParamInfo<WheelCase>& info) { return std::string(info.param.pszMode); });
 
 // The real window's thread draws until the program's end, which joins it before exit()
 // runs the renderer's destructors: six programs at once, each stopped while it draws.
