@@ -6,6 +6,7 @@
 
 #include "platform/audio/wave_out_backend.h"
 #include "platform/core/settings.h"
+#include "platform/core/journal.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "platform/kernel/kernel.h"
@@ -66,7 +67,7 @@ struct SpeakerConfig {
 std::mutex g_mutex;
 std::map<WaveOutDevice*, std::shared_ptr<WaveOutDevice>> g_devices;
 std::map<UINT, DWORD> g_volumes; // device volume, kept across opens as on the handset
-std::vector<std::string> g_journal;
+platform::Journal<std::string> g_journal;
 WaveOutTestOptions g_options;
 std::atomic<int> g_nDone { 0 };
 
@@ -83,7 +84,7 @@ void SetFlags(WAVEHDR* p, DWORD set, DWORD clear)
 void Journal(std::string entry)
 {
     std::lock_guard lock(g_mutex);
-    g_journal.push_back(std::move(entry));
+    g_journal.Add(std::move(entry));
 }
 
 bool SdlDefault()
@@ -249,7 +250,7 @@ MMRESULT OpenOne(HWAVEOUT* phwo, UINT id, const WAVEFORMATEX& format, DWORD_PTR 
     {
         std::lock_guard lock(g_mutex);
         g_devices.emplace(device.get(), device);
-        g_journal.push_back("open " + std::to_string(id) + " " + FormatText(format));
+        g_journal.Add("open " + std::to_string(id) + " " + FormatText(format));
     }
     *phwo = device.get();
     // The driver may let go of the device last, and with it the speaker backend.
@@ -434,7 +435,7 @@ MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume)
     {
         std::lock_guard lock(g_mutex);
         g_volumes[id] = dwVolume;
-        g_journal.push_back("volume " + std::to_string(id) + " " + Hex(dwVolume));
+        g_journal.Add("volume " + std::to_string(id) + " " + Hex(dwVolume));
     }
     if (device) {
         std::lock_guard lock(device->m_mutex);
@@ -459,7 +460,7 @@ MMRESULT waveOutClose(HWAVEOUT hwo)
     {
         std::lock_guard lock(g_mutex);
         g_devices.erase(hwo);
-        g_journal.push_back("close " + std::to_string(device->m_nId));
+        g_journal.Add("close " + std::to_string(device->m_nId));
     }
     SetEvent(device->m_hWake);
     // Once close returns no notice can reach the caller any more, so that its instance may
@@ -484,14 +485,14 @@ void ResetWaveOut()
     std::lock_guard lock(g_mutex);
     g_options = {};
     g_volumes.clear();
-    g_journal.clear();
+    g_journal.Clear();
     g_nDone = 0;
 }
 
 std::vector<std::string> WaveOutJournal()
 {
     std::lock_guard lock(g_mutex);
-    return g_journal;
+    return g_journal.Entries();
 }
 
 int OpenWaveOutCount()

@@ -12,6 +12,12 @@
 
 namespace platform::testing {
 
+// The journals of device calls (PowerLog, WaveOutJournal, FeedbackJournal, MessageBoxes,
+// TelephonyJournal) are kept only while this is on; off, as in the program, they keep
+// nothing new and what they hold stays. Every test program turns it on as it starts
+// (tests/support/TestEnvironment.cpp).
+void KeepJournals(bool bKeep);
+
 // Debug output. The sink receives each OutputDebugStringW text as given.
 using DebugSink = std::function<void(std::u16string_view)>;
 DebugSink SetDebugSink(DebugSink sink);

@@ -1,5 +1,6 @@
 #include "platform/device/feedback.h"
 
+#include "platform/core/journal.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "platform/device/sound_backend.h"
@@ -14,13 +15,13 @@
 namespace {
 
 std::mutex g_feedbackMutex;
-std::vector<platform::testing::FeedbackRecord> g_journal;
+platform::Journal<platform::testing::FeedbackRecord> g_journal;
 bool g_bSoundsFail = false;
 
 void Keep(platform::testing::FeedbackRecord record)
 {
     std::lock_guard lock(g_feedbackMutex);
-    g_journal.push_back(std::move(record));
+    g_journal.Add(std::move(record));
 }
 
 // The effect path as the driver reads it: up to the terminator, never past its buffer.
@@ -108,13 +109,13 @@ namespace platform::testing {
 std::vector<FeedbackRecord> FeedbackJournal()
 {
     std::lock_guard lock(g_feedbackMutex);
-    return g_journal;
+    return g_journal.Entries();
 }
 
 void ResetFeedback()
 {
     std::lock_guard lock(g_feedbackMutex);
-    g_journal.clear();
+    g_journal.Clear();
     g_bSoundsFail = false;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/device/power.h"
 
+#include "platform/core/journal.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "platform/kernel/kernel.h"
@@ -18,7 +19,7 @@ public:
 
 std::mutex g_powerMutex;
 std::vector<HANDLE> g_requirements;
-std::vector<std::string> g_powerLog;
+platform::Journal<std::string> g_powerLog;
 int g_nUnattended = 0;
 int g_nSystemIdleResets = 0;
 bool g_bRequirementsFail = false;
@@ -43,7 +44,7 @@ HANDLE SetPowerRequirement(LPCWSTR pszDevice, CEDEVICE_POWER_STATE state, ULONG,
     requirement->m_state = state;
     HANDLE handle = platform::RegisterHandle(requirement);
     g_requirements.push_back(handle);
-    g_powerLog.push_back("require " + DeviceUtf8(requirement->m_device) + " D" + std::to_string(state));
+    g_powerLog.Add("require " + DeviceUtf8(requirement->m_device) + " D" + std::to_string(state));
     return handle;
 }
 
@@ -55,7 +56,7 @@ DWORD ReleasePowerRequirement(HANDLE hRequirement)
         return ERROR_INVALID_HANDLE;
     std::erase(g_requirements, hRequirement);
     platform::ReleaseHandle(hRequirement);
-    g_powerLog.push_back("release " + DeviceUtf8(requirement->m_device));
+    g_powerLog.Add("release " + DeviceUtf8(requirement->m_device));
     return ERROR_SUCCESS;
 }
 
@@ -67,10 +68,10 @@ BOOL PowerPolicyNotify(DWORD nMessage, DWORD nData)
             ++g_nUnattended;
         else if (g_nUnattended > 0)
             --g_nUnattended;
-        g_powerLog.push_back(nData ? "unattended on" : "unattended off");
+        g_powerLog.Add(nData ? "unattended on" : "unattended off");
         return TRUE;
     }
-    g_powerLog.push_back("notify " + std::to_string(nMessage) + " " + std::to_string(nData));
+    g_powerLog.Add("notify " + std::to_string(nMessage) + " " + std::to_string(nData));
     return TRUE;
 }
 
@@ -84,10 +85,10 @@ DWORD SetSystemPowerState(LPCWSTR pszState, DWORD nStateFlags, DWORD)
 {
     std::lock_guard lock(g_powerMutex);
     if (pszState || nStateFlags != POWER_STATE_ON) {
-        g_powerLog.push_back("system state refused");
+        g_powerLog.Add("system state refused");
         return ERROR_NOT_SUPPORTED;
     }
-    g_powerLog.push_back("system state on");
+    g_powerLog.Add("system state on");
     return ERROR_SUCCESS;
 }
 
@@ -119,7 +120,7 @@ int UnattendedModeCount()
 std::vector<std::string> PowerLog()
 {
     std::lock_guard lock(g_powerMutex);
-    return g_powerLog;
+    return g_powerLog.Entries();
 }
 
 void ResetPower()
@@ -128,7 +129,7 @@ void ResetPower()
     for (HANDLE handle : g_requirements)
         ReleaseHandle(handle);
     g_requirements.clear();
-    g_powerLog.clear();
+    g_powerLog.Clear();
     g_nUnattended = 0;
     g_nSystemIdleResets = 0;
     g_bRequirementsFail = false;

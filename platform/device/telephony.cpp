@@ -4,6 +4,7 @@
 
 #include "platform/device/telephony.h"
 
+#include "platform/core/journal.h"
 #include "platform/core/settings.h"
 #include "platform/core/text.h"
 #include "platform/kernel/kernel.h"
@@ -72,7 +73,7 @@ struct State {
     HLINE m_nextLine { 1 };
     HCALL m_nextCall { 1 };
     platform::testing::TelephonyTestOptions m_options;
-    std::vector<std::string> m_journal;
+    platform::Journal<std::string> m_journal;
 };
 
 State& S()
@@ -95,7 +96,7 @@ std::string ResultText(LONG nResult)
 }
 
 // Journal entry; the lock is held.
-void Note(State& s, std::string entry) { s.m_journal.push_back(std::move(entry)); }
+void Note(State& s, std::string entry) { s.m_journal.Add(std::move(entry)); }
 
 LONG Fail(State& s, std::string entry, LONG nResult)
 {
@@ -684,14 +685,14 @@ void ResetTelephony()
     State& s = S();
     std::lock_guard lock(s.m_mutex);
     s.m_options = {};
-    s.m_journal.clear();
+    s.m_journal.Clear();
 }
 
 std::vector<std::string> TelephonyJournal()
 {
     State& s = S();
     std::lock_guard lock(s.m_mutex);
-    return s.m_journal;
+    return s.m_journal.Entries();
 }
 
 int OpenLineCount()

@@ -1,6 +1,7 @@
 // Message boxes: always logged; with the real window shown and answered by the user,
 // headless answered at once.
 
+#include "platform/core/journal.h"
 #include "platform/core/testing.h"
 #include "platform/core/text.h"
 #include "platform/gdi/gdi.h"
@@ -22,7 +23,7 @@ struct Box {
     bool m_bPressed { false };
 };
 
-std::vector<testing::MessageBoxRecord> g_records;
+platform::Journal<testing::MessageBoxRecord> g_records;
 testing::MessageBoxHandler g_handler;
 std::map<HWND, Box*> g_boxes;
 
@@ -189,13 +190,13 @@ namespace testing {
 std::vector<MessageBoxRecord> MessageBoxes()
 {
     wm::WmGuard lock(wm::WmLock());
-    return g_records;
+    return g_records.Entries();
 }
 
 void ClearMessageBoxes()
 {
     wm::WmGuard lock(wm::WmLock());
-    g_records.clear();
+    g_records.Clear();
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler)
@@ -209,7 +210,7 @@ void SetMessageBoxHandler(MessageBoxHandler handler)
 void ResetMessageBoxes()
 {
     wm::WmGuard lock(wm::WmLock());
-    g_records.clear();
+    g_records.Clear();
     g_handler = nullptr;
     g_boxes.clear();
 }
@@ -225,7 +226,7 @@ int MessageBoxW(HWND hWnd, LPCWSTR pszText, LPCWSTR pszCaption, UINT uType)
     testing::MessageBoxHandler handler;
     {
         wm::WmGuard lock(wm::WmLock());
-        g_records.push_back(record);
+        g_records.Add(record);
         handler = g_handler;
     }
     if (handler)

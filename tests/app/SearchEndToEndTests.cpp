@@ -5,6 +5,7 @@
 // show at rest exactly what the headless screen showed.
 
 #include "audio/SoundCore.h"
+#include "platform/device/telephony.h"
 #include "platform/net/connmgr.h"
 #include "service/Settings.h"
 #include "tests/platform/PeerProcess.h"
@@ -202,6 +203,51 @@ TEST_F(SearchEndToEnd, SingThenGrabShowTheirResultsAPreviewPlaysWithItsBarMoving
     EXPECT_FALSE(Current<CResultsView>()->GetCaption()->GetRightButton()->IsVisible());
     EXPECT_TRUE(Drawn(Current<CResultsView>()->GetList()->GetRow(0)->GetTitle()));
     Save("grab-results");
+}
+
+// The journals of device calls are the tests' own: a program that has not asked for them
+// (the program itself never does) keeps none of its taps, sounds, power requests and sound
+// devices, however many searches and previews it goes through.
+TEST_F(SearchEndToEnd, ManySearchesPreviewsAndTapsLeaveNothingInTheJournalsOfAProgramThatKeepsNone)
+{
+    auto const sizes = [] {
+        return std::vector<size_t> { pt::FeedbackJournal().size(), pt::PowerLog().size(), pt::WaveOutJournal().size(),
+            pt::TelephonyJournal().size(), pt::MessageBoxes().size() };
+    };
+    auto const clear = [] {
+        pt::ResetFeedback();
+        pt::ResetPower();
+        pt::ResetWaveOut();
+        pt::ResetTelephony();
+        pt::ClearMessageBoxes();
+    };
+    // A grab search, the first row's preview until it plays, home, and taps on the tabs.
+    auto const cycle = [&] {
+        GrabSearch();
+        ASSERT_NE(Current<CResultsView>(), nullptr);
+        TapOn(Current<CResultsView>()->GetList()->GetRow(0)->GetPreviewButton());
+        ASSERT_TRUE(PumpWithTicks([&] { return App().GetPreviewPosition() >= 1; }, 20000)) << "the preview does not play";
+        App().GoHome();
+        Pump();
+        ASSERT_EQ(ViewId(), EViewRecorder);
+        for (int i = 0; i < 50; ++i)
+            TapOn(i % 2 ? Current<CRecorderView>()->GetGrabTab() : Current<CRecorderView>()->GetSingTab());
+    };
+    struct KeptAgain {
+        ~KeptAgain() { pt::KeepJournals(true); }
+    } const keptAgain;
+    StartOnService("fast");
+    clear();
+    ASSERT_NO_FATAL_FAILURE(cycle());
+    std::vector<size_t> const kept = sizes();
+    for (size_t journal : { 0, 1, 2 })
+        EXPECT_GT(kept[journal], 0u) << "journal " << journal << " keeps nothing of a cycle while kept";
+
+    clear();
+    pt::KeepJournals(false);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NO_FATAL_FAILURE(cycle()) << "cycle " << i;
+    EXPECT_EQ(sizes(), std::vector<size_t>(5, 0)) << "while kept, one cycle wrote " << ::testing::PrintToString(kept);
 }
 
 // ---------------------------------------------------------------------------------------

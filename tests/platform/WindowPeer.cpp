@@ -158,6 +158,7 @@ int main(int argc, char** argv)
     }
     if (mode == "sound" && argc == 3) {
         MakeWindow(PictureProc, u"PeerPicture", u"");
+        platform::testing::KeepJournals(true);
         std::u16string name = platform::Utf8ToUtf16(argv[2]);
         PlaySoundW(name.c_str(), nullptr, SND_ASYNC);
         auto journal = platform::testing::FeedbackJournal();
