@@ -163,8 +163,20 @@ void OnPngEnd(png_structp png, png_infop)
     static_cast<PngDecode*>(png_get_progressive_ptr(png))->m_bEnded = true;
 }
 
-// Decodes to 8-bit RGBA rows; a picture must be whole, up to its IEND. Holds no C++ object
-// with a destructor across the libpng calls, which may return through longjmp.
+// Feeds the data to libpng, which on an error returns through longjmp to the setjmp here.
+// Nothing of this frame changes after setjmp, and the decode it fills lives in the caller's,
+// so nothing that is read after the jump is left indeterminate by it. Holds no C++ object
+// with a destructor across the libpng calls.
+void RunPngReader(png_structp png, png_infop info, PngDecode* pDecode, const uint8_t* pData, size_t nSize)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return;
+    platform::SetPngReadLimits(png, MAX_SIDE);
+    png_set_progressive_read_fn(png, pDecode, OnPngInfo, OnPngRow, OnPngEnd);
+    png_process_data(png, info, const_cast<png_bytep>(pData), nSize);
+}
+
+// Decodes to 8-bit RGBA rows; a picture must be whole, up to its IEND.
 HRESULT DecodePngRgba(const uint8_t* pData, size_t nSize, UINT* pWidth, UINT* pHeight, uint8_t** ppRgba)
 {
     *ppRgba = nullptr;
@@ -175,11 +187,8 @@ HRESULT DecodePngRgba(const uint8_t* pData, size_t nSize, UINT* pWidth, UINT* pH
         return E_OUTOFMEMORY;
     png_infop info = png_create_info_struct(png);
     PngDecode decode { 0, 0, nullptr, 0, E_IMAGE_INVALID_DATA, false, false };
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        platform::SetPngReadLimits(png, MAX_SIDE);
-        png_set_progressive_read_fn(png, &decode, OnPngInfo, OnPngRow, OnPngEnd);
-        png_process_data(png, info, const_cast<png_bytep>(pData), nSize);
-    }
+    if (info)
+        RunPngReader(png, info, &decode, pData, nSize);
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     if (!decode.m_bEnded || !decode.m_bLastRow) {
         std::free(decode.m_pRgba);
