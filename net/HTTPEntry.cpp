@@ -633,7 +633,7 @@ bool CHTTPEntry::ReadChunkedBody(const BYTE* pData, int32_t nCount, bool bAlread
     // every chunk posted one message to the UI thread for every few bytes of a body of tiny
     // chunks, 5.6 million of them for 32 MB.
     bool bStored = false;
-    auto wait = [&] {
+    auto reportAndAwaitMore = [&] {
         if (bStored)
             Report(EHttpBodyStored);
         return true;
@@ -642,7 +642,7 @@ bool CHTTPEntry::ReadChunkedBody(const BYTE* pData, int32_t nCount, bool bAlread
         if (m_nChunkRemaining == 0) {
             int32_t nLineFeed = FindInAssembly('\n');
             if (nLineFeed < 0)
-                return wait();
+                return reportAndAwaitMore();
             int32_t nLength = nLineFeed;
             if (nLength > 0 && m_assembly[nLength - 1] == '\r')
                 --nLength;
@@ -670,7 +670,7 @@ bool CHTTPEntry::ReadChunkedBody(const BYTE* pData, int32_t nCount, bool bAlread
             continue;
         }
         if (m_nAssemblyFill == 0)
-            return wait();
+            return reportAndAwaitMore();
         int32_t nTake = m_nAssemblyFill > m_nChunkRemaining ? m_nChunkRemaining : m_nAssemblyFill;
         if (m_pSink->Append(m_assembly, nTake) < 0) {
             Report(EHttpSinkRefusedData);
@@ -680,6 +680,6 @@ bool CHTTPEntry::ReadChunkedBody(const BYTE* pData, int32_t nCount, bool bAlread
         DropFromAssembly(nTake);
         m_nChunkRemaining -= nTake;
         if (m_nAssemblyFill == 0)
-            return wait();
+            return reportAndAwaitMore();
     }
 }

@@ -277,6 +277,6 @@ int PresentCount()
     return TheScreen().m_nPresents;
 }
 
-const char* DisplayBackendName() { return Backend().Name(); }
+const char* DisplayBackendName() { return Backend().ScreenShownBy(); }
 
 } // namespace platform::testing

@@ -12,7 +12,9 @@ namespace platform::display {
 class DisplayBackend {
 public:
     virtual ~DisplayBackend() = default;
-    virtual const char* Name() const = 0;
+    // What shows the screen now: "sdl" while the real window shows it or is on its way,
+    // "headless" while it is only in memory (also once the real window was given up).
+    virtual const char* ScreenShownBy() const = 0;
     // Called on a UI thread with the whole screen after something drew on it; after a
     // turn the screen comes at its new size.
     virtual void Present(const Surface& screen) = 0;

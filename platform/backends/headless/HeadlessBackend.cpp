@@ -8,7 +8,7 @@ namespace {
 
 class HeadlessBackend final : public DisplayBackend {
 public:
-    const char* Name() const override { return "headless"; }
+    const char* ScreenShownBy() const override { return "headless"; }
     void Present(const Surface&) override { }
     bool IsInteractive() const override { return false; }
 };

@@ -166,7 +166,7 @@ std::vector<std::string> SessionDrivers()
 }
 
 // Whether a comma-separated list of drivers names this one, as SDL compares them.
-bool Names(const std::string& list, const char* pszDriver)
+bool ListNamesDriver(const std::string& list, const char* pszDriver)
 {
     size_t const length = std::strlen(pszDriver);
     for (size_t start = 0; start <= list.size();) {
@@ -319,7 +319,7 @@ public:
                         + " (it waits for the display's server); the screen is headless while it is waited for. " + HEADLESS_ADVICE);
     }
 
-    const char* Name() const override { return m_bGaveUp.load() ? "headless" : "sdl"; }
+    const char* ScreenShownBy() const override { return m_bGaveUp.load() ? "headless" : "sdl"; }
     // Also while the window is on its way: a box waits for it, and gets a headless screen's
     // answer when it does not come.
     bool IsInteractive() const override { return !m_bGaveUp.load(); }
@@ -415,7 +415,7 @@ private:
         std::string why;
         auto const add = [&why](const std::string& text) { why += (why.empty() ? "" : "; ") + text; };
         for (const std::string& driver : m_drivers) {
-            if (Names(driver, "x11") && IsSet("DISPLAY")) {
+            if (ListNamesDriver(driver, "x11") && IsSet("DISPLAY")) {
                 auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
                 XServerAnswer const answer = AskXServer(std::getenv("DISPLAY"), std::clamp(left, std::chrono::milliseconds(100), PROBE_WAIT), m_nQuitFd);
                 if (answer.state == XServerAnswer::State::Interrupted)
@@ -435,7 +435,7 @@ private:
                 continue;
             }
             const char* pszDriver = SDL_GetCurrentVideoDriver();
-            if (pszDriver && Names(driver, pszDriver))
+            if (pszDriver && ListNamesDriver(driver, pszDriver))
                 return {};
             add("SDL took " + std::string(pszDriver ? pszDriver : "no driver"));
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
