@@ -308,11 +308,7 @@ TEST_F(Program, InARealWindowItShowsItsScreenAndMenuBar)
     // Its log says whether it opened the real window at all.
     ASSERT_TRUE(shot.bAccepted) << "no painted 480x800 window " << shot.Describe() << "\n" << program.ReadRest();
     std::string const& rgb = shot.rgb;
-    auto at = [&](int x, int y) {
-        size_t i = (static_cast<size_t>(y) * 480 + x) * 3;
-        return std::vector<int> { static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
-            static_cast<unsigned char>(rgb[i + 2]) };
-    };
+    auto at = [&](int x, int y) { return RgbAt(rgb, 480, x, y); };
     // The home view (black) above the menu bar, 52 pixels high along the bottom: its face
     // RGB(28, 30, 36) and its top line RGB(96, 100, 112), each through RGB565 and widened
     // again by repeating the top bits.
@@ -630,11 +626,7 @@ TEST_F(Program, InARealWindowATurnShowsOnlyTheTurnedScreen)
     // The menu bar along the screen's bottom, 52 pixels high: its top line RGB(96, 100, 112)
     // and its face RGB(28, 30, 36), through RGB565 and widened as the window shows them.
     auto showsTurnedScreen = [](const testsupport::CWindowWatch::Capture& c) {
-        auto at = [&](int x, int y) {
-            size_t const i = (static_cast<size_t>(y) * c.nWidth + x) * 3;
-            return std::vector<int> { static_cast<unsigned char>(c.rgb[i]), static_cast<unsigned char>(c.rgb[i + 1]),
-                static_cast<unsigned char>(c.rgb[i + 2]) };
-        };
+        auto at = [&](int x, int y) { return RgbAt(c.rgb, c.nWidth, x, y); };
         std::vector<int> const line { 99, 101, 115 }, face { 24, 28, 33 };
         for (int x : { 10, c.nWidth - 11 })
             if (at(x, c.nHeight - 52) != line || at(x, c.nHeight - 1) != face)
@@ -796,8 +788,7 @@ TEST_F(Program, ItsEndLeavesNoThreadOfThePlatformRunning)
         if (bRealWindow) {
             // A tap before the first frame is painted (the menu bar's corner no longer black)
             // is lost, and one may be lost under load: a tab is tapped until it plays.
-            auto const shot = testsupport::WaitForHandsetWindow(
-                display, [](const std::string& rgb) { return rgb[(799 * 480 + 10) * 3 + 2] != 0; }, REAL_WINDOW_WAIT);
+            auto const shot = testsupport::WaitForHandsetWindow(display, MenuBarPainted, REAL_WINDOW_WAIT);
             ASSERT_TRUE(shot.bAccepted) << "no painted 480x800 window " << shot.Describe() << "\n" << program.ReadRest();
             std::string said;
             bool const bPlayed = Within(REAL_WINDOW_WAIT, std::chrono::milliseconds(0), [&] {
