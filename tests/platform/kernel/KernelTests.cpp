@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -265,7 +267,9 @@ TEST(KernelThreads, PriorityMayBeSetWhileTheThreadStarts)
 
 // The program's end names what still runs after the layer's threads were joined: a worker
 // that did not end in the grace is left running and stays named, one that ended is gone.
-TEST(KernelThreads, AWorkerLeftRunningAtTheEndStaysInTheCensus)
+// The end detaches every layer thread of the process, those that the tests after it go on
+// using too, so it runs in a child process of its own, which says on stderr what did not hold.
+void EndWithAWorkerStillWaiting()
 {
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     auto waits = [](LPVOID p) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(p), INFINITE); };
@@ -273,22 +277,34 @@ TEST(KernelThreads, AWorkerLeftRunningAtTheEndStaysInTheCensus)
     DWORD nWaiting = 0, nEnded = 0;
     HANDLE waiting = CreateThread(nullptr, 0, waits, release, 0, &nWaiting);
     HANDLE ended = CreateThread(nullptr, 0, ends, nullptr, 0, &nEnded);
-    ASSERT_NE(waiting, nullptr);
-    ASSERT_NE(ended, nullptr);
-    EXPECT_EQ(WaitForSingleObject(ended, INFINITE), WAIT_OBJECT_0);
-    EXPECT_GE(platform::JoinLayerThreads(), 1);
+    if (!waiting || !ended || WaitForSingleObject(ended, INFINITE) != WAIT_OBJECT_0) {
+        std::fputs("the workers did not start or end\n", stderr);
+        std::_Exit(1);
+    }
+    std::string why;
+    if (int const nLeft = platform::JoinLayerThreads(); nLeft < 1)
+        why += "the end left " + std::to_string(nLeft) + " threads running; ";
     auto named = [](DWORD nId) {
         std::string const prefix = "thread " + std::to_string(nId) + " of CreateThread, from ";
         std::vector<platform::LiveThread> const live = platform::LiveThreads();
         return std::any_of(live.begin(), live.end(), [&](const platform::LiveThread& thread) { return thread.name.rfind(prefix, 0) == 0; });
     };
-    EXPECT_TRUE(named(nWaiting));
-    EXPECT_FALSE(named(nEnded));
+    if (!named(nWaiting))
+        why += "the waiting worker is not in the census; ";
+    if (named(nEnded))
+        why += "the ended worker is still in the census; ";
     SetEvent(release);
-    EXPECT_EQ(WaitForSingleObject(waiting, INFINITE), WAIT_OBJECT_0);
-    CloseHandle(waiting);
-    CloseHandle(ended);
-    CloseHandle(release);
+    if (WaitForSingleObject(waiting, INFINITE) != WAIT_OBJECT_0)
+        why += "the waiting worker did not end once released; ";
+    std::fputs(why.c_str(), stderr);
+    std::_Exit(why.empty() ? 0 : 1);
+}
+
+TEST(KernelThreads, AWorkerLeftRunningAtTheEndStaysInTheCensus)
+{
+    // The child runs this test alone from the start, not a fork of a process with threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(EndWithAWorkerStillWaiting(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(KernelThreads, LastErrorIsPerThread)
