@@ -39,14 +39,17 @@ struct Decoded {
 };
 
 // A picture of many colours of that size ("37x23"), and the same with its alpha a ramp
-// from 255 at the top to 0 at the bottom.
+// across it at an angle, from 255 in the bottom left corner to 0 in the top right: every
+// row and every column holds alphas between, so that a row or a column premultiplied
+// twice, never, or before its passes were merged shows.
 std::string Colours(const std::string& size)
 {
     return "-size " + size + " -seed 5 plasma:";
 }
 std::string WithAlpha(const std::string& size)
 {
-    return Colours(size) + " ( -size " + size + " gradient:white-black ) -alpha off -compose CopyOpacity -composite";
+    return Colours(size) + " ( -size " + size
+        + " -define gradient:angle=60 gradient:white-black ) -alpha off -compose CopyOpacity -composite";
 }
 const std::string kColours = Colours("37x23");
 const std::string kWithAlpha = WithAlpha("37x23");
