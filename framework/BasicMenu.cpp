@@ -137,6 +137,8 @@ namespace basicmenu {
 
 int S(int n) { return ScaleWithDensity(n, std::max(GetUnitDensity(KyUnit::BasicMenu), s_nLeastDensity)); }
 
+bool DarkBody() { return IsHighResolution(); }
+
 const CIImage* MenuImage(int nIndex) { return MenuImages().Get(nIndex, s_menuIds); }
 const CIImage* SkinImage(int nIndex) { return SkinImages().Get(nIndex, s_skinIds); }
 
@@ -144,12 +146,11 @@ const CKyFont& MenuFont(Font font)
 {
     auto& slot = MenuFonts().m_fonts[static_cast<size_t>(font)];
     if (!slot) {
-        bool const bHigh = IsHighResolution();
         COLORREF color = WHITE;
         switch (font) {
         case Font::RowNormal:
         case Font::Title:
-            color = bHigh ? WHITE : BLACK;
+            color = DarkBody() ? WHITE : BLACK;
             break;
         case Font::RowPressed:
         case Font::TitleButtonPressed:
@@ -220,7 +221,7 @@ void SetMenuTitle(CBasicMenu* pMenu, const WCHAR* pszCaption)
     }
     pMenu->SetControl(3, MakePicture(SkinImage(3)));
     CKyPicture* pBody = MakePicture(nullptr);
-    pBody->SetBackColor(IsHighResolution() ? RGB(0x29, 0x29, 0x29) : WHITE);
+    pBody->SetBackColor(basicmenu::DarkBody() ? RGB(0x29, 0x29, 0x29) : WHITE);
     pMenu->SetControl(4, pBody);
     pMenu->SetControl(5, MakePicture(SkinImage(4)));
     for (int i = 0; i < 3; ++i)

@@ -67,6 +67,10 @@ namespace basicmenu {
 // density where that is the higher.
 int S(int n);
 
+// The body's look: dark on a high-resolution screen, where the frame's pictures share their
+// inner part with it; light on a smaller one, where they are a rim of their own.
+bool DarkBody();
+
 enum class Font { RowNormal, RowPressed, RowDisabled, Title, TitleButtonNormal, TitleButtonPressed };
 
 // The image of a table entry, loaded at its first use; null for -1.

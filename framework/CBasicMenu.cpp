@@ -69,6 +69,12 @@ RECT CBasicMenu::BodyRect()
     return pBody ? pBody->GetRect() : RECT {};
 }
 
+std::pair<int, int> CBasicMenu::BodySides()
+{
+    int const left = (GetSystemMetrics(SM_CXSCREEN) - (PagingColumn() + m_nWidth)) / 2;
+    return { left + FrameLeftWidth(), left + PagingColumn() + m_nWidth - FrameRightWidth() };
+}
+
 // S(9) puts the buttons over the frame's inner part, which the frames are drawn to share
 // with the body at the density they are made for, where they are S(16) wide. Wider frame
 // pictures (a handset's frame on a small or low-density screen) are a rim of their own:
@@ -206,20 +212,20 @@ void CBasicMenu::SetMenuRect(int, int, int, int nBottom)
 {
     using basicmenu::PictureSize;
     SIZE const topLeft = PictureSize(FindDecoration(0));
-    SIZE const topRight = PictureSize(FindDecoration(2));
     SIZE const bottomLeft = PictureSize(FindDecoration(6));
     SIZE const page = PageButtonSize();
-    int const cl = topLeft.cx, th = topLeft.cy, cr = topRight.cx, bh = bottomLeft.cy;
+    int const cl = topLeft.cx, th = topLeft.cy, bh = bottomLeft.cy;
     bool const bPaging = IsPaging();
     int const column = PagingColumn();
     int const ih = m_nItemHeight;
 
-    int const x0 = (GetSystemMetrics(SM_CXSCREEN) - (column + m_nWidth)) / 2;
+    auto const [bodyLeft, bodyRight] = BodySides();
+    int const x0 = bodyLeft - cl;
     int const x1 = x0 + column + m_nWidth;
     int const bodyBottom = nBottom - bh;
     int const bodyTop = bodyBottom - std::min(m_nItemCount, m_nRowsPerPage) * ih - TitleRowHeight();
     CKyControl::SetRect(x0, bodyTop - th, x1, nBottom, false);
-    PlaceItems(x0 + cl, bodyTop, x1 - cr, bodyBottom);
+    PlaceItems(bodyLeft, bodyTop, bodyRight, bodyBottom);
 
     int const pageLeft = x1 - PageButtonMargin() - page.cx;
     int const n = GetChildCount();
@@ -229,7 +235,7 @@ void CBasicMenu::SetMenuRect(int, int, int, int nBottom)
             CKyTrace(KY_UNIT_BASICMENU, u"CBasicMenu::SetMenuRect").ChildControl(u"pControl", u"this", i);
             return;
         }
-        int const columns[3][2] = { { x0, x0 + cl }, { x0 + cl, x1 - cr }, { x1 - cr, x1 } };
+        int const columns[3][2] = { { x0, bodyLeft }, { bodyLeft, bodyRight }, { bodyRight, x1 } };
         int const slot = pChild->GetReservedValue();
         switch (slot) {
         case 0:
@@ -248,7 +254,7 @@ void CBasicMenu::SetMenuRect(int, int, int, int nBottom)
             pChild->SetRect(columns[slot - 6][0], bodyBottom, columns[slot - 6][1], nBottom, true);
             break;
         case SLOT_TITLE_BUTTON:
-            PlaceTitleButton(pChild, x0 + cl, bodyBottom - ih, x1 - cr, bodyBottom);
+            PlaceTitleButton(pChild, bodyLeft, bodyBottom - ih, bodyRight, bodyBottom);
             break;
         case SLOT_PAGE_UP:
             if (bPaging) {

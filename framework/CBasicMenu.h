@@ -9,6 +9,8 @@
 
 #include "framework/CKyMenu.h"
 
+#include <utility>
+
 class CKyPicture;
 
 class CBasicMenu : public CKyMenu {
@@ -33,8 +35,12 @@ public:
     // The widths of the frame's left and right pictures (slots 0 and 2), which do not scale.
     int FrameLeftWidth();
     int FrameRightWidth();
-    // The body fill's rectangle, between the frame's pictures.
+    // The body fill's rectangle, between the frame's pictures, as last placed.
     RECT BodyRect();
+    // The body's left and right edges for the menu's width now: where the layout places it,
+    // the menu centred on the screen with its paging column; also before it has (a row's
+    // trial layout, which measures the captions for the width).
+    std::pair<int, int> BodySides();
     // The page buttons' distance from the menu's right edge.
     int PageButtonMargin();
     // The page buttons' size: their pictures', or smaller in proportion where a page is too

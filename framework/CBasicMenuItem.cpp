@@ -4,7 +4,6 @@
 #include "framework/CBasicMenu.h"
 #include "framework/CBasicMenuItemEx.h"
 #include "framework/CKyButton.h"
-#include "framework/KyDevice.h"
 #include "framework/KyTrace.h"
 #include "platform/windows/window.h"
 
@@ -31,14 +30,13 @@ void SetShown(CKyControl* pPart, bool bShown)
 }
 
 // The columns of a row from L to R: where its looks (its pressed pictures, its fill and its
-// focus frame) lie, and the edges its marks and caption are placed from. The frame's
-// pictures do not scale. On the dark body of a high-resolution screen they share their
-// inner part with the body: the looks reach over it as the row does, and the parts move
-// in only as far as keeps the caption S(8) inside the frame's left picture and S(11) inside
-// its right one, the margins it has where the frame is as wide as the density makes it
-// (S(16)). Against the light body of a smaller screen they are a rim of their own: the
-// looks keep to the body, and the parts keep their offsets from the looks, so that the
-// focus frame leaves the caption whole.
+// focus frame) lie, and the edges its marks and caption are placed from, by the body's
+// sides. The frame's pictures do not scale. On the dark body they share their inner part
+// with the body: the looks reach over it as the row does, and the parts move in only as far
+// as keeps the caption S(8) into the body from the frame's left picture and S(11) from its
+// right one, the margins it has where the frame is as wide as the density makes it (S(16)).
+// Against the light body they are a rim of their own: the looks keep to the body, and the
+// parts keep their offsets from the looks, so that the focus frame leaves the caption whole.
 struct RowColumns {
     int lookLeft;
     int lookRight;
@@ -49,15 +47,10 @@ struct RowColumns {
 
 RowColumns ColumnsOf(CBasicMenu* pMenu, int L, int R)
 {
-    if (IsHighResolution()) {
-        int const left = std::max(0, pMenu->FrameLeftWidth() + S(8) - S(2) - S(22));
-        int const right = std::max(0, pMenu->FrameRightWidth() + S(11) - S(2) - S(25) - pMenu->PagingColumn());
-        return { L, R, L + left, R - right, false };
-    }
-    // The row starts S(2) inside the menu, whose paging column lies right of the rows.
-    int const menuLeft = L - S(2);
-    int const bodyLeft = menuLeft + pMenu->FrameLeftWidth();
-    int const bodyRight = menuLeft + pMenu->GetWidth() + pMenu->PagingColumn() - pMenu->FrameRightWidth();
+    auto const [bodyLeft, bodyRight] = pMenu->BodySides();
+    // The caption lies S(22) right of the parts' left edge and S(25) left of their right one.
+    if (basicmenu::DarkBody())
+        return { L, R, std::max(L, bodyLeft + S(8) - S(22)), std::min(R, bodyRight - S(11) + S(25)), false };
     int const left = std::max(L, bodyLeft);
     int const right = std::max(left, std::min(R, bodyRight));
     return { left, right, left, right, true };
