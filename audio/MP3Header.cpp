@@ -16,7 +16,113 @@ constexpr DWORD SAMPLE_RATES[4][3] = { { 11025, 12000, 8000 }, { 0, 0, 0 }, { 22
 
 DWORD ReadBE32(const BYTE* p) { return (static_cast<DWORD>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
 
+DWORD VersionBits(const BYTE* p) { return (p[1] >> 3) & 3; } // 0 MPEG 2.5, 1 reserved, 2 MPEG 2, 3 MPEG 1
+DWORD LayerBits(const BYTE* p) { return (p[1] >> 1) & 3; } // 1 III, 2 II, 3 I
+DWORD SampleRate(const BYTE* p) { return SAMPLE_RATES[VersionBits(p)][(p[2] >> 2) & 3]; }
+DWORD Padding(const BYTE* p) { return (p[2] >> 1) & 1; }
+
+// A layer II or III frame holds this many bytes times its bit rate over its sampling rate;
+// an MPEG 2 or 2.5 layer III frame holds half the samples.
+DWORD SlotsPerFrame(const BYTE* p) { return LayerBits(p) == 1 && VersionBits(p) != 3 ? 72 : 144; }
+
+// Version, layer and sampling rate: what stays from frame to frame of one stream.
+bool SameStream(const BYTE* a, const BYTE* b)
+{
+    return (a[1] & 0x1E) == (b[1] & 0x1E) && (a[2] & 0x0C) == (b[2] & 0x0C);
+}
+
+// Bytes of the frame whose header is at p, at kbits kbit/s; layer I counts 4-byte slots.
+DWORD FrameLength(const BYTE* p, DWORD kbits)
+{
+    if (LayerBits(p) == 3)
+        return (12 * kbits * 1000 / SampleRate(p) + Padding(p)) * 4;
+    return SlotsPerFrame(p) * kbits * 1000 / SampleRate(p) + Padding(p);
+}
+
+// The whole kbit/s of a free-format frame nLength bytes long, as libmad works it out.
+DWORD FreeFormatKbits(const BYTE* p, DWORD nLength)
+{
+    if (LayerBits(p) == 3)
+        return SampleRate(p) * (nLength - 4 * Padding(p) + 4) / 48 / 1000;
+    return SampleRate(p) * (nLength - Padding(p) + 1) / SlotsPerFrame(p) / 1000;
+}
+
+bool FollowsAt(const BYTE* p, DWORD nAt, bool bFree)
+{
+    return MP3IsFrameHeader(p + nAt) && SameStream(p, p + nAt) && MP3IsFreeFormat(p + nAt) == bFree;
+}
+
+enum class TFrameCheck { No, Yes, Undecided };
+
+// Whether a frame begins at p, whose header is one: nCount bytes from p are there.
+TFrameCheck CheckFrame(const BYTE* p, DWORD nCount, bool bEnd, DWORD& nByteRate)
+{
+    if (!MP3IsFreeFormat(p)) {
+        DWORD next = FrameLength(p, BIT_RATES[VersionBits(p) == 3 ? 0 : 1][3 - LayerBits(p)][p[2] >> 4]);
+        if (next + 4 > nCount)
+            return bEnd ? TFrameCheck::No : TFrameCheck::Undecided;
+        if (!FollowsAt(p, next, false))
+            return TFrameCheck::No;
+        nByteRate = MP3ByteRate(p, nCount);
+        return TFrameCheck::Yes;
+    }
+    // libmad takes the first header of the same layer and rate, and decodes the frame only
+    // when the next begins where that rate says; the third header tells a header in the
+    // frame's data from the next frame's.
+    for (DWORD second = 4; second < MP3_FREE_FRAME_WINDOW; ++second) {
+        if (second + 4 > nCount)
+            return bEnd ? TFrameCheck::No : TFrameCheck::Undecided;
+        if (!FollowsAt(p, second, true))
+            continue;
+        // Nor does libmad take a rate below 8 kbit/s, or a layer III one above 640.
+        DWORD kbits = FreeFormatKbits(p, second);
+        if (kbits < 8 || (LayerBits(p) == 1 && kbits > 640))
+            continue;
+        DWORD third = second + FrameLength(p + second, kbits);
+        if (third + 4 > nCount) {
+            if (!bEnd)
+                return TFrameCheck::Undecided;
+            if (third != nCount)
+                continue;
+        } else if (!FollowsAt(p, third, true)) {
+            continue;
+        }
+        nByteRate = kbits * 1000 / 8;
+        return TFrameCheck::Yes;
+    }
+    return TFrameCheck::No;
+}
+
 } // namespace
+
+bool MP3IsFrameHeader(const BYTE* pData)
+{
+    return pData[0] == 0xFF && (pData[1] & 0xE0) == 0xE0 && VersionBits(pData) != 1 && LayerBits(pData) != 0 &&
+           (pData[2] >> 4) != 15 && ((pData[2] >> 2) & 3) != 3;
+}
+
+bool MP3IsFreeFormat(const BYTE* pData) { return (pData[2] >> 4) == 0; }
+
+MP3FirstFrame MP3FindFirstFrame(const BYTE* pData, DWORD nCount, bool bEnd)
+{
+    for (DWORD at = 0; at + 4 <= nCount; ++at) {
+        if (!MP3IsFrameHeader(pData + at))
+            continue;
+        DWORD byteRate = 0;
+        switch (CheckFrame(pData + at, nCount - at, bEnd, byteRate)) {
+        case TFrameCheck::Yes:
+            return { at, byteRate };
+        case TFrameCheck::Undecided:
+            return { at, 0 };
+        case TFrameCheck::No:
+            break;
+        }
+    }
+    // The last three bytes may begin a header that the next bytes complete.
+    if (bEnd)
+        return { nCount, 0 };
+    return { nCount > 3 ? nCount - 3 : 0, 0 };
+}
 
 DWORD MP3TagSize(const BYTE* pData, DWORD nCount)
 {
@@ -37,8 +143,8 @@ DWORD MP3ByteRate(const BYTE* pData, DWORD nCount)
 {
     if (nCount < 4 || pData[0] != 0xFF || pData[1] <= 0xDF)
         return MP3_UNKNOWN_BYTE_RATE;
-    DWORD version = (pData[1] >> 3) & 3; // 0 MPEG 2.5, 1 reserved, 2 MPEG 2, 3 MPEG 1
-    DWORD layerBits = (pData[1] >> 1) & 3; // 1 III, 2 II, 3 I
+    DWORD version = VersionBits(pData);
+    DWORD layerBits = LayerBits(pData);
     DWORD index = pData[2] >> 4;
     DWORD rateIndex = (pData[2] >> 2) & 3;
     if (version == 1 || layerBits == 0)

@@ -19,3 +19,35 @@ DWORD MP3TagSize(const BYTE* pData, DWORD nCount);
 DWORD MP3ByteRate(const BYTE* pData, DWORD nCount);
 
 inline constexpr DWORD MP3_UNKNOWN_BYTE_RATE = 1024;
+
+// The four bytes at pData are a frame header as libmad takes one: the sync, and no reserved
+// version, layer, bit-rate index or sampling rate. A decoder that looks for a frame passes
+// over every byte before the first such header.
+bool MP3IsFrameHeader(const BYTE* pData);
+// A header of a free-format stream (bit-rate index 0), whose rate only the distance to the
+// next header tells.
+bool MP3IsFreeFormat(const BYTE* pData);
+
+// How far behind a free-format header the next one is looked for: the sound core's block
+// of input, in which libmad must find it too.
+inline constexpr DWORD MP3_FREE_FRAME_WINDOW = 10240;
+// Bytes from a frame's start that MP3FindFirstFrame needs to tell whether a frame begins
+// there: its header, the next and the one after, at the longest a free frame may be.
+inline constexpr DWORD MP3_FRAME_CHECK_SIZE = 2 * MP3_FREE_FRAME_WINDOW + 8;
+// How far behind an ID3v2 tag the first frame is looked for.
+inline constexpr DWORD MP3_FRAME_SEARCH_SIZE = 65536;
+
+struct MP3FirstFrame {
+    // Where the first frame begins; while none is found, where the search goes on.
+    DWORD nOffset;
+    // The stream's bytes per second, 0 while no frame is found.
+    DWORD nByteRate;
+};
+
+// The stream's first frame in the bytes at pData, the bytes before it passed over as a
+// decoder passes them. A frame is a header that the next frame's header follows where the
+// first says (for free format: the first header further on with the same version, layer
+// and sampling rate, and then the one after, at the rate their distance gives); bEnd says
+// that the stream ends with the bytes, so that nothing more can follow. The rate is that
+// of MP3ByteRate, or for free format the whole kbit/s of the distance, as libmad takes it.
+MP3FirstFrame MP3FindFirstFrame(const BYTE* pData, DWORD nCount, bool bEnd);

@@ -109,6 +109,18 @@ std::vector<int16_t> ReadReference(const std::string& name)
     return samples;
 }
 
+testing::AssertionResult IsLengthLikeMpg123(const CFreeFormatFixture& fixture, int64_t nSeconds)
+{
+    size_t samples = ReadReference(fixture.name).size();
+    size_t frame = fixture.samplesPerFrame;
+    int64_t shortest = static_cast<int64_t>((samples - std::min(samples, frame)) / fixture.sampleRate);
+    int64_t longest = static_cast<int64_t>((samples + frame) / fixture.sampleRate);
+    if (nSeconds >= shortest && nSeconds <= longest)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << nSeconds << " s, where mpg123 decodes " << samples << " samples at "
+                                       << fixture.sampleRate << " Hz";
+}
+
 std::vector<int16_t> ReadWavSamples(const std::string& path, DWORD* pRate)
 {
     platform::wav::Reader reader;

@@ -9,6 +9,8 @@
 #include "audio/MP3Source.h"
 #include "shell/Events.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 
@@ -42,6 +44,31 @@ private:
     bool m_bReadyRequested { false };
     int m_nReadyRequests { 0 };
 };
+
+// The build's free-format fixtures (lame --freeformat) and what made them.
+struct CFreeFormatFixture {
+    const char* name;
+    DWORD sampleRate;
+    // The bit rate lame was given.
+    DWORD kbits;
+    DWORD samplesPerFrame;
+    // Where the first frame begins: behind the tag and the zero bytes put before it.
+    DWORD firstFrame;
+};
+inline constexpr CFreeFormatFixture FREE_FORMAT_FIXTURES[] = {
+    // 1440-byte frames; with padding; mono at MPEG 2, stereo at MPEG 2.5, 2304-byte frames.
+    { "free_44s_bare", 44100, 441, 1152, 0 },
+    { "free_44s_200", 44100, 200, 1152, 0 },
+    { "free_22m_33", 22050, 33, 576, 0 },
+    { "free_11s_160", 11025, 160, 576, 0 },
+    { "free_8m_256", 8000, 256, 576, 0 },
+    // A 1000-byte tag, then 20000 zero bytes.
+    { "free_44s_junk", 44100, 441, 1152, 21000 },
+    { "free_8m_256_junk", 8000, 256, 576, 21000 },
+};
+// Whether whole seconds are the fixture's length as mpg123 decodes it, rounded down, give
+// or take a frame.
+testing::AssertionResult IsLengthLikeMpg123(const CFreeFormatFixture& fixture, int64_t nSeconds);
 
 // Output to the file speaker at full speed, with the wave-out layer and the power
 // simulation reset; answers the WAV file's path (in the test's scratch folder).

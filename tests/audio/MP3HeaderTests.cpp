@@ -71,4 +71,56 @@ TEST(MP3Header, DurationsFromTheByteRateMatchTheTones)
     }
 }
 
+TEST(MP3Header, TheFirstFreeFormatFrameAndItsRateAreThoseLameWrote)
+{
+    for (const CFreeFormatFixture& f : FREE_FORMAT_FIXTURES) {
+        SCOPED_TRACE(f.name);
+        auto data = ReadFixture((std::string(f.name) + ".mp3").c_str());
+        DWORD tag = MP3TagSize(data.data(), static_cast<DWORD>(data.size()));
+        const BYTE* pAudio = data.data() + tag;
+        DWORD nAudio = static_cast<DWORD>(data.size()) - tag;
+        MP3FirstFrame first = MP3FindFirstFrame(pAudio, nAudio, true);
+        EXPECT_EQ(tag + first.nOffset, f.firstFrame);
+        EXPECT_EQ(first.nByteRate, f.kbits * 1000 / 8);
+
+        // While the bytes end before the third header, with more to come, the frame is not
+        // known, and the search goes on no further than where it begins.
+        DWORD frame = f.kbits * 1000 * (f.samplesPerFrame / 8) / f.sampleRate;
+        DWORD before = f.firstFrame - tag;
+        for (DWORD cut = 0; cut < before + 2 * frame; cut += 97) {
+            MP3FirstFrame part = MP3FindFirstFrame(pAudio, cut, false);
+            ASSERT_EQ(part.nByteRate, 0u) << cut;
+            ASSERT_LE(part.nOffset, before) << cut;
+        }
+    }
+}
+
+TEST(MP3Header, AFrameFoundBehindJunkIsOneThatTheNextFollows)
+{
+    // MPEG 1 layer III at 44100 Hz: 128 kbit/s frames are 417 bytes, 418 with padding.
+    const BYTE frame128[4] = { 0xFF, 0xFB, 0x90, 0x44 };
+    const BYTE padded128[4] = { 0xFF, 0xFB, 0x92, 0x44 };
+    auto put = [](std::vector<BYTE>& bytes, size_t at, const BYTE* pHeader) {
+        std::copy(pHeader, pHeader + 4, bytes.begin() + at);
+    };
+    std::vector<BYTE> stream(3000, 0);
+    // A header in the junk that no frame follows, then two frames, the first padded.
+    put(stream, 100, frame128);
+    put(stream, 1000, padded128);
+    put(stream, 1418, frame128);
+    MP3FirstFrame first = MP3FindFirstFrame(stream.data(), static_cast<DWORD>(stream.size()), true);
+    EXPECT_EQ(first.nOffset, 1000u);
+    EXPECT_EQ(first.nByteRate, 16000u);
+    // Until the next header is in, it is not known.
+    first = MP3FindFirstFrame(stream.data(), 1420, false);
+    EXPECT_EQ(first.nOffset, 1000u);
+    EXPECT_EQ(first.nByteRate, 0u);
+    // A stream of junk alone: the search goes on with the last three bytes, or ends.
+    std::vector<BYTE> junk(500, 0x55);
+    junk[499] = 0xFF;
+    EXPECT_EQ(MP3FindFirstFrame(junk.data(), 500, false).nOffset, 497u);
+    EXPECT_EQ(MP3FindFirstFrame(junk.data(), 500, true).nOffset, 500u);
+    EXPECT_EQ(MP3FindFirstFrame(junk.data(), 500, true).nByteRate, 0u);
+}
+
 } // namespace

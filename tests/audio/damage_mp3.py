@@ -5,8 +5,9 @@ damage_mp3.py cut IN OUT FRACTION      keeps the first FRACTION of the bytes (a 
 damage_mp3.py garbage IN OUT FRACTION  puts 3000 bytes of text at FRACTION of the file
 damage_mp3.py hide IN OUT HIDDEN       puts an ID3v2 tag in front whose private frame holds the
                                        MP3 stream HIDDEN: frames a decoder must not play
-damage_mp3.py tag IN OUT SIZE          puts an ID3v2 tag of SIZE bytes in all in front: a
-                                       title, then padding
+damage_mp3.py tag IN OUT SIZE [ZEROS]  puts an ID3v2 tag of SIZE bytes in all in front: a
+                                       title, then padding; then ZEROS zero bytes that the
+                                       tag does not count, before the first frame
 """
 import sys
 
@@ -26,7 +27,8 @@ if mode == "tag":
     title = b"\0A Title"
     frame = b"TIT2" + len(title).to_bytes(4, "big") + b"\0\0" + title
     body = frame + bytes(int(sys.argv[4]) - 10 - len(frame))
-    open(dst, "wb").write(b"ID3\3\0\0" + syncsafe(len(body)) + body + data)
+    zeros = bytes(int(sys.argv[5]) if len(sys.argv) > 5 else 0)
+    open(dst, "wb").write(b"ID3\3\0\0" + syncsafe(len(body)) + body + zeros + data)
     sys.exit(0)
 at = int(len(data) * float(sys.argv[4]))
 if mode == "cut":
