@@ -9,7 +9,8 @@ public:
     ~CMP3File() override;
 
     // 0, or the system error of the open; -1 when the file has fewer than 4 bytes of audio.
-    // Works out the byte rate and the duration from the file's start (past an ID3v2 tag).
+    // Works out the byte rate and the duration from the file's first frame (past an ID3v2
+    // tag, and past bytes that are no frame, as the decoder passes them).
     DWORD Open(LPCWSTR pszPath);
 
     DWORD Read(BYTE* pBuffer, DWORD nCount) override;
@@ -20,7 +21,8 @@ public:
 
     // Seconds, as the byte rate gives them.
     DWORD GetDuration() const { return m_nDuration; }
-    // Bytes per second (kbit/s x 1000 / 8), 1024 when the start is no frame.
+    // Bytes per second (kbit/s x 1000 / 8; for free format as the distance between the first
+    // headers gives it), 1024 when no frame is found.
     DWORD GetByteRate() const { return m_nByteRate; }
 
 private:

@@ -6,6 +6,7 @@
 #include "platform/storage/files.h"
 
 #include <algorithm>
+#include <vector>
 
 CMP3HTTPFile::~CMP3HTTPFile() { Free(); }
 
@@ -105,8 +106,6 @@ bool CMP3HTTPFile::ReadAt(int32_t nPosition, BYTE* pBuffer, DWORD nCount, DWORD&
 
 void CMP3HTTPFile::ProbeStream()
 {
-    if (m_nByteRate)
-        return;
     bool bComplete = IsWhole();
     // The rate is that of the first frame, which an ID3v2 tag puts further in; the tag's
     // header says how far.
@@ -117,15 +116,63 @@ void CMP3HTTPFile::ProbeStream()
         DWORD nGot = 0;
         ReadAt(0, head, sizeof(head), nGot);
         m_nAudioStart = static_cast<int32_t>(MP3TagSize(head, nGot));
+        m_nFrameStart = m_nAudioStart;
     }
-    int64_t nAudio = static_cast<int64_t>(m_WritePos) - m_nAudioStart;
-    if (nAudio < static_cast<int64_t>(MP3_FRAME_PROBE_SIZE) && !bComplete)
-        return;
-    BYTE probe[MP3_FRAME_PROBE_SIZE];
-    DWORD nGot = 0;
-    if (nAudio > 0)
-        ReadAt(m_nAudioStart, probe, static_cast<DWORD>(std::min<int64_t>(nAudio, sizeof(probe))), nGot);
-    m_nByteRate = MP3ByteRate(probe, nGot);
+    if (m_nProbe == EProbeStart) {
+        int64_t nAudio = static_cast<int64_t>(m_WritePos) - m_nAudioStart;
+        if (nAudio < static_cast<int64_t>(MP3_FRAME_PROBE_SIZE) && !bComplete)
+            return;
+        BYTE probe[MP3_FRAME_PROBE_SIZE];
+        DWORD nGot = 0;
+        if (nAudio > 0)
+            ReadAt(m_nAudioStart, probe, static_cast<DWORD>(std::min<int64_t>(nAudio, sizeof(probe))), nGot);
+        m_nByteRate = MP3ByteRate(probe, nGot);
+        if (m_nByteRate != MP3_UNKNOWN_BYTE_RATE) {
+            m_nProbe = EProbeDone;
+            return;
+        }
+        // A free-format start has no rate until the next headers are in. A start that is no
+        // frame plays at the unknown rate until a frame is found further on.
+        if (nGot >= 4 && MP3IsFrameHeader(probe) && MP3IsFreeFormat(probe))
+            m_nByteRate = 0;
+        m_nProbe = EProbeSearch;
+        m_nSearchFrom = m_nAudioStart;
+        m_nSearchWanted = 0;
+    }
+    SearchFirstFrame(bComplete);
+}
+
+void CMP3HTTPFile::SearchFirstFrame(bool bComplete)
+{
+    while (m_nProbe == EProbeSearch) {
+        // A place that could not be told yet is looked at again once the bytes behind it have
+        // doubled, so that a body in small pieces is not read over and over.
+        int64_t nHave = static_cast<int64_t>(m_WritePos) - m_nSearchFrom;
+        if (nHave < m_nSearchWanted && !bComplete)
+            return;
+        DWORD nCount = static_cast<DWORD>(std::min<int64_t>(nHave, SEARCH_READ_SIZE));
+        std::vector<BYTE> bytes(nCount);
+        DWORD nGot = 0;
+        ReadAt(m_nSearchFrom, bytes.data(), nCount, nGot);
+        bool bEnd = bComplete && nGot == nHave;
+        MP3FirstFrame first = MP3FindFirstFrame(bytes.data(), nGot, bEnd);
+        if (first.nByteRate) {
+            m_nByteRate = first.nByteRate;
+            m_nFrameStart = m_nSearchFrom + static_cast<int32_t>(first.nOffset);
+            m_nProbe = EProbeDone;
+            return;
+        }
+        m_nSearchFrom += static_cast<int32_t>(first.nOffset);
+        if (bEnd || m_nSearchFrom - m_nAudioStart >= static_cast<int32_t>(MP3_FRAME_SEARCH_SIZE) || nGot < nCount) {
+            if (!m_nByteRate)
+                m_nByteRate = MP3_UNKNOWN_BYTE_RATE;
+            m_nProbe = EProbeDone;
+            return;
+        }
+        // What was not read yet is looked at at once.
+        int64_t nLeft = static_cast<int64_t>(m_WritePos) - m_nSearchFrom;
+        m_nSearchWanted = nCount < nHave ? 0 : std::max<int64_t>(2 * nLeft, MP3_FRAME_PROBE_SIZE);
+    }
 }
 
 void CMP3HTTPFile::EstimateDownloadRate(int32_t nPiece)
@@ -167,7 +214,7 @@ void CMP3HTTPFile::CheckStartRule()
     if (!IsWhole()) {
         if (!m_nByteRate || m_nLength < 0)
             return;
-        int64_t nFrom = std::max<int64_t>(m_nReadPos, m_nAudioStart);
+        int64_t nFrom = std::max<int64_t>(m_nReadPos, m_nFrameStart);
         int64_t nPlayLeft = std::max<int64_t>(m_nLength - nFrom, 0) / m_nByteRate;
         int64_t nDownloadLeft =
             m_nDownloadRate > 0 ? (static_cast<int64_t>(m_nLength) - m_WritePos) / m_nDownloadRate : UNKNOWN_DOWNLOAD_TIME;
@@ -225,9 +272,10 @@ bool CMP3HTTPFile::IsDownloadComplete()
 int32_t CMP3HTTPFile::GetDuration()
 {
     CScopedLock lock(&m_lock);
-    if (!m_nByteRate || m_nLength < 0)
+    // While a frame is looked for further in, the rate the start rule has is no length.
+    if (!m_nByteRate || m_nLength < 0 || m_nProbe == EProbeSearch)
         return -1;
-    int64_t nAudio = std::max<int64_t>(static_cast<int64_t>(m_nLength) - std::max(m_nAudioStart, 0), 0);
+    int64_t nAudio = std::max<int64_t>(static_cast<int64_t>(m_nLength) - std::max(m_nFrameStart, 0), 0);
     return static_cast<int32_t>(nAudio / m_nByteRate);
 }
 

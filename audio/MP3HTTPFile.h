@@ -5,6 +5,7 @@
 // tells the sound core to go on (the start rule) only once the rest of the download can
 // arrive before the sound that is already there has played.
 
+#include "audio/MP3Header.h"
 #include "audio/MP3Source.h"
 #include "net/HTTPBodySink.h"
 #include "shell/wrappers.h"
@@ -57,10 +58,13 @@ public:
     // The whole announced body is in the file (an empty body never counts): what the
     // preview cache may keep.
     bool IsDownloadComplete();
-    // Seconds of sound in the announced length at the stream's byte rate (an ID3v2 tag
-    // left out); -1 while the byte rate is not known.
+    // Seconds of sound in the announced length at the stream's byte rate (an ID3v2 tag and
+    // the bytes before the first frame left out); -1 while the first frame and its rate
+    // are not known.
     int32_t GetDuration();
-    // Bytes per second of the stream, 0 until its first frame (or the whole body) is in.
+    // Bytes per second of the stream, 0 until its first frame (or the whole body) is in; a
+    // free-format frame is known once the next two headers are in. A body that does not
+    // begin with a frame has the unknown rate until a frame is found further in.
     DWORD GetByteRate();
     // Bytes per second of the download as the start rule sees it.
     DWORD GetDownloadRate();
@@ -72,6 +76,7 @@ private:
     // Everything announced has been written.
     bool IsWhole() const { return m_nLength >= 0 && m_WritePos >= m_nLength; }
     void ProbeStream();
+    void SearchFirstFrame(bool bComplete);
     void EstimateDownloadRate(int32_t nPiece);
     // Signals the ready event when asked for and the start rule holds.
     void CheckStartRule();
@@ -94,7 +99,16 @@ private:
     int32_t m_nFirstPieceSize { -1 };
     int64_t m_nDownloadRate { 0 };
 
+    // What the search for the first frame reads at a time.
+    static constexpr DWORD SEARCH_READ_SIZE = MP3_FRAME_CHECK_SIZE + 16384;
+    enum TProbe : uint8_t { EProbeStart, EProbeSearch, EProbeDone };
+
     DWORD m_nByteRate { 0 };
-    // Where the first frame begins: behind an ID3v2 tag, once the tag's header is in.
+    // Where the audio begins: behind an ID3v2 tag, once the tag's header is in.
     int32_t m_nAudioStart { -1 };
+    // Where the first frame begins, once it is found; the audio's start till then.
+    int32_t m_nFrameStart { -1 };
+    TProbe m_nProbe { EProbeStart };
+    int32_t m_nSearchFrom { 0 };
+    int64_t m_nSearchWanted { 0 };
 };

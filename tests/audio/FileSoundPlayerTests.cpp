@@ -71,6 +71,18 @@ TEST_F(CachedPreview, DurationFollowsTheTrueByteRate)
     }
 }
 
+TEST_F(CachedPreview, AFreeFormatFileHasTheLengthMpg123Finds)
+{
+    for (const CFreeFormatFixture& f : FREE_FORMAT_FIXTURES) {
+        SCOPED_TRACE(f.name);
+        std::string name = std::string(f.name) + ".mp3";
+        CMP3File file;
+        ASSERT_EQ(file.Open(Cache(name, ReadFixture(name.c_str())).c_str()), 0u);
+        EXPECT_EQ(file.GetByteRate(), f.kbits * 1000 / 8);
+        EXPECT_TRUE(IsLengthLikeMpg123(f, file.GetDuration()));
+    }
+}
+
 TEST_F(CachedPreview, FileSourceReadsToItsEnd)
 {
     auto bytes = ReadFixture("cbr_22m_bare.mp3");

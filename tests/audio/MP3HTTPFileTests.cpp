@@ -4,6 +4,7 @@
 #include "platform/core/testing.h"
 #include "platform/kernel/kernel.h"
 #include "platform/storage/files.h"
+#include "tests/audio/AudioTestSupport.h"
 #include "tests/support/TempDevice.h"
 
 #include <gtest/gtest.h>
@@ -174,11 +175,35 @@ TEST_F(MP3HTTPFile, ByteRateAndDurationComeFromTheFirstFrame)
         for (size_t at = 0; at < c.body.size(); at += c.piece) {
             size_t n = std::min(c.piece, c.body.size() - at);
             ASSERT_EQ(file.Append(c.body.data() + at, static_cast<int32_t>(n)), 0);
-            if (file.GetByteRate() != 0)
-                break;
         }
         EXPECT_EQ(file.GetByteRate(), c.byteRate);
         EXPECT_EQ(file.GetDuration(), c.seconds);
+    }
+}
+
+TEST_F(MP3HTTPFile, AFreeFormatDownloadHasTheLengthMpg123Finds)
+{
+    for (const CFreeFormatFixture& f : FREE_FORMAT_FIXTURES) {
+        std::vector<BYTE> body = ReadFixture((std::string(f.name) + ".mp3").c_str());
+        for (size_t piece : { 4, 97, 4096 }) {
+            SCOPED_TRACE(testing::Message() << f.name << " in pieces of " << piece);
+            CMP3HTTPFile file;
+            ASSERT_EQ(file.CreateBufferFile(), 0u);
+            ASSERT_EQ(file.Begin(static_cast<int32_t>(body.size()), 200), 0);
+            // Once a length is shown it is the true one: none while the first frame's rate is
+            // not known yet.
+            int32_t shown = -1;
+            for (size_t at = 0; at < body.size(); at += piece) {
+                size_t n = std::min(piece, body.size() - at);
+                ASSERT_EQ(file.Append(body.data() + at, static_cast<int32_t>(n)), 0);
+                if (file.GetDuration() != shown) {
+                    shown = file.GetDuration();
+                    ASSERT_TRUE(IsLengthLikeMpg123(f, shown)) << "after " << at + n << " bytes";
+                }
+            }
+            EXPECT_EQ(file.GetByteRate(), f.kbits * 1000 / 8);
+            EXPECT_TRUE(IsLengthLikeMpg123(f, file.GetDuration()));
+        }
     }
 }
 
