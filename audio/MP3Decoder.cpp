@@ -93,6 +93,7 @@ enum mad_flow CMP3Decoder::OnInput(void* pData, struct mad_stream* pStream)
     // garbage), so that the input always moves on.
     self->m_nBytesConsumed =
         pStream->buffer && pStream->next_frame ? static_cast<DWORD>(pStream->next_frame - pStream->buffer) : 0;
+    self->m_nFreeRate = pStream->freerate;
     SetEvent(self->m_hNeedsInput);
     WaitForSingleObject(self->m_hInputReady, INFINITE);
     if (self->m_nCommand != ECommandData)

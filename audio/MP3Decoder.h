@@ -45,6 +45,9 @@ public:
     DWORD GetBytesConsumed() const { return m_nBytesConsumed; }
     // Decoding ended by itself on an error that libmad cannot recover from.
     bool HasFailed() const { return m_bFailed != 0; }
+    // The free-format bit rate libmad has learnt from the distance between two headers, 0
+    // while it knows none; as it was when libmad last asked for input.
+    unsigned long GetFreeRate() const { return m_nFreeRate; }
 
 private:
     static DWORD ThreadProc(LPVOID pParameter);
@@ -65,6 +68,7 @@ private:
     const mad_fixed_t* m_pLeft { nullptr };
     const mad_fixed_t* m_pRight { nullptr };
     DWORD m_nBytesConsumed { 0 };
+    unsigned long m_nFreeRate { 0 };
     uint8_t m_bFailed { 0 };
 
     HANDLE m_hThread { nullptr };

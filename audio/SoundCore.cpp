@@ -307,9 +307,7 @@ void CSoundCore::Refill(bool bEndGuard)
         std::memset(m_pInput + m_nInputFill, 0, MAD_BUFFER_GUARD);
         m_nInputFill += MAD_BUFFER_GUARD;
         m_bEndGuardGiven = 1;
-    } else if (m_bFirstBlockGiven) {
-        m_nInputFill += m_pSource->Read(m_pInput + m_nInputFill, INPUT_SIZE - m_nInputFill);
-    } else if (!ReadFirstBlock()) {
+    } else if (!ReadBlock()) {
         return;
     }
     if (m_nInputFill > 0)
@@ -319,7 +317,9 @@ void CSoundCore::Refill(bool bEndGuard)
     m_decoder.GiveData(m_pInput, m_nInputFill);
 }
 
-bool CSoundCore::ReadFirstBlock()
+static_assert(CSoundCore::INPUT_SIZE == MP3_FREE_FRAME_WINDOW, "a free-format frame's next header is in its block");
+
+bool CSoundCore::ReadBlock()
 {
     for (;;) {
         DWORD got = m_pSource->Read(m_pInput + m_nInputFill, INPUT_SIZE - m_nInputFill);
@@ -337,18 +337,48 @@ bool CSoundCore::ReadFirstBlock()
             std::memmove(m_pInput, m_pInput + drop, m_nInputFill - drop);
             m_nInputFill -= drop;
             m_nTagSkip -= drop;
+            // A block that was all tag goes to libmad empty and comes back at once: a long
+            // tag is read a block at a time, with the lock let go between.
+            if (m_nTagSkip > 0)
+                return true;
         }
-        // A block that was all tag goes to libmad empty and comes back at once: a long tag
-        // is read a block at a time, with the lock let go between.
-        if (m_nInputFill == 0 || m_nInputFill == INPUT_SIZE || bEnd || bStuck)
+        TBlockStart start = m_bTagChecked ? LookAtBlockStart() : EStartTooShort;
+        if (start == EStartNoFrame)
+            PassOverJunk();
+        if (m_nInputFill == INPUT_SIZE || bEnd || bStuck)
+            return true;
+        if (m_bFirstBlockGiven && start != EStartNoFrame)
             return true;
         if (bEmpty) {
-            // A first frame whose header names its bit rate decodes by itself.
-            if (m_bTagChecked && MP3ByteRate(m_pInput, m_nInputFill) != MP3_UNKNOWN_BYTE_RATE)
+            if (start == EStartFrame)
                 return true;
             m_pSource->RequestReady();
             return false;
         }
+    }
+}
+
+CSoundCore::TBlockStart CSoundCore::LookAtBlockStart() const
+{
+    if (m_nInputFill < 4)
+        return EStartTooShort;
+    if (!MP3IsFrameHeader(m_pInput))
+        return EStartNoFrame;
+    // libmad works a free-format frame's rate out once, from the distance to the next header
+    // in the same block.
+    return MP3IsFreeFormat(m_pInput) && m_decoder.GetFreeRate() == 0 ? EStartNoFrame : EStartFrame;
+}
+
+void CSoundCore::PassOverJunk()
+{
+    for (DWORD at = 0; at + 4 <= m_nInputFill; ++at) {
+        if (!MP3IsFrameHeader(m_pInput + at))
+            continue;
+        if (at > 1) {
+            std::memmove(m_pInput, m_pInput + at - 1, m_nInputFill - (at - 1));
+            m_nInputFill -= at - 1;
+        }
+        return;
     }
 }
 

@@ -74,11 +74,24 @@ private:
     void OnNeedInput();
     void OnSourceReady();
     void Refill(bool bEndGuard);
-    // Reads the stream's start, an ID3v2 tag left out, until the block is full or the
-    // stream ends: libmad learns a free-format frame's bit rate only from the next header
-    // in the same block. A source that has nothing more yet is waited for, unless the block
-    // begins with a frame whose header names its bit rate. False while it is waited for.
-    bool ReadFirstBlock();
+    // Reads into the block behind what libmad left of it, an ID3v2 tag at the stream's start
+    // left out. Once the stream's audio has begun, a block that libmad goes on with by
+    // itself (it begins with such a frame, or holds too little to tell) goes after one
+    // read; at the start, a block that begins with such a frame goes once the source has
+    // nothing more. Any other block is one that libmad looks for a frame in: it is read
+    // until it is full or the stream ends, since libmad learns a free-format frame's bit
+    // rate only from the next header in the same block. False while the source is waited
+    // for.
+    bool ReadBlock();
+    enum TBlockStart { EStartTooShort, EStartFrame, EStartNoFrame };
+    // EStartFrame: the block begins with a header that libmad decodes without looking
+    // further, one that names its bit rate or a free-format one whose rate libmad knows.
+    TBlockStart LookAtBlockStart() const;
+    // The bytes before the block's first frame header but one go: libmad passes over them
+    // as it looks for a frame, and it now finds the header with the rest of the block
+    // behind it. The one byte left keeps libmad looking, so that it still checks that the
+    // next frame follows where the header says.
+    void PassOverJunk();
     void OnDecodedFrame();
     bool OpenDevice();
     void OnBufferDone();
@@ -114,7 +127,7 @@ private:
     // Checked once at the stream's start: an ID3v2 tag there is left out.
     uint8_t m_bTagChecked { 0 };
     DWORD m_nTagSkip { 0 };
-    // Audio of the stream has gone to the decoder: from then on a refill reads once.
+    // Audio of the stream has gone to the decoder.
     uint8_t m_bFirstBlockGiven { 0 };
     // libmad decodes a frame only when bytes follow it; at the end some zeros do.
     uint8_t m_bEndGuardGiven { 0 };

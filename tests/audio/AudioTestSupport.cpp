@@ -51,8 +51,19 @@ bool CTestSource::IsEmpty()
 void CTestSource::RequestReady()
 {
     std::lock_guard lock(m_mutex);
-    m_bReadyRequested = true;
     ++m_nReadyRequests;
+    if (m_nPieceOnRequest > 0 && m_nReleased < m_data.size()) {
+        m_nReleased = std::min(m_nReleased + m_nPieceOnRequest, m_data.size());
+        SetEvent(m_hReady);
+        return;
+    }
+    m_bReadyRequested = true;
+}
+
+void CTestSource::ReleaseOnRequest(size_t nPiece)
+{
+    std::lock_guard lock(m_mutex);
+    m_nPieceOnRequest = nPiece;
 }
 
 void CTestSource::Release(size_t nBytes)

@@ -30,6 +30,9 @@ public:
 
     // Streamed: makes the first nBytes readable, and signals ready when that was asked.
     void Release(size_t nBytes);
+    // Streamed: from now on each request for readiness lets nPiece more bytes out and is
+    // answered at once, as a download that the reader always catches up with.
+    void ReleaseOnRequest(size_t nPiece);
     int ReadyRequests() const;
     size_t ReadPosition() const;
 
@@ -43,6 +46,7 @@ private:
     bool m_bEnd { false };
     bool m_bReadyRequested { false };
     int m_nReadyRequests { 0 };
+    size_t m_nPieceOnRequest { 0 };
 };
 
 // The build's free-format fixtures (lame --freeformat) and what made them.

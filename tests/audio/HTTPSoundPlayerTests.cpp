@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace platform::testing;
@@ -34,14 +35,14 @@ std::string Text(const std::vector<BYTE>& bytes) { return std::string(bytes.begi
 // A preview let out piece by piece: the head and the first piece, then each further piece
 // once the test has released it; then the connection is held until the client closes it,
 // or closed at once when the whole body has gone.
-CServerScript Gated(const std::vector<BYTE>& body, size_t nPieces)
+CServerScript Gated(const std::vector<BYTE>& body, size_t nPieces, size_t nPiece = PIECE)
 {
     std::string text = Text(body);
     CServerScript script;
-    script.ReadRequest().Send(Head(body.size()) + text.substr(0, PIECE));
-    for (size_t k = 1; k < nPieces && k * PIECE < text.size(); ++k)
-        script.WaitForRelease(static_cast<int>(k)).Send(text.substr(k * PIECE, PIECE));
-    if (nPieces * PIECE < text.size())
+    script.ReadRequest().Send(Head(body.size()) + text.substr(0, nPiece));
+    for (size_t k = 1; k < nPieces && k * nPiece < text.size(); ++k)
+        script.WaitForRelease(static_cast<int>(k)).Send(text.substr(k * nPiece, nPiece));
+    if (nPieces * nPiece < text.size())
         script.ReadUntilClose();
     return script;
 }
@@ -198,6 +199,55 @@ TEST_F(HTTPSoundPlayer, StartsOnceTheRestCanArriveBeforeTheSoundRunsOut)
         EXPECT_FALSE(agent.empty());
         EXPECT_NE(request.find("\r\nUser-Agent: " + agent + "\r\n"), std::string::npos) << request;
         EXPECT_TRUE(log.Contains("[VIREKO] HTTP sound player url: " + url + "\n")) << log.Text();
+    }
+}
+
+TEST_F(HTTPSoundPlayer, AFreeFormatPreviewStreamsWholeAtItsOwnPaceAndShowsItsLength)
+{
+    for (const char* name : { "free_44s_junk", "free_8m_256_junk", "free_22m_33" }) {
+        SCOPED_TRACE(name);
+        const CFreeFormatFixture& f =
+            *std::find_if(std::begin(FREE_FORMAT_FIXTURES), std::end(FREE_FORMAT_FIXTURES),
+                          [&](const CFreeFormatFixture& fixture) { return std::string(fixture.name) == name; });
+        m_events.m_events.clear();
+        EnableFakeClock(1000);
+        auto body = ReadFixture((std::string(name) + ".mp3").c_str());
+        // Pieces shorter than a frame, so that the header of the first frame behind the
+        // junk comes without the next one.
+        const size_t piece = 997;
+        size_t nPieces = (body.size() + piece - 1) / piece;
+        CScriptedServer server(Gated(body, nPieces, piece));
+        auto player = Open(server.Url("/preview.mp3"));
+        CMP3HTTPFile& file = player->GetFile();
+        int32_t shown = -1;
+        for (size_t k = 1; k <= nPieces; ++k) {
+            int32_t end = static_cast<int32_t>(std::min(k * piece, body.size()));
+            ASSERT_TRUE(WaitUntil([&] { return file.GetLength() == end; })) << "piece " << k;
+            if (player->GetDuration() != shown) {
+                shown = player->GetDuration();
+                ASSERT_TRUE(IsLengthLikeMpg123(f, shown)) << "piece " << k;
+            }
+            if (k == nPieces)
+                break;
+            // The rest can come in time: the sound starts before the download ends.
+            if (k + 1 == nPieces) {
+                ASSERT_TRUE(m_appUi.PumpUntil([&] { return m_events.Count(ESoundPlaying) == 1; }));
+            }
+            // Each piece comes in the time it plays.
+            AdvanceClock(static_cast<DWORD>((k + 1) * piece * 8 / f.kbits - k * piece * 8 / f.kbits));
+            server.Release();
+        }
+        ASSERT_TRUE(m_appUi.PumpUntil([&] { return m_events.Count(ESoundEnded) == 1; }));
+        EXPECT_TRUE(IsLengthLikeMpg123(f, player->GetDuration()));
+        player.reset();
+        DisableFakeClock();
+        m_appUi.Pump();
+        EXPECT_EQ(m_events.m_events, (std::vector<int32_t> { ESoundOpened, ESoundNetworkUp, ESoundPlaying, ESoundEnded }));
+        auto ours = ReadWavSamples(m_wav);
+        auto reference = ReadReference(name);
+        ASSERT_EQ(ours.size(), reference.size());
+        EXPECT_GE(SignalToNoise(ours, 0, reference, 0, reference.size()), 60);
+        ExpectNothingHeld();
     }
 }
 

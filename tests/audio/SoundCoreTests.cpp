@@ -55,15 +55,7 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return WaveOutQueuedHeaders() == 15 || source.IsAtEnd(); }));
     }
 
-    CTestAppUi m_app;
-    CAudioBuffer m_buffer;
-    CPlayerEvents m_events;
-    std::string m_wav;
-};
-
-TEST_F(SoundCore, DecodesLikeMpg123)
-{
-    struct Case {
+    struct DecodeCase {
         const char* name;
         DWORD rate;
         // lame's Info or Xing frame decodes as one frame of silence; mpg123 skips it.
@@ -73,31 +65,27 @@ TEST_F(SoundCore, DecodesLikeMpg123)
         size_t maxMissing;
         // Streamed: the bytes there at first; the rest comes once the core has asked again.
         size_t firstPiece = 0;
-    } cases[] = {
-        { "cbr_44s", 44100, 1152, 0 },
-        { "cbr_22m_bare", 22050, 0, 0 },
-        { "vbr_44m", 44100, 1152, 0 },
-        { "vbr_22s_bare", 22050, 0, 0 },
-        { "id3_44s", 44100, 1152, 0 },
-        { "hide_44s", 44100, 1152, 0 },
-        { "cut_44s", 44100, 1152, 0 },
-        { "garbage_44s", 44100, 1152, 3 * 1152 },
-        // libmad learns a free-format rate from the next frame's header, which its first
-        // block must hold, however little of the block a tag left or the stream had yet.
-        { "free_44s_bare", 44100, 0, 0 },
-        { "free_44s_bare_tag9216", 44100, 0, 0 },
-        { "free_44s_bare_tag8796", 44100, 0, 0 },
-        { "free_44s_bare_tag10240", 44100, 0, 0 },
-        { "free_44s_bare_tag20000", 44100, 0, 0 },
-        { "free_44s_bare_tag20480", 44100, 0, 0 },
-        { "free_44s_bare", 44100, 0, 0, 1000 },
-        { "free_44s_bare_tag9216", 44100, 0, 0, 9216 + 1000 },
+        // Streamed in pieces of this size, one each time the core has read all there is.
+        size_t piece = 0;
     };
-    // A case that fails stops there, and the next case still runs.
-    auto decode = [&](const Case& c) {
+    // Plays each fixture to its end and compares the sound with mpg123's decoding: the
+    // same sample count and 60 dB or better. A case that fails stops there, and the next
+    // case still runs.
+    void DecodeAllLikeMpg123(const std::vector<DecodeCase>& cases)
+    {
+        for (const DecodeCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (c.firstPiece ? ", streamed from " + std::to_string(c.firstPiece) : "") +
+                         (c.piece ? ", streamed in pieces of " + std::to_string(c.piece) : ""));
+            DecodeLikeMpg123(c);
+        }
+    }
+    void DecodeLikeMpg123(const DecodeCase& c)
+    {
         m_events.m_events.clear();
         auto data = ReadFixture((std::string(c.name) + ".mp3").c_str());
-        CTestSource source(data, c.firstPiece > 0);
+        CTestSource source(data, c.firstPiece > 0 || c.piece > 0);
+        if (c.piece > 0)
+            source.ReleaseOnRequest(c.piece);
         {
             CSoundCore core(&m_buffer);
             ASSERT_EQ(core.Start(&source), 0);
@@ -107,7 +95,11 @@ TEST_F(SoundCore, DecodesLikeMpg123)
                 ASSERT_TRUE(WaitUntil([&] { return source.ReadyRequests() == 2; }));
                 source.Release(data.size());
             }
-            ASSERT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundEnded) > 0; }));
+            // A stream in pieces of a header goes round the decoder some 50000 times.
+            DWORD deadline = c.piece > 0 ? 120000 : 10000;
+            ASSERT_TRUE(m_app.PumpUntil([&] { return m_events.Count(ESoundEnded) > 0; }, deadline))
+                << "no end; " << m_events.m_events.size() << " events, the stream read to byte "
+                << source.ReadPosition() << " of " << data.size();
             EXPECT_EQ(core.GetState(), CSoundCore::EStateEnded);
             core.Stop();
         }
@@ -127,11 +119,61 @@ TEST_F(SoundCore, DecodesLikeMpg123)
         size_t third = reference.size() / 3;
         EXPECT_GE(SignalToNoise(ours, c.leadingSilence, reference, 0, third), 60);
         EXPECT_GE(SignalToNoise(ours, ours.size() - third, reference, reference.size() - third, third), 60);
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.firstPiece ? ", streamed from " + std::to_string(c.firstPiece) : ""));
-        decode(c);
     }
+
+    CTestAppUi m_app;
+    CAudioBuffer m_buffer;
+    CPlayerEvents m_events;
+    std::string m_wav;
+};
+
+TEST_F(SoundCore, DecodesLikeMpg123)
+{
+    DecodeAllLikeMpg123({
+        { "cbr_44s", 44100, 1152, 0 },
+        { "cbr_22m_bare", 22050, 0, 0 },
+        { "vbr_44m", 44100, 1152, 0 },
+        { "vbr_22s_bare", 22050, 0, 0 },
+        { "id3_44s", 44100, 1152, 0 },
+        { "hide_44s", 44100, 1152, 0 },
+        { "cut_44s", 44100, 1152, 0 },
+        { "garbage_44s", 44100, 1152, 3 * 1152 },
+        // libmad learns a free-format rate from the next frame's header, which its first
+        // block must hold, however little of the block a tag left or the stream had yet.
+        { "free_44s_bare", 44100, 0, 0 },
+        { "free_44s_bare_tag9216", 44100, 0, 0 },
+        { "free_44s_bare_tag8796", 44100, 0, 0 },
+        { "free_44s_bare_tag10240", 44100, 0, 0 },
+        { "free_44s_bare_tag20000", 44100, 0, 0 },
+        { "free_44s_bare_tag20480", 44100, 0, 0 },
+        { "free_44s_bare", 44100, 0, 0, 1000 },
+        { "free_44s_bare_tag9216", 44100, 0, 0, 9216 + 1000 },
+    });
+}
+
+// Every shape of free format plays whole, from a file and as a download that the core
+// keeps up with: libmad learns the rate from the next header, which the block it looks for
+// a frame in must hold, also when the first frame lies behind more than a block of junk.
+TEST_F(SoundCore, FreeFormatPlaysWholeFromAFileAndStreamedInPieces)
+{
+    std::vector<DecodeCase> cases;
+    for (const CFreeFormatFixture& f : FREE_FORMAT_FIXTURES) {
+        cases.push_back({ f.name, f.sampleRate, 0, 0 });
+        cases.push_back({ f.name, f.sampleRate, 0, 0, 0, 97 });
+    }
+    DecodeAllLikeMpg123(cases);
+}
+
+// Each piece goes round the decoder: the two bare streams whose frames the junk ones hold
+// are left to the pieces of 97.
+TEST_F(SoundCore, FreeFormatPlaysWholeStreamedInPiecesOfAHeader)
+{
+    std::vector<DecodeCase> cases;
+    for (const CFreeFormatFixture& f : FREE_FORMAT_FIXTURES) {
+        if (std::string(f.name) != "free_44s_bare" && std::string(f.name) != "free_8m_256")
+            cases.push_back({ f.name, f.sampleRate, 0, 0, 0, 4 });
+    }
+    DecodeAllLikeMpg123(cases);
 }
 
 } // namespace
