@@ -2,6 +2,7 @@
 // first log line, its exit codes, one instance a user, and what the real window shows,
 // with the main menu's popup too.
 
+#include "platform/backends/sdl/window_fit.h"
 #include "platform/core/settings.h"
 #include "platform/core/testing.h"
 #include "platform/windows/window.h"
@@ -558,17 +559,10 @@ TEST_F(Program, InARealWindowATurnKeepsTheWindowOnTheDesktop)
         environment.push_back(std::string("VIREKO_SCREEN_SIZE=") + c.pszScreen);
         PeerProcess program({ VIREKO_PROGRAM }, environment, 2);
         // The window for the screen at width x height as the X server places it, once it
-        // has that size.
+        // has the size fitted to the desktop (no window manager here takes a part of it).
         auto placed = [&](int width, int height) {
             int fitWidth = width, fitHeight = height;
-            if (fitHeight > root.nHeight * 9 / 10) {
-                fitWidth = fitWidth * (root.nHeight * 9 / 10) / fitHeight;
-                fitHeight = root.nHeight * 9 / 10;
-            }
-            if (fitWidth > root.nWidth * 9 / 10) {
-                fitHeight = fitHeight * (root.nWidth * 9 / 10) / fitWidth;
-                fitWidth = root.nWidth * 9 / 10;
-            }
+            platform::display::FitToDesktop({ 0, 0, root.nWidth, root.nHeight }, fitWidth, fitHeight);
             testsupport::WindowPlace place;
             bool const sized = Within(REAL_WINDOW_WAIT, std::chrono::milliseconds(100), [&] {
                 place = testsupport::PlaceOfHandsetWindow(display);

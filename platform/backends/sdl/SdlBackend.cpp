@@ -8,6 +8,7 @@
 #include "platform/windows/display_backend.h"
 
 #include "platform/backends/sdl/sdl_audio.h"
+#include "platform/backends/sdl/window_fit.h"
 #include "platform/backends/sdl/x11_probe.h"
 #include "platform/device/lifetime.h"
 #include "platform/device/simulation.h"
@@ -211,34 +212,13 @@ constexpr std::chrono::seconds FIRST_TRY_WAIT { 5 };
 // that stopped answering after it took the window.
 constexpr std::chrono::seconds END_WAIT { 2 };
 
-struct Rect {
-    int x, y, w, h;
-};
-
 // The part of the desktop windows may take on the display.
-Rect Desktop(int nDisplay)
+DesktopRect Desktop(int nDisplay)
 {
     SDL_Rect bounds {};
     if (SDL_GetDisplayUsableBounds(nDisplay, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
         SDL_GetDisplayBounds(nDisplay, &bounds);
     return { bounds.x, bounds.y, bounds.w, bounds.h };
-}
-
-// The window for a screen of this size: the screen's own size, made smaller with its aspect
-// kept where it would take more than nine tenths of the desktop's height or width.
-void FitToDesktop(const Rect& desktop, int& width, int& height)
-{
-    int const maxWidth = desktop.w * 9 / 10, maxHeight = desktop.h * 9 / 10;
-    if (maxWidth <= 0 || maxHeight <= 0 || width <= 0 || height <= 0)
-        return;
-    if (height > maxHeight) {
-        width = std::max(1, width * maxHeight / height);
-        height = maxHeight;
-    }
-    if (width > maxWidth) {
-        height = std::max(1, height * maxWidth / width);
-        width = maxWidth;
-    }
 }
 
 // While it lives, the X server serves no other client: they see the window's changes of
@@ -586,7 +566,7 @@ private:
         SDL_GetWindowPosition(m_pWindow, &x, &y);
         SDL_GetWindowSize(m_pWindow, &w, &h);
         int nDisplay = SDL_GetWindowDisplayIndex(m_pWindow);
-        Rect const desktop = Desktop(nDisplay < 0 ? 0 : nDisplay);
+        DesktopRect const desktop = Desktop(nDisplay < 0 ? 0 : nDisplay);
         int width = frameWidth, height = frameHeight;
         FitToDesktop(desktop, width, height);
         int top = 0, left = 0, bottom = 0, right = 0;
