@@ -11,8 +11,10 @@ namespace platform::sdl {
 // each on its own thread, hold this around them. The real window's video start and end are
 // the exception: they talk to the display's server and wait for it as long as it takes, so
 // they run outside it, after the start SDL's subsystems share (its event queue) was made
-// under it. They also count SDL's event subsystem, which the audio therefore leaves alone:
-// it starts and ends SDL's audio driver only.
+// under it. They also count SDL's event subsystem, in the plain count SDL keeps for it, which
+// SDL_InitSubSystem of the audio would count too: the audio therefore leaves it alone and
+// starts and ends SDL's audio driver only (SDL_AudioInit counts nothing, and devices open
+// on the driver it started; tests/platform/backends/sdl/SdlAudioTests.cpp holds SDL to it).
 std::mutex& SubsystemMutex();
 
 // False when SDL has no usable audio driver here; pError then says why.
