@@ -15,7 +15,9 @@ int g_nUsers = 0;
 
 std::mutex& SubsystemMutex()
 {
-    static std::mutex mutex;
+    // Never destroyed: a display thread that the end leaves inside SDL takes it once SDL
+    // returns, whenever that is, also during or after exit()'s destructors.
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 

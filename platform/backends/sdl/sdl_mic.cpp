@@ -148,6 +148,8 @@ int CountCaptureDevices()
     } else if (!pSession || !pSession->IsOk()) {
         count.session = std::make_unique<AudioSession>();
         pSession = count.session.get();
+        // One entry stands for the threads SDL's driver runs while the session lives, which
+        // the census cannot see one by one: it goes with the session (EndCaptureCount).
         if (pSession->IsOk() && !count.census)
             count.census.emplace("the capture-device count's audio (SDL's audio threads)");
     }
