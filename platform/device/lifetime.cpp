@@ -29,12 +29,13 @@ void EndPlatform()
     device::EndTerminationSignalThread();
     // 2. No other start reaches this instance's window or the display.
     wm::EndInstances();
-    // 3. The real window and its renderer, on their own thread.
-    display::EndBackend();
-    // 4. SDL's audio and its threads: the touch sound's device, and what the count of the
-    //    capture devices keeps up.
+    // 3. SDL's audio and its threads: the touch sound's device, and what the count of the
+    //    capture devices keeps up. Before the display, which ends SDL's event queue: SDL's
+    //    audio threads post to it (ALSA's device watch, as devices come and go).
     sound::EndSound();
     capture::EndCaptureCount();
+    // 4. The real window and its renderer, on their own thread.
+    display::EndBackend();
     // 5. The program's workers and the audio drivers, ended by now, on their last steps.
     JoinLayerThreads();
 }

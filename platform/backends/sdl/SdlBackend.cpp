@@ -362,8 +362,11 @@ public:
     }
 
 private:
+    // Under the lock that the window's close clears the wake event under, just before SDL's
+    // event queue ends: a post into an ended queue would use SDL's freed lock.
     void Wake()
     {
+        std::lock_guard lock(m_wakeMutex);
         if (m_nWakeEvent == static_cast<Uint32>(-1))
             return;
         SDL_Event event {};
@@ -453,6 +456,7 @@ private:
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(m_pWindow, &info) && info.subsystem == SDL_SYSWM_X11)
             m_nWindowId = static_cast<unsigned long>(info.info.x11.window);
+        std::lock_guard lock(m_wakeMutex);
         m_nWakeEvent = SDL_RegisterEvents(1);
         return {};
     }
@@ -580,6 +584,10 @@ private:
 
     void Close()
     {
+        {
+            std::lock_guard lock(m_wakeMutex);
+            m_nWakeEvent = static_cast<Uint32>(-1);
+        }
         if (m_pTexture)
             SDL_DestroyTexture(m_pTexture);
         if (m_pRenderer)
@@ -734,7 +742,9 @@ private:
     std::vector<uint32_t> m_frame;
     int m_nFrameWidth { 0 };
     int m_nFrameHeight { 0 };
-    std::atomic<Uint32> m_nWakeEvent { static_cast<Uint32>(-1) };
+    // The wake event, posted and cleared under its own lock.
+    std::mutex m_wakeMutex;
+    Uint32 m_nWakeEvent { static_cast<Uint32>(-1) };
     std::atomic<unsigned long> m_nWindowId { 0 };
     std::atomic<int> m_nFramesShown { 0 };
     SDL_Window* m_pWindow { nullptr };
