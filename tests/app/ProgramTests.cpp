@@ -7,6 +7,7 @@
 #include "platform/core/testing.h"
 #include "platform/windows/window.h"
 #include "tests/platform/PeerProcess.h"
+#include "tests/platform/backends/sdl/DisplayPeers.h"
 #include "tests/support/Peers.h"
 #include "tests/support/Process.h"
 #include "tests/support/WindowWatch.h"
@@ -27,6 +28,8 @@
 using wmtest::PeerProcess;
 
 namespace {
+
+std::string const DISPLAY_PEERS = wmtest::DisplayPeersScript();
 
 // A device of its own for the program and this test, which finds its windows.
 class Program : public ::testing::Test {
@@ -452,6 +455,92 @@ TEST_F(Program, WithAnXServerThatTakesTheConnectionAndNeverAnswersAStopEndsItWit
         EXPECT_EQ(rest.find("No real window could be opened"), std::string::npos) << rest;
         EXPECT_EQ(rest.find("Still running as the program ends"), std::string::npos) << rest;
         server.Signal(SIGCONT);
+    }
+}
+
+// The environment with these entries in place of those of the same names.
+std::vector<std::string> With(std::vector<std::string> environment, const std::vector<std::string>& entries)
+{
+    for (const std::string& entry : entries) {
+        std::string const name = entry.substr(0, entry.find('='));
+        std::erase_if(environment, [&](const std::string& old) { return old.substr(0, old.find('=')) == name; });
+        environment.push_back(entry);
+    }
+    return environment;
+}
+
+// A Wayland socket that takes the connection and closes it (at once, after 1 s or after
+// 3 s, when the question's 2 s are over), or libwayland's own server offering nothing,
+// with SDL_VIDEODRIVER=wayland or with only WAYLAND_DISPLAY set: SDL is never given it
+// (SDL's start ends the process on such a one). The program says that the screen is
+// headless and why, and a stop ends it with 0.
+TEST_F(Program, WithAWaylandCompositorThatClosesTheConnectionItRunsHeadlessAndAStopEndsItWithZero)
+{
+    struct Case {
+        std::string name;
+        const char* pszDelay; // when the socket closes; none: libwayland's server offering nothing
+        bool bDriverNamed;    // SDL_VIDEODRIVER=wayland and a name in XDG_RUNTIME_DIR, else a path
+        std::string why;
+    };
+    Case const cases[] = {
+        { "closing at once, SDL_VIDEODRIVER=wayland", "0", true, "its compositor closed the connection without an answer" },
+        { "closing after 1 s, SDL_VIDEODRIVER=wayland", "1", true, "its compositor closed the connection without an answer" },
+        { "closing after 3 s, SDL_VIDEODRIVER=wayland", "3", true, "its compositor " },
+        { "closing at once, only WAYLAND_DISPLAY", "0", false, "its compositor closed the connection without an answer" },
+        { "closing after 1 s, only WAYLAND_DISPLAY", "1", false, "its compositor closed the connection without an answer" },
+        { "closing after 3 s, only WAYLAND_DISPLAY", "3", false, "its compositor " },
+        { "libwayland's server offering nothing", nullptr, true, "its compositor offers no compositor (wl_compositor)" },
+    };
+    std::string const runtime = m_root + "/run";
+    std::filesystem::create_directories(runtime);
+    int nCase = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wmtest::WaylandPeer const compositor = wmtest::StartWaylandPeer(runtime, c.pszDelay, "closing-" + std::to_string(nCase++));
+        ASSERT_NE(compositor.name, "") << compositor.process->ReadRest();
+        std::string const& name = compositor.name;
+        std::string const display = c.bDriverNamed ? name : runtime + "/" + name;
+        std::vector<std::string> const environment = With(RealWindowEnvironment(""), c.bDriverNamed
+            ? std::vector<std::string> { "WAYLAND_DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime, "SDL_VIDEODRIVER=wayland" }
+            : std::vector<std::string> { "WAYLAND_DISPLAY=" + display, "XDG_RUNTIME_DIR" });
+        PeerProcess program({ VIREKO_PROGRAM }, environment, 2);
+        ASSERT_TRUE(program.Started());
+        std::string seen;
+        // Bounds on a hang, not speeds.
+        std::string const line = ReadUntil(program, "the screen is headless", RealWindowWaitMs(), &seen);
+        EXPECT_NE(line.find("the display WAYLAND_DISPLAY=" + display), std::string::npos) << line << "\n" << seen << program.ReadRest();
+        EXPECT_NE(line.find("does not answer (" + c.why), std::string::npos) << line;
+        program.Signal(SIGTERM);
+        int const code = program.Wait(60000);
+        EXPECT_EQ(code, 0) << seen << program.ReadRest();
+    }
+}
+
+// SDL_VIDEODRIVER lists x11 and wayland, in either order, and the X server takes the
+// connection and says nothing: that server is never given to SDL, and the list's other
+// driver is tried all the same (here on a Wayland socket that closes the connection at
+// once). The line says why for each.
+TEST_F(Program, WithADriverListEveryDriverOfTheListIsTried)
+{
+    PeerProcess server({ "/usr/bin/python3", DISPLAY_PEERS, "x11", "unix", "860", "silent" }, {});
+    std::string const display = ":" + server.ReadLine(20000);
+    ASSERT_NE(display, ":") << server.ReadRest();
+    std::string const runtime = m_root + "/run";
+    std::filesystem::create_directories(runtime);
+    wmtest::WaylandPeer const compositor = wmtest::StartWaylandPeer(runtime, "0", "closing");
+    ASSERT_NE(compositor.name, "") << compositor.process->ReadRest();
+    for (const char* pszList : { "wayland,x11", "x11,wayland" }) {
+        SCOPED_TRACE(pszList);
+        PeerProcess program({ VIREKO_PROGRAM },
+                            With(RealWindowEnvironment(display), { "WAYLAND_DISPLAY=closing", "XDG_RUNTIME_DIR=" + runtime, std::string("SDL_VIDEODRIVER=") + pszList }), 2);
+        ASSERT_TRUE(program.Started());
+        std::string seen;
+        // Bounds on a hang, not speeds.
+        std::string const line = ReadUntil(program, "the screen is headless", RealWindowWaitMs(), &seen);
+        EXPECT_NE(line.find("x11: its server took the connection and said nothing in"), std::string::npos) << line << "\n" << seen << program.ReadRest();
+        EXPECT_NE(line.find("wayland: its compositor closed the connection without an answer"), std::string::npos) << line;
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(60000), 0) << seen << program.ReadRest();
     }
 }
 

@@ -8,8 +8,8 @@
 #include "platform/windows/display_backend.h"
 
 #include "platform/backends/sdl/sdl_audio.h"
+#include "platform/backends/sdl/display_probe.h"
 #include "platform/backends/sdl/window_fit.h"
-#include "platform/backends/sdl/x11_probe.h"
 #include "platform/device/lifetime.h"
 #include "platform/device/simulation.h"
 #include "platform/core/text.h"
@@ -151,14 +151,23 @@ bool IsSet(const char* pszName)
     return pszValue && *pszValue;
 }
 
-// The video drivers to try, in order: the ones the user names in SDL_VIDEODRIVER (SDL reads
-// it itself), else those of the displays the session names. Left to itself, SDL falls back
-// to its offscreen driver when the X server does not answer, a window nobody sees.
+// The video drivers to try, one at a time and in order: those the user lists in
+// SDL_VIDEODRIVER (comma-separated, as SDL reads it), else those of the displays the session
+// names. Left to itself, SDL falls back to its offscreen driver when the X server does not
+// answer, a window nobody sees.
 std::vector<std::string> SessionDrivers()
 {
     std::vector<std::string> drivers;
-    if (IsSet("SDL_VIDEODRIVER"))
-        return { std::getenv("SDL_VIDEODRIVER") };
+    if (IsSet("SDL_VIDEODRIVER")) {
+        std::string const list = std::getenv("SDL_VIDEODRIVER");
+        for (size_t start = 0; start <= list.size();) {
+            size_t const end = std::min(list.find(',', start), list.size());
+            if (end > start)
+                drivers.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+        return drivers;
+    }
     if (IsSet("DISPLAY"))
         drivers.emplace_back("x11");
     if (IsSet("WAYLAND_DISPLAY"))
@@ -166,19 +175,16 @@ std::vector<std::string> SessionDrivers()
     return drivers;
 }
 
-// Whether a comma-separated list of drivers names this one, as SDL compares them.
-bool ListNamesDriver(const std::string& list, const char* pszDriver)
+// Asks the server of the driver's display for an answer within the wait: Unreached for a
+// driver with no server here to ask, which SDL is left to find out about.
+ServerAnswer AskServerOf(const std::string& driver, std::chrono::milliseconds wait, int nQuitFd)
 {
-    size_t const length = std::strlen(pszDriver);
-    for (size_t start = 0; start <= list.size();) {
-        size_t end = list.find(',', start);
-        if (end == std::string::npos)
-            end = list.size();
-        if (end - start == length && strncasecmp(list.c_str() + start, pszDriver, length) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
+    if (strcasecmp(driver.c_str(), "x11") == 0 && IsSet("DISPLAY"))
+        return AskXServer(std::getenv("DISPLAY"), wait, nQuitFd);
+    if (strcasecmp(driver.c_str(), "wayland") == 0)
+        if (std::optional<std::string> const path = WaylandSocketPath())
+            return AskWaylandServer(*path, wait, nQuitFd);
+    return {};
 }
 
 // The display as the user's environment names it, for the log.
@@ -197,7 +203,7 @@ void SayInLog(const std::string& line) { OutputDebugStringW(Utf8ToUtf16("[platfo
 // output is silenced, in one write so that it stays one line beside the log's.
 void SayOnStderr(const std::string& line) { TellUser("[platform] " + line); }
 
-char const* const HEADLESS_ADVICE = "Start the display's server (or point DISPLAY at one that runs), "
+char const* const HEADLESS_ADVICE = "Start the display's server (or point DISPLAY or WAYLAND_DISPLAY at one that runs), "
                                     "or set VIREKO_DISPLAY=headless to run the program without a window.";
 
 // How long a display that does not answer is tried again: a server that comes up after the
@@ -279,13 +285,13 @@ public:
 
     // The window opens on the backend's own thread. Its first try at SDL's video start is
     // waited for: SDL sets the process's locale while it opens the X display (for its input
-    // method), which the caller's text layout reads. The wait is bounded: an X server that
-    // does not answer is found so before SDL is given it, and SDL's start on a server that
-    // answered and then stops is given up after FIRST_TRY_WAIT. The tries again, and a start
-    // that outlasts the wait, run beside the program, which meanwhile runs as on a headless
-    // screen; the newest frame waits for the window. Such a start, once its server answers
-    // again, sets the locale while the program lays out text: a race only a server that
-    // answers and then stalls for seconds brings about, which nothing here can prevent.
+    // method), which the caller's text layout reads. The wait is bounded: a display's server
+    // that does not answer is found so before SDL is given it, and SDL's start on a server
+    // that answered and then stops is given up after FIRST_TRY_WAIT. The tries again, and a
+    // start that outlasts the wait, run beside the program, which meanwhile runs as on a
+    // headless screen; the newest frame waits for the window. Such a start, once its server
+    // answers again, sets the locale while the program lays out text: a race only a server
+    // that answers and then stalls for seconds brings about, which nothing here can prevent.
     void Start()
     {
         m_thread = StartCountedThread("the real window's display thread", [this] { Run(); }, &m_nCensusId);
@@ -374,9 +380,10 @@ private:
         SDL_PushEvent(&event);
     }
 
-    // The video subsystem on a driver that shows a window; why not, else. An X server is
-    // asked first whether it answers at all, within the time left of the display's: one that
-    // does not is never given to SDL, whose connect would wait for it for ever.
+    // The video subsystem on a driver that shows a window; why not, else. The display's
+    // server is asked first whether it answers at all, within the time left of the
+    // display's: an X server that does not is never given to SDL, whose connect would wait
+    // for it for ever, nor is a Wayland compositor that does not answer as SDL needs.
     std::string InitVideo(std::chrono::steady_clock::time_point deadline)
     {
         {
@@ -398,27 +405,25 @@ private:
         std::string why;
         auto const add = [&why](const std::string& text) { why += (why.empty() ? "" : "; ") + text; };
         for (const std::string& driver : m_drivers) {
-            if (ListNamesDriver(driver, "x11") && IsSet("DISPLAY")) {
-                auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-                XServerAnswer const answer = AskXServer(std::getenv("DISPLAY"), std::clamp(left, std::chrono::milliseconds(100), PROBE_WAIT), m_nQuitFd);
-                if (answer.state == XServerAnswer::State::Interrupted)
-                    return "the program ends";
-                if (answer.state == XServerAnswer::State::Silent) {
-                    add(answer.why);
-                    continue;
-                }
+            auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            ServerAnswer const answer = AskServerOf(driver, std::clamp(left, std::chrono::milliseconds(100), PROBE_WAIT), m_nQuitFd);
+            if (answer.state == ServerAnswer::State::Interrupted)
+                return "the program ends";
+            if (answer.state == ServerAnswer::State::Silent || answer.state == ServerAnswer::State::Unfit) {
+                add(m_drivers.size() > 1 ? driver + ": " + answer.why : answer.why);
+                continue;
             }
             {
                 std::lock_guard lock(sdl::SubsystemMutex());
-                // The user's own SDL_VIDEODRIVER wins over this hint.
-                SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+                // This one driver, over the user's own SDL_VIDEODRIVER too, which lists it.
+                SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
             }
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
                 add("SDL: " + std::string(SDL_GetError()));
                 continue;
             }
             const char* pszDriver = SDL_GetCurrentVideoDriver();
-            if (pszDriver && ListNamesDriver(driver, pszDriver))
+            if (pszDriver && strcasecmp(pszDriver, driver.c_str()) == 0)
                 return {};
             add("SDL took " + std::string(pszDriver ? pszDriver : "no driver"));
             SDL_QuitSubSystem(SDL_INIT_VIDEO);

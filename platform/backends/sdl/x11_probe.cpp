@@ -1,8 +1,8 @@
 // The opening of the X protocol, asked of the display's server with a deadline.
 
-#include "platform/backends/sdl/x11_probe.h"
+#include "platform/backends/sdl/display_probe.h"
+#include "platform/backends/sdl/probe_socket.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -19,8 +19,8 @@ namespace platform::display {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using State = XServerAnswer::State;
+using namespace probe;
+using State = ServerAnswer::State;
 
 // Where Xlib looks for the display's server.
 struct Place {
@@ -81,44 +81,10 @@ std::optional<Place> Parse(std::string name)
     return place;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-enum class Wait { Ready, TimedOut, Quit };
-
-Wait WaitFor(int fd, short events, Clock::time_point deadline, int nQuitFd)
+void PutCard16(std::string& bytes, size_t at, size_t value)
 {
-    for (;;) {
-        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return Wait::TimedOut;
-        pollfd fds[2] = { { fd, events, 0 }, { nQuitFd, POLLIN, 0 } };
-        int const n = poll(fds, nQuitFd >= 0 ? 2 : 1, static_cast<int>(left.count()) + 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Wait::Ready; // the read or write that follows says why
-        if (nQuitFd >= 0 && (fds[1].revents & POLLIN))
-            return Wait::Quit;
-        if (fds[0].revents)
-            return Wait::Ready;
-    }
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
 }
 
 // The connection setup of the X protocol, least significant byte first, for a protocol
@@ -126,78 +92,49 @@ Wait WaitFor(int fd, short events, Clock::time_point deadline, int nQuitFd)
 // without looking at any authorization, and takes no client for it: had a client
 // connected, its leaving as the last one would make the server reset itself, and drop
 // the connection SDL opens next.
-std::vector<char> Opening()
+std::string Opening()
 {
-    std::vector<char> message(12, 0);
+    std::string message(12, '\0');
     message[0] = 'l';
-    message[2] = 11;
-    message[4] = static_cast<char>(0xFF);
-    message[5] = static_cast<char>(0xFF);
+    PutCard16(message, 2, 11);
+    PutCard16(message, 4, 0xFFFF);
     return message;
 }
 
 // A connected socket's question and its answer's first byte.
-XServerAnswer Ask(int fd, Clock::time_point deadline, std::chrono::milliseconds wait, int nQuitFd)
+ServerAnswer Ask(int fd, const Asking& asking)
 {
-    std::vector<char> const opening = Opening();
-    for (size_t sent = 0; sent < opening.size();) {
-        ssize_t const n = send(fd, opening.data() + sent, opening.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return { State::Unreached, {} };
-        if (Wait const w = WaitFor(fd, POLLOUT, deadline, nQuitFd); w != Wait::Ready)
-            return w == Wait::Quit ? XServerAnswer { State::Interrupted, {} }
-                                   : XServerAnswer { State::Silent, "its server took the connection and read nothing in " + Seconds(wait) };
-    }
-    Wait const w = WaitFor(fd, POLLIN, deadline, nQuitFd);
+    if (std::optional<ServerAnswer> failed = Send(fd, Opening(), asking))
+        return *failed;
+    Wait const w = WaitFor(fd, POLLIN, asking);
     if (w == Wait::Quit)
         return { State::Interrupted, {} };
     if (w == Wait::TimedOut)
-        return { State::Silent, "its server took the connection and said nothing in " + Seconds(wait) };
+        return { State::Silent, "its server took the connection and said nothing in " + Seconds(asking.wait) };
     char first = 0;
     // Any first byte is an answer; a closed or failed connection is SDL's to explain.
     return { recv(fd, &first, 1, MSG_DONTWAIT) == 1 ? State::Answered : State::Unreached, {} };
 }
 
 // One address: Unreached when nothing listens there.
-XServerAnswer AskAt(const sockaddr* pAddress, socklen_t length, Clock::time_point deadline, std::chrono::milliseconds wait,
-                    int nQuitFd)
+ServerAnswer AskAt(const sockaddr* pAddress, socklen_t length, const Asking& asking)
 {
-    Fd fd(socket(pAddress->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (fd.Get() < 0)
-        return { State::Unreached, {} };
-    if (connect(fd.Get(), pAddress, length) != 0) {
-        if (errno == EAGAIN)
-            return { State::Silent, "its server takes no more connections" };
-        if (errno != EINPROGRESS && errno != EINTR)
-            return { State::Unreached, {} };
-        if (Wait const w = WaitFor(fd.Get(), POLLOUT, deadline, nQuitFd); w != Wait::Ready)
-            return w == Wait::Quit ? XServerAnswer { State::Interrupted, {} }
-                                   : XServerAnswer { State::Silent, "its server did not take the connection in " + Seconds(wait) };
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
-            return { State::Unreached, {} };
-    }
-    return Ask(fd.Get(), deadline, wait, nQuitFd);
+    Fd fd;
+    if (std::optional<ServerAnswer> failed = Connect(pAddress, length, asking, fd))
+        return *failed;
+    return Ask(fd.Get(), asking);
 }
 
-XServerAnswer AskAtPath(const std::string& path, Clock::time_point deadline, std::chrono::milliseconds wait, int nQuitFd)
+ServerAnswer AskAtPath(const std::string& path, const Asking& asking)
 {
     sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
+    socklen_t length = 0;
+    if (!LocalAddress(path, address, length))
         return { State::Unreached, {} };
-    std::memcpy(address.sun_path, path.data(), path.size());
-    // An abstract name is as long as it is, a path ends with its zero.
-    socklen_t const length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (path[0] == '\0' ? 0 : 1));
-    return AskAt(reinterpret_cast<const sockaddr*>(&address), length, deadline, wait, nQuitFd);
+    return AskAt(reinterpret_cast<const sockaddr*>(&address), length, asking);
 }
 
-XServerAnswer AskOverTcp(const Place& place, Clock::time_point deadline, std::chrono::milliseconds wait, int nQuitFd)
+ServerAnswer AskOverTcp(const Place& place, const Asking& asking)
 {
     addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
@@ -206,33 +143,28 @@ XServerAnswer AskOverTcp(const Place& place, Clock::time_point deadline, std::ch
     addrinfo* pFound = nullptr;
     if (getaddrinfo(place.host.c_str(), std::to_string(6000 + place.nDisplay).c_str(), &hints, &pFound) != 0)
         return { State::Unreached, {} };
-    XServerAnswer answer;
+    ServerAnswer answer;
     for (addrinfo* p = pFound; p && answer.state == State::Unreached; p = p->ai_next)
-        answer = AskAt(p->ai_addr, p->ai_addrlen, deadline, wait, nQuitFd);
+        answer = AskAt(p->ai_addr, p->ai_addrlen, asking);
     freeaddrinfo(pFound);
     return answer;
 }
 
 } // namespace
 
-std::string Seconds(std::chrono::milliseconds wait)
-{
-    return wait.count() % 1000 == 0 ? std::to_string(wait.count() / 1000) + " s" : std::to_string(wait.count()) + " ms";
-}
-
-XServerAnswer AskXServer(const std::string& display, std::chrono::milliseconds wait, int nQuitFd)
+ServerAnswer AskXServer(const std::string& display, std::chrono::milliseconds wait, int nQuitFd)
 {
     std::optional<Place> const place = Parse(display);
     if (!place)
         return { State::Unreached, {} };
-    auto const deadline = Clock::now() + wait;
-    XServerAnswer answer;
+    Asking const asking { Clock::now() + wait, wait, nQuitFd, "its server", false };
+    ServerAnswer answer;
     for (const std::string& path : place->paths) {
-        answer = AskAtPath(path, deadline, wait, nQuitFd);
+        answer = AskAtPath(path, asking);
         if (answer.state != State::Unreached)
             return answer;
     }
-    return place->bTcp ? AskOverTcp(*place, deadline, wait, nQuitFd) : answer;
+    return place->bTcp ? AskOverTcp(*place, asking) : answer;
 }
 
 } // namespace platform::display

@@ -1,7 +1,7 @@
 // The question to an X server before SDL is given its display: Xvfb answers for itself,
 // running, or stopped (SIGSTOP: its sockets still take connections, and nothing is read).
 
-#include "platform/backends/sdl/x11_probe.h"
+#include "platform/backends/sdl/display_probe.h"
 #include "tests/platform/PeerProcess.h"
 #include "tests/support/Peers.h"
 
@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 using platform::display::AskXServer;
-using State = platform::display::XServerAnswer::State;
+using State = platform::display::ServerAnswer::State;
 
 namespace {
 
