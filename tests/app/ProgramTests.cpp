@@ -547,44 +547,34 @@ TEST_F(Program, WithADriverListEveryDriverOfTheListIsTried)
 // A server that answers the program's first question and then never answers SDL's own
 // connection (a scripted one here): SDL waits in its connect for ever. The program goes on
 // headless after a few seconds, a count of the microphones (SDL's audio) does not wait
-// for SDL's video, and a stop ends it with 0, leaving the display thread inside SDL.
-TEST_F(Program, AnXServerThatHangsInSdlsConnectHoldsNeitherTheMicrophonesNorTheStop)
+// for SDL's video, and once the display's time is up the program gives it up, as for a
+// display that never answers: the line that says so comes, a box that waits for the window
+// gets a headless screen's answer (a panic's box, after which the program ends with 1),
+// and a stop ends it with 0, leaving the display thread inside SDL.
+TEST_F(Program, AnXServerThatHangsInSdlsConnectHoldsNeitherTheMicrophonesNorTheBoxesNorTheStop)
 {
-    // On an abstract socket, which Xlib tries first: any opening of a revision no server
-    // speaks gets the answer that it is not spoken, any other none.
-    PeerProcess server({ "/usr/bin/python3", "-c",
-                           "import socket\n"
-                           "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
-                           "for n in range(820, 1000):\n"
-                           "    try:\n"
-                           "        s.bind('\\0/tmp/.X11-unix/X%d' % n)\n"
-                           "        break\n"
-                           "    except OSError:\n"
-                           "        pass\n"
-                           "s.listen(16)\n"
-                           "print(n, flush=True)\n"
-                           "held = []\n"
-                           "while True:\n"
-                           "    c, _ = s.accept()\n"
-                           "    opening = c.recv(12)\n"
-                           "    if opening[4:6] == b'\\xff\\xff':\n"
-                           "        c.sendall(bytes([0, 25, 11, 0, 0, 0, 7, 0]) + b'Protocol version mismatch\\0\\0\\0')\n"
-                           "        c.close()\n"
-                           "    else:\n"
-                           "        held.append(c)\n" },
-                         {}, 1);
-    std::string const display = ":" + server.ReadLine(20000);
-    ASSERT_NE(display, ":");
-    PeerProcess twin({ VIREKO_TWIN, "count" }, RealWindowEnvironment(display), 2);
-    std::string seen;
-    // Bounds on a hang, not speeds.
-    ASSERT_NE(ReadUntil(twin, "counted ", RealWindowWaitMs(), &seen), "") << seen << twin.ReadRest();
-    EXPECT_NE(seen.find("No real window yet: SDL has not opened the display DISPLAY=" + display), std::string::npos) << seen;
-    twin.Signal(SIGTERM);
-    int const code = twin.Wait(30000);
-    std::string const rest = twin.ReadRest();
-    EXPECT_EQ(code, 0) << seen << rest;
-    EXPECT_NE(rest.find("Left running as the program ends: the real window's display thread"), std::string::npos) << rest;
+    char const* const pszGaveUp = "No real window could be opened on DISPLAY=";
+    for (bool bPanic : { false, true }) {
+        SCOPED_TRACE(bPanic ? "a panic's box" : "a count of the microphones, then a stop");
+        // On an abstract socket, which Xlib tries first.
+        PeerProcess server({ "/usr/bin/python3", DISPLAY_PEERS, "x11", "unix", "820", "hold" }, {});
+        std::string const display = ":" + server.ReadLine(20000);
+        ASSERT_NE(display, ":") << server.ReadRest();
+        PeerProcess twin({ VIREKO_TWIN, bPanic ? "panic" : "count" }, RealWindowEnvironment(display), 2);
+        std::string seen;
+        // Bounds on a hang, not speeds.
+        if (!bPanic) {
+            ASSERT_NE(ReadUntil(twin, "counted ", RealWindowWaitMs(), &seen), "") << seen << twin.ReadRest();
+        }
+        ASSERT_NE(ReadUntil(twin, pszGaveUp + display, RealWindowWaitMs(), &seen), "") << seen << twin.ReadRest();
+        EXPECT_NE(seen.find("No real window yet: SDL has not opened the display DISPLAY=" + display), std::string::npos) << seen;
+        if (!bPanic)
+            twin.Signal(SIGTERM);
+        int const code = twin.Wait(bPanic ? RealWindowWaitMs() : 30000);
+        std::string const rest = twin.ReadRest();
+        EXPECT_EQ(code, bPanic ? 1 : 0) << seen << rest;
+        EXPECT_NE(rest.find("Left running as the program ends: the real window's display thread"), std::string::npos) << rest;
+    }
 }
 
 // Once the display is given up the program runs on without a window: the line that says so

@@ -292,9 +292,15 @@ public:
     // headless screen; the newest frame waits for the window. Such a start, once its server
     // answers again, sets the locale while the program lays out text: a race only a server
     // that answers and then stalls for seconds brings about, which nothing here can prevent.
+    // When the display's time is up before SDL has started, the watch gives the display up,
+    // also while SDL's start still waits for its server (for ever, for one that never
+    // answers): the screen is headless from then on, boxes that wait for the window get a
+    // headless screen's answer, and SDL's start, should it end after all, opens no window.
     void Start()
     {
+        m_deadline = std::chrono::steady_clock::now() + DISPLAY_WAIT;
         m_thread = StartCountedThread("the real window's display thread", [this] { Run(); }, &m_nCensusId);
+        m_watch = StartCountedThread("the real window's display watch", [this] { Watch(); });
         {
             std::unique_lock lock(m_mutex);
             if (m_tried.wait_for(lock, FIRST_TRY_WAIT, [this] { return m_bTried; }))
@@ -353,6 +359,7 @@ public:
         ssize_t const written = write(m_nQuitFd, &one, sizeof one);
         (void)written;
         Wake();
+        EndWatch();
         bool bEnded = false;
         {
             std::unique_lock lock(m_mutex);
@@ -368,6 +375,14 @@ public:
     }
 
 private:
+    // How far the display thread got (it and the watch, under m_mutex).
+    enum class Stage {
+        Trying,  // asking the display, or SDL's video start
+        Started, // SDL's video has started: the window is being made
+        Open,
+        GaveUp
+    };
+
     // Under the lock that the window's close clears the wake event under, just before SDL's
     // event queue ends: a post into an ended queue would use SDL's freed lock.
     void Wake()
@@ -384,7 +399,7 @@ private:
     // server is asked first whether it answers at all, within the time left of the
     // display's: an X server that does not is never given to SDL, whose connect would wait
     // for it for ever, nor is a Wayland compositor that does not answer as SDL needs.
-    std::string InitVideo(std::chrono::steady_clock::time_point deadline)
+    std::string InitVideo()
     {
         {
             // What SDL's subsystems share (its start, the event queue) starts under the lock,
@@ -405,7 +420,7 @@ private:
         std::string why;
         auto const add = [&why](const std::string& text) { why += (why.empty() ? "" : "; ") + text; };
         for (const std::string& driver : m_drivers) {
-            auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
             ServerAnswer const answer = AskServerOf(driver, std::clamp(left, std::chrono::milliseconds(100), PROBE_WAIT), m_nQuitFd);
             if (answer.state == ServerAnswer::State::Interrupted)
                 return "the program ends";
@@ -471,21 +486,24 @@ private:
     // window comes.
     bool OpenInTime()
     {
-        auto const deadline = std::chrono::steady_clock::now() + DISPLAY_WAIT;
         for (;;) {
-            std::string why = InitVideo(deadline);
+            std::string why = InitVideo();
             if (why.empty()) {
                 // SDL has set the locale back: the program goes on while the window is made.
                 Tried();
-                why = OpenWindow();
-                if (why.empty()) {
-                    if (Said())
-                        SayOnStderr("The display " + NamedDisplay() + " answered: the real window shows the screen.");
-                    return true;
+                if (Reach(Stage::Started)) {
+                    why = OpenWindow();
+                    if (why.empty() && Reach(Stage::Open)) {
+                        EndWatch();
+                        if (Said())
+                            SayOnStderr("The display " + NamedDisplay() + " answered: the real window shows the screen.");
+                        return true;
+                    }
                 }
             }
             Close();
-            if (Quitting()) {
+            // Ended, or given up by the watch while SDL was starting.
+            if (Quitting() || !Reach(Stage::Trying)) {
                 Tried();
                 return false;
             }
@@ -496,18 +514,53 @@ private:
             Tried();
             auto const now = std::chrono::steady_clock::now();
             std::unique_lock lock(m_mutex);
-            if (m_bQuit)
+            auto const stopped = [this] { return m_bQuit || m_stage == Stage::GaveUp; };
+            if (stopped())
                 return false;
-            if (now >= deadline)
+            if (now >= m_deadline)
                 break;
-            if (m_wake.wait_until(lock, std::min(now + std::chrono::milliseconds(250), deadline), [this] { return m_bQuit; }))
+            if (m_wake.wait_until(lock, std::min(now + std::chrono::milliseconds(250), m_deadline), stopped))
                 return false;
         }
-        GiveUp("No real window could be opened on " + NamedDisplay() + " in " + Seconds(DISPLAY_WAIT)
-               + "; the screen is headless and the program runs on without a window. End it with Ctrl+C in its terminal, "
-                 "or with SIGTERM to its process "
-               + std::to_string(getpid()) + " (kill " + std::to_string(getpid()) + ").");
+        GiveUp();
         return false;
+    }
+
+    // The display's time, from beside the display thread: a window that SDL has not begun
+    // to make by then is given up; one it is making is waited for.
+    void Watch()
+    {
+        std::unique_lock lock(m_mutex);
+        auto const settled = [this] { return m_bQuit || m_stage == Stage::Open || m_stage == Stage::GaveUp; };
+        if (m_wake.wait_until(lock, m_deadline, settled))
+            return;
+        m_wake.wait(lock, [&] { return settled() || m_stage != Stage::Started; });
+        if (settled())
+            return;
+        lock.unlock();
+        GiveUp();
+    }
+
+    // Once the window is open or the program ends. The watch waits for nothing but the
+    // display thread's stages and the time: it ends as soon as either says so.
+    void EndWatch()
+    {
+        std::lock_guard lock(m_watchMutex);
+        if (m_watch.joinable())
+            m_watch.join();
+    }
+
+    // The display thread's stage, unless the display was given up (false).
+    bool Reach(Stage stage)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stage == Stage::GaveUp)
+                return false;
+            m_stage = stage;
+        }
+        m_wake.notify_all();
+        return true;
     }
 
     bool Quitting()
@@ -541,16 +594,24 @@ private:
     }
 
     // The screen stays headless: no frame is kept any more, and a box that waits for the
-    // window gets the answer a headless screen gives.
-    void GiveUp(const std::string& line)
+    // window gets the answer a headless screen gives. Once, by the display thread or the
+    // watch, and not once the window is open or the program ends.
+    void GiveUp()
     {
-        m_bGaveUp = true;
         {
             std::lock_guard lock(m_mutex);
+            if (m_bQuit || m_stage == Stage::Open || m_stage == Stage::GaveUp)
+                return;
+            m_stage = Stage::GaveUp;
+            m_bGaveUp = true;
             std::vector<uint32_t>().swap(m_frame);
             m_bFrame = false;
         }
-        SayOnStderr(line);
+        m_wake.notify_all();
+        SayOnStderr("No real window could be opened on " + NamedDisplay() + " in " + Seconds(DISPLAY_WAIT)
+                    + "; the screen is headless and the program runs on without a window. End it with Ctrl+C in its terminal, "
+                      "or with SIGTERM to its process "
+                    + std::to_string(getpid()) + " (kill " + std::to_string(getpid()) + ").");
         wm::AnswerMessageBoxes();
     }
 
@@ -728,7 +789,11 @@ private:
     int m_nHeight;
     std::vector<std::string> const m_drivers;
     std::thread m_thread;
+    std::thread m_watch;
+    std::mutex m_watchMutex;
     uint64_t m_nCensusId { 0 };
+    // When the display's time is up.
+    std::chrono::steady_clock::time_point m_deadline;
     // Readable once the program ends: a question to the X server is given up.
     int m_nQuitFd { eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) };
     // The events subsystem this backend started (display thread only).
@@ -737,6 +802,7 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_tried;
     std::condition_variable m_ended;
+    Stage m_stage { Stage::Trying };
     bool m_bTried { false };
     bool m_bSaid { false };
     bool m_bQuit { false };
