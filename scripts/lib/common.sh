@@ -13,7 +13,7 @@ VIREKO_RUN_PACKAGES=(
 VIREKO_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nginx tinyproxy curl gzip mpg123 speex imagemagick pngcheck
-  xvfb x11-apps x11-utils xdotool libwayland-dev
+  xvfb x11-apps x11-utils xdotool xauth libxcb1-dev libwayland-dev
   time
   clang libclang-rt-14-dev
 )

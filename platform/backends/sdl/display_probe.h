@@ -24,8 +24,10 @@ struct ServerAnswer {
     std::string why; // for Silent and Unfit, the user's words for it
 };
 
-// Connects as Xlib would and sends the opening of the X protocol, for a revision that no
-// server speaks, then waits for the first byte of the answer (that it does not). The connection and the answer are bounded by wait; a host
+// Connects as Xlib would and sends the opening of the X protocol with the user's
+// authorization for the display (the entry of XAUTHORITY, else ~/.Xauthority, that libXau
+// would pick), for a revision that no server speaks, then waits for the first byte of the
+// answer (that it does not). The connection and the answer are bounded by wait; a host
 // name's lookup (not ":N" or an address) is the resolver's and is not. nQuitFd, when not -1,
 // ends the wait as soon as it is readable. A connection closed without an answer is Xlib's
 // to explain (Unreached).

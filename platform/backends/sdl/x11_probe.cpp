@@ -5,10 +5,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -81,6 +84,99 @@ std::optional<Place> Parse(std::string name)
     return place;
 }
 
+// An X authorization, as the opening of the protocol carries it.
+struct Cookie {
+    std::string name;
+    std::string data;
+};
+
+// Families of the authority file, as libXau numbers them.
+constexpr unsigned FAMILY_INTERNET = 0, FAMILY_INTERNET6 = 6, FAMILY_LOCAL = 256, FAMILY_WILD = 65535;
+
+char const* const MIT_MAGIC_COOKIE = "MIT-MAGIC-COOKIE-1";
+
+// The authority file as libXau names it.
+std::string AuthorityFile()
+{
+    if (const char* pszFile = std::getenv("XAUTHORITY"))
+        return pszFile;
+    const char* pszHome = std::getenv("HOME");
+    return pszHome ? std::string(pszHome) + "/.Xauthority" : std::string();
+}
+
+// The family and address under which libxcb looks a connection's authorization up: the
+// server's address for TCP, this host's name for a local socket and for the loopback.
+bool AuthorityAddress(int fd, unsigned& family, std::string& address)
+{
+    sockaddr_storage peer {};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return false;
+    family = FAMILY_LOCAL;
+    // An IPv4 address, also one mapped into IPv6, is looked up as itself unless it is the
+    // loopback.
+    auto const byIpv4 = [&family, &address](const unsigned char* pBytes) {
+        in_addr_t value = 0;
+        std::memcpy(&value, pBytes, sizeof value);
+        if (value != htonl(INADDR_LOOPBACK)) {
+            family = FAMILY_INTERNET;
+            address.assign(reinterpret_cast<const char*>(pBytes), sizeof value);
+        }
+    };
+    if (peer.ss_family == AF_INET6) {
+        in6_addr const& in6 = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&in6)) {
+            byIpv4(in6.s6_addr + 12);
+        } else if (!IN6_IS_ADDR_LOOPBACK(&in6)) {
+            family = FAMILY_INTERNET6;
+            address.assign(reinterpret_cast<const char*>(in6.s6_addr), sizeof in6.s6_addr);
+        }
+    } else if (peer.ss_family == AF_INET) {
+        byIpv4(reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in&>(peer).sin_addr));
+    } else if (peer.ss_family != AF_UNIX) {
+        return false;
+    }
+    if (family == FAMILY_LOCAL) {
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) != 0)
+            return false;
+        address = host;
+    }
+    return true;
+}
+
+// The cookie of the authority file for the display at the connection's address: the first
+// MIT-MAGIC-COOKIE-1 entry whose family and address are these (or whose family is the
+// wildcard) and whose display number is this one (or empty), as libXau picks it. The file
+// is read until its first entry that is cut short; none when it has no such entry.
+std::optional<Cookie> FindCookie(unsigned family, const std::string& address, int nDisplay)
+{
+    std::string const path = AuthorityFile();
+    if (path.empty())
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    std::string const number = std::to_string(nDisplay);
+    auto const field = [&file](std::string& text) {
+        unsigned char size[2];
+        if (!file.read(reinterpret_cast<char*>(size), 2))
+            return false;
+        text.resize(static_cast<size_t>(size[0]) << 8 | size[1]);
+        return static_cast<bool>(file.read(text.data(), static_cast<std::streamsize>(text.size())));
+    };
+    for (;;) {
+        unsigned char head[2];
+        Cookie entry;
+        std::string entryAddress, entryNumber;
+        if (!file.read(reinterpret_cast<char*>(head), 2) || !field(entryAddress) || !field(entryNumber) || !field(entry.name)
+            || !field(entry.data))
+            return std::nullopt;
+        unsigned const entryFamily = static_cast<unsigned>(head[0]) << 8 | head[1];
+        bool const bPlace = entryFamily == FAMILY_WILD || (entryFamily == family && entryAddress == address);
+        if (bPlace && (entryNumber.empty() || entryNumber == number) && entry.name == MIT_MAGIC_COOKIE)
+            return entry;
+    }
+}
+
 void PutCard16(std::string& bytes, size_t at, size_t value)
 {
     bytes[at] = static_cast<char>(value & 0xFF);
@@ -88,23 +184,37 @@ void PutCard16(std::string& bytes, size_t at, size_t value)
 }
 
 // The connection setup of the X protocol, least significant byte first, for a protocol
-// revision that no server speaks (11.65535). A server that runs answers that it does not
-// without looking at any authorization, and takes no client for it: had a client
-// connected, its leaving as the last one would make the server reset itself, and drop
-// the connection SDL opens next.
-std::string Opening()
+// revision that no server speaks (11.65535), with the user's authorization. A server that
+// runs answers that it does not before it looks at the authorization, and takes no client
+// for it: had a client connected, its leaving as the last one would make the server reset
+// itself, and drop the connection SDL opens next. What stands between (ssh's forwarding of
+// a display) checks the authorization, as it does for SDL's own connection.
+std::string Opening(const std::optional<Cookie>& cookie)
 {
     std::string message(12, '\0');
     message[0] = 'l';
     PutCard16(message, 2, 11);
     PutCard16(message, 4, 0xFFFF);
+    if (cookie) {
+        PutCard16(message, 6, cookie->name.size());
+        PutCard16(message, 8, cookie->data.size());
+        for (const std::string* pPart : { &cookie->name, &cookie->data }) {
+            message += *pPart;
+            message.append((4 - pPart->size() % 4) % 4, '\0');
+        }
+    }
     return message;
 }
 
 // A connected socket's question and its answer's first byte.
-ServerAnswer Ask(int fd, const Asking& asking)
+ServerAnswer Ask(int fd, int nDisplay, const Asking& asking)
 {
-    if (std::optional<ServerAnswer> failed = Send(fd, Opening(), asking))
+    std::optional<Cookie> cookie;
+    unsigned family = 0;
+    std::string address;
+    if (AuthorityAddress(fd, family, address))
+        cookie = FindCookie(family, address, nDisplay);
+    if (std::optional<ServerAnswer> failed = Send(fd, Opening(cookie), asking))
         return *failed;
     Wait const w = WaitFor(fd, POLLIN, asking);
     if (w == Wait::Quit)
@@ -117,21 +227,21 @@ ServerAnswer Ask(int fd, const Asking& asking)
 }
 
 // One address: Unreached when nothing listens there.
-ServerAnswer AskAt(const sockaddr* pAddress, socklen_t length, const Asking& asking)
+ServerAnswer AskAt(const sockaddr* pAddress, socklen_t length, int nDisplay, const Asking& asking)
 {
     Fd fd;
     if (std::optional<ServerAnswer> failed = Connect(pAddress, length, asking, fd))
         return *failed;
-    return Ask(fd.Get(), asking);
+    return Ask(fd.Get(), nDisplay, asking);
 }
 
-ServerAnswer AskAtPath(const std::string& path, const Asking& asking)
+ServerAnswer AskAtPath(const std::string& path, int nDisplay, const Asking& asking)
 {
     sockaddr_un address {};
     socklen_t length = 0;
     if (!LocalAddress(path, address, length))
         return { State::Unreached, {} };
-    return AskAt(reinterpret_cast<const sockaddr*>(&address), length, asking);
+    return AskAt(reinterpret_cast<const sockaddr*>(&address), length, nDisplay, asking);
 }
 
 ServerAnswer AskOverTcp(const Place& place, const Asking& asking)
@@ -145,7 +255,7 @@ ServerAnswer AskOverTcp(const Place& place, const Asking& asking)
         return { State::Unreached, {} };
     ServerAnswer answer;
     for (addrinfo* p = pFound; p && answer.state == State::Unreached; p = p->ai_next)
-        answer = AskAt(p->ai_addr, p->ai_addrlen, asking);
+        answer = AskAt(p->ai_addr, p->ai_addrlen, place.nDisplay, asking);
     freeaddrinfo(pFound);
     return answer;
 }
@@ -160,7 +270,7 @@ ServerAnswer AskXServer(const std::string& display, std::chrono::milliseconds wa
     Asking const asking { Clock::now() + wait, wait, nQuitFd, "its server", false };
     ServerAnswer answer;
     for (const std::string& path : place->paths) {
-        answer = AskAtPath(path, asking);
+        answer = AskAtPath(path, place->nDisplay, asking);
         if (answer.state != State::Unreached)
             return answer;
     }
