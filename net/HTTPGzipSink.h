@@ -7,8 +7,8 @@
 
 class CHTTPGzipSink : public CHTTPMemorySink {
 public:
-    // Limits against hostile bodies: the inflated size, and how often a body that
-    // inflates to gzip again is inflated.
+    // Limits against hostile bodies: the inflated size of each level, and how often a body
+    // that inflates to gzip again is inflated.
     static constexpr size_t MAX_INFLATED_LENGTH = MAX_LENGTH;
     static constexpr int MAX_NESTING = 4;
 
@@ -18,11 +18,14 @@ public:
     // past the limit, and the undecoded body is then kept.
     int32_t OnComplete(const CHTTPHeaderMap& headers) override;
 
-    // One gzip stream (one member or several in a row) inflated to pOut, or only measured
-    // where pOut is null: its inflated length, or INFLATE_FAILED for a stream that is not
-    // sound or inflates to more than nLimit bytes.
+    // A gzip stream (one member or several in a row) inflated, and each level of it that
+    // is gzip again (more than a fixed header's bytes, beginning with the gzip id) inflated
+    // in turn as it comes, so that no level is held but the innermost: that one is written
+    // to pOut, or only measured where pOut is null. Its length, or INFLATE_FAILED for a
+    // stream that is not sound, nests beyond MAX_NESTING, has a level beyond
+    // MAX_INFLATED_LENGTH or an innermost level of more than nRoom bytes.
     static constexpr size_t INFLATE_FAILED = static_cast<size_t>(-1);
-    static size_t Inflate(const BYTE* pData, size_t nLength, size_t nLimit, BYTE* pOut);
+    static size_t Inflate(const BYTE* pData, size_t nLength, BYTE* pOut, size_t nRoom);
 
 private:
     uint8_t m_bCompleted { 0 };

@@ -250,32 +250,47 @@ TEST_F(GzipSink, NestedAndConcatenatedStreams)
     EXPECT_EQ(Held(both), "first second");
 }
 
-// A body of a few hundred bytes that inflates through four levels of gzip to as much as a
-// body may be is held once, at its inflated length: neither a block grown as it fills
-// (copied on growing) nor a copy of it beside the one kept. The work returns 1 when the
-// body did not inflate, 2 when it inflated to other bytes.
+// A body of a few hundred bytes that inflates through levels of gzip to as much as a body
+// may be is held once, at its inflated length: neither a block grown as it fills (copied
+// on growing), nor a copy of it beside the one kept, nor a level of as many bytes held
+// while the next is inflated from it. Four levels of gzip -9 around a text; two around a
+// gzip of stored blocks (Python's level 0) around a text, whose third level is as long
+// as the text. The work returns 1 when the body did not inflate, 2 when it inflated to
+// other bytes.
 TEST_F(GzipSink, ABodyInflatedThroughEveryLevelIsHeldOnce)
 {
-    size_t const nInflated = CHTTPGzipSink::MAX_INFLATED_LENGTH;
-    std::string const body = Filter("head -c " + std::to_string(nInflated)
-                                        + " /dev/zero | tr '\\0' a | gzip -9nc | gzip -9nc | gzip -9nc | gzip -9nc",
-                                    "");
-    ASSERT_LT(body.size(), 1024u);
-    long const nInflatedKiB = static_cast<long>(nInflated / 1024);
-    testsupport::ChildMemory const child = testsupport::RunMeasuredInChild(
-        [&] {
-            CHTTPGzipSink sink;
-            sink.Begin(static_cast<int32_t>(body.size()), 200);
-            sink.Append(Bytes(body), static_cast<int32_t>(body.size()));
-            if (sink.OnComplete(GzipHeaders()) != 0 || static_cast<size_t>(sink.GetLength()) != nInflated)
-                return 1;
-            const BYTE* pData = sink.GetData();
-            bool const bSame = pData[0] == 'a' && pData[nInflated / 2] == 'a' && pData[nInflated - 1] == 'a';
-            return bSame && pData[nInflated] == 0 ? 0 : 2;
-        },
-        30000, 3 * nInflatedKiB);
-    EXPECT_TRUE(testsupport::EndedWithin(
-        child, { .nMostPeakRiseKiB = nInflatedKiB + 8 * 1024, .nMostResidentRiseKiB = nInflatedKiB + 8 * 1024 }));
+    const std::string stored
+        = "python3 -c 'import gzip, sys; sys.stdout.buffer.write(gzip.compress(sys.stdin.buffer.read(), 0, mtime=0))'";
+    const struct {
+        const char* m_pszName;
+        size_t m_nInflated;
+        std::string m_levels;
+    } cases[] = {
+        { "four levels of gzip -9", CHTTPGzipSink::MAX_INFLATED_LENGTH, "gzip -9nc | gzip -9nc | gzip -9nc | gzip -9nc" },
+        // The stored blocks cost a few bytes each, which the level's limit takes in.
+        { "a level of stored blocks", CHTTPGzipSink::MAX_INFLATED_LENGTH - (64u << 10), stored + " | gzip -9nc | gzip -9nc" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszName);
+        size_t const nInflated = c.m_nInflated;
+        std::string const body = Filter("head -c " + std::to_string(nInflated) + " /dev/zero | tr '\\0' a | " + c.m_levels, "");
+        ASSERT_LT(body.size(), 1024u);
+        long const nInflatedKiB = static_cast<long>(nInflated / 1024);
+        testsupport::ChildMemory const child = testsupport::RunMeasuredInChild(
+            [&] {
+                CHTTPGzipSink sink;
+                sink.Begin(static_cast<int32_t>(body.size()), 200);
+                sink.Append(Bytes(body), static_cast<int32_t>(body.size()));
+                if (sink.OnComplete(GzipHeaders()) != 0 || static_cast<size_t>(sink.GetLength()) != nInflated)
+                    return 1;
+                const BYTE* pData = sink.GetData();
+                bool const bSame = pData[0] == 'a' && pData[nInflated / 2] == 'a' && pData[nInflated - 1] == 'a';
+                return bSame && pData[nInflated] == 0 ? 0 : 2;
+            },
+            30000, 3 * nInflatedKiB);
+        EXPECT_TRUE(testsupport::EndedWithin(
+            child, { .nMostPeakRiseKiB = nInflatedKiB + 8 * 1024, .nMostResidentRiseKiB = nInflatedKiB + 8 * 1024 }));
+    }
 }
 
 TEST_F(GzipSink, DecompressionBombIsStopped)
