@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -375,17 +376,20 @@ TiXmlEncoding EncodingAfter(const std::string& declared)
     return TIXML_ENCODING_LEGACY;
 }
 
-// Where an element stands on the paths of the two lists of tracks.
+// Where an element stands on the paths of the lists.
 enum class EPath : uint8_t {
     Other,
     Root,
+    // The elements that hold a list's entries, level by level.
     ListTracks,
     Grouped,
     TrackNameGroup,
     ArtistNameGroup,
     GroupedTracks,
-    // A track beyond a page, and everything inside it: walked, not built.
-    PassedOver,
+    Videos,
+    BuyLinks,
+    // One entry of a list: a track, a video, a buy link.
+    Entry,
 };
 
 // The walk of TinyXML's parser over a text, step by step as its document, element and
@@ -397,8 +401,8 @@ enum class EPath : uint8_t {
 class CReplyWalk {
 public:
     explicit CReplyWalk(std::string_view text);
-    // Parses what was kept into the document; false where TinyXML would fail on the text,
-    // and for a text beyond a bound, which it leaves unbuilt.
+    // Parses what was kept into the document; false where TinyXML fails on the text or on
+    // what it was given, and for a text beyond a bound, which it leaves unbuilt.
     bool Build(CReplyDocument& document);
     const ReplyMeasure& Measure() const { return m_measure; }
 
@@ -406,6 +410,15 @@ private:
     struct COpen {
         std::string_view name;
         EPath path;
+        EReplyList list;
+        bool bKept;
+    };
+    // How far a list's page has come.
+    struct CListPage {
+        CReplyListLength length;
+        // What was built when its first entry began.
+        long nNodesBefore { 0 };
+        size_t nBuiltBefore { 0 };
     };
 
     bool Fail()
@@ -414,8 +427,10 @@ private:
         return false;
     }
     bool Keep(std::string_view piece);
-    EPath PathOf(std::string_view name);
-    bool PageFull();
+    // The element's place on the lists' paths, and whether TinyXML is given it. An entry
+    // is counted here.
+    COpen Place(std::string_view name);
+    bool PageFull(CListPage& page);
     // A start tag at the position and, when it opens the element, the element on the list
     // of the open ones; false where the walk stops.
     bool BeginElement(Pos& at, bool& bOpen);
@@ -434,9 +449,10 @@ private:
     bool m_bInStartTag { false };
     bool m_bRootFound { false };
     bool m_bGroupedFound { false };
-    long m_nListTracks { 0 };
-    long m_nGroupedTracks { 0 };
-    bool m_bPageFull { false };
+    bool m_bVideosFound { false };
+    bool m_bBuyLinksFound { false };
+    bool m_bWhole { true };
+    CListPage m_pages[static_cast<size_t>(EReplyList::Count)];
 };
 
 bool CReplyWalk::Keep(std::string_view piece)
@@ -450,52 +466,81 @@ bool CReplyWalk::Keep(std::string_view piece)
     return true;
 }
 
-EPath CReplyWalk::PathOf(std::string_view name)
+CReplyWalk::COpen CReplyWalk::Place(std::string_view name)
 {
+    COpen place { name, EPath::Other, EReplyList::Count, true };
+    auto first = [](bool& bFound) { return !std::exchange(bFound, true); };
     if (m_open.empty()) {
-        if (m_bRootFound || name != "brenvik")
-            return EPath::Other;
-        m_bRootFound = true;
-        return EPath::Root;
+        if (name == "brenvik" && first(m_bRootFound))
+            place.path = EPath::Root;
+        return place;
     }
-    switch (m_open.back().path) {
-    case EPath::Root:
-        if (name == "tracks")
-            return EPath::ListTracks;
-        if (name != "tracks_grouped" || m_bGroupedFound)
-            return EPath::Other;
-        m_bGroupedFound = true;
-        return EPath::Grouped;
-    case EPath::ListTracks:
-        if (name != "track")
-            return EPath::Other;
-        return ++m_nListTracks > MAX_PAGE_TRACKS || PageFull() ? EPath::PassedOver : EPath::Other;
-    case EPath::Grouped:
-        return name == "track_name_group" ? EPath::TrackNameGroup : EPath::Other;
-    case EPath::TrackNameGroup:
-        return name == "artist_name_group" ? EPath::ArtistNameGroup : EPath::Other;
-    case EPath::ArtistNameGroup:
-        return name == "tracks" ? EPath::GroupedTracks : EPath::Other;
-    case EPath::GroupedTracks:
-        if (name != "track")
-            return EPath::Other;
-        return ++m_nGroupedTracks > MAX_PAGE_TRACKS || PageFull() ? EPath::PassedOver : EPath::Other;
-    case EPath::PassedOver:
-        return EPath::PassedOver;
-    default:
-        return EPath::Other;
+    COpen const& parent = m_open.back();
+    place.bKept = parent.bKept;
+    // Each step along a path: the parent's place, the child's name, the child's place.
+    static const struct {
+        EPath parent;
+        const char* pszName;
+        EPath child;
+        EReplyList list;
+    } steps[] = {
+        { EPath::Root, "tracks", EPath::ListTracks, EReplyList::Tracks },
+        { EPath::ListTracks, "track", EPath::Entry, EReplyList::Tracks },
+        { EPath::Root, "tracks_grouped", EPath::Grouped, EReplyList::GroupedTracks },
+        { EPath::Grouped, "track_name_group", EPath::TrackNameGroup, EReplyList::GroupedTracks },
+        { EPath::TrackNameGroup, "artist_name_group", EPath::ArtistNameGroup, EReplyList::GroupedTracks },
+        { EPath::ArtistNameGroup, "tracks", EPath::GroupedTracks, EReplyList::GroupedTracks },
+        { EPath::GroupedTracks, "track", EPath::Entry, EReplyList::GroupedTracks },
+        { EPath::Root, "videos", EPath::Videos, EReplyList::Videos },
+        { EPath::Videos, "video", EPath::Entry, EReplyList::Videos },
+        { EPath::Root, "buy_links", EPath::BuyLinks, EReplyList::BuyLinks },
+        { EPath::BuyLinks, "buy_link", EPath::Entry, EReplyList::BuyLinks },
+    };
+    for (const auto& step : steps) {
+        if (step.parent != parent.path || name != step.pszName)
+            continue;
+        // Only the first of these is read.
+        if ((step.child == EPath::Grouped && !first(m_bGroupedFound))
+            || (step.child == EPath::Videos && !first(m_bVideosFound))
+            || (step.child == EPath::BuyLinks && !first(m_bBuyLinksFound)))
+            break;
+        place.path = step.child;
+        place.list = step.list;
+        break;
     }
+    // Whatever lies inside a list, its entries apart, belongs to the list as well.
+    if (place.list == EReplyList::Count && parent.path != EPath::Root && parent.path != EPath::Entry)
+        place.list = parent.list;
+    if (place.list == EReplyList::Count)
+        return place;
+    CListPage& page = m_pages[static_cast<size_t>(place.list)];
+    if (place.path == EPath::Entry)
+        ++page.length.nEntries;
+    if (!place.bKept || PageFull(page)) {
+        place.bKept = false;
+        return place;
+    }
+    if (place.path == EPath::Entry && page.length.nBuilt++ == 0) {
+        page.nNodesBefore = m_measure.nNodes;
+        page.nBuiltBefore = m_kept.size();
+    }
+    return place;
 }
 
-// Tracks are most of what a reply builds, and a list may hold tracks of many artists and
-// attributes. A track is built only while a quarter of each bound is left for it and for
-// what follows the list; after that the page is full and the rest are counted, so that a
-// list of large tracks fills a shorter page instead of being refused whole.
-bool CReplyWalk::PageFull()
+// Entries are most of what a reply builds, and a list may hold entries of many artists
+// and attributes. Once its first entry is built, a list goes on being built only while a
+// quarter of what each bound left it then is left for what follows; after that its page is
+// full and the rest of it is counted, so that a list of large entries fills a shorter page
+// instead of being refused whole, wherever in the reply it begins.
+bool CReplyWalk::PageFull(CListPage& page)
 {
-    if (m_measure.nNodes > MAX_REPLY_NODES / 4 * 3 || m_kept.size() > MAX_REPLY_BUILT / 4 * 3)
-        m_bPageFull = true;
-    return m_bPageFull;
+    if (page.length.nBuilt >= MAX_PAGE_TRACKS || page.length.bBounded)
+        return true;
+    if (page.length.nBuilt > 0
+        && (m_measure.nNodes - page.nNodesBefore > (MAX_REPLY_NODES - page.nNodesBefore) / 4 * 3
+            || m_kept.size() - page.nBuiltBefore > (MAX_REPLY_BUILT - page.nBuiltBefore) / 4 * 3))
+        page.length.bBounded = true;
+    return page.length.bBounded;
 }
 
 bool CReplyWalk::BeginElement(Pos& at, bool& bOpen)
@@ -506,8 +551,9 @@ bool CReplyWalk::BeginElement(Pos& at, bool& bOpen)
     if (at == NONE)
         return Fail();
     std::string_view const elementName = m_text.Span(name, at);
-    EPath const path = PathOf(elementName);
-    bool const bKept = path != EPath::PassedOver;
+    COpen const place = Place(elementName);
+    bool const bKept = place.bKept;
+    m_bWhole = m_bWhole && bKept;
     m_measure.nDepth = std::max(m_measure.nDepth, static_cast<int>(m_open.size()) + 1);
     m_measure.nNodes += bKept;
     if (m_measure.Beyond() != ReplyMeasure::EBound::None || (bKept && !(Keep("<") && Keep(elementName))))
@@ -530,7 +576,7 @@ bool CReplyWalk::BeginElement(Pos& at, bool& bOpen)
         }
         if (m_text.At(at) == '>') {
             ++at;
-            m_open.push_back({ elementName, path });
+            m_open.push_back(place);
             bOpen = true;
             m_bInStartTag = false;
             return !bKept || Keep(">");
@@ -568,7 +614,7 @@ bool CReplyWalk::EndElement(Pos& at)
         return Fail();
     ++at;
     m_open.pop_back();
-    return open.path == EPath::PassedOver || (Keep("</") && Keep(open.name) && Keep(">"));
+    return !open.bKept || (Keep("</") && Keep(open.name) && Keep(">"));
 }
 
 bool CReplyWalk::WalkElement(Pos& at)
@@ -627,9 +673,9 @@ CReplyWalk::CReplyWalk(std::string_view text)
 
 bool CReplyWalk::Build(CReplyDocument& document)
 {
-    document.m_nListTracks = m_nListTracks;
-    document.m_nGroupedTracks = m_nGroupedTracks;
-    document.m_bPageFull = m_bPageFull;
+    for (size_t i = 0; i < std::size(m_pages); ++i)
+        document.m_lengths[i] = m_pages[i].length;
+    document.m_bWhole = m_bWhole;
     switch (m_measure.Beyond()) {
     case ReplyMeasure::EBound::None:
         break;
@@ -647,15 +693,19 @@ bool CReplyWalk::Build(CReplyDocument& document)
                  static_cast<unsigned long>(MAX_REPLY_BUILT));
         return false;
     }
-    if (!m_kept.empty()) {
-        // Where the walk stopped on an error inside a start tag, TinyXML is to stop there
-        // as well, with the last attribute it read: it drops one whose value ends the text.
-        if (m_bFailed && m_bInStartTag)
-            m_kept += '/';
-        m_kept.append(TEXT_PADDING, '\0');
-        document.Parse(m_kept.c_str(), nullptr, m_text.Encoding());
-    }
-    return !m_bFailed;
+    if (m_kept.empty())
+        return !m_bFailed;
+    // Where the walk stopped on an error inside a start tag, TinyXML is to stop there as
+    // well, with the last attribute it read: it drops one whose value ends the text.
+    if (m_bFailed && m_bInStartTag)
+        m_kept += '/';
+    m_kept.append(TEXT_PADDING, '\0');
+    document.Parse(m_kept.c_str(), nullptr, m_text.Encoding());
+    // The walk is to read as TinyXML does; where TinyXML still finds an error the walk did
+    // not, its word holds.
+    if (document.Error() && !m_bFailed)
+        DebugLog(u"[VIREKO] Reply refused: the XML parser found an error the walk did not: %hs\n", document.ErrorDesc());
+    return !m_bFailed && !document.Error();
 }
 
 } // namespace
@@ -696,5 +746,3 @@ TiXmlEncoding ChooseReplyEncoding(std::string_view bytes)
 bool ParseReplyDocument(CReplyDocument& document, std::string_view text) { return CReplyWalk(text).Build(document); }
 
 ReplyMeasure MeasureReply(std::string_view text) { return CReplyWalk(text).Measure(); }
-
-int MeasureReplyDepth(std::string_view text) { return MeasureReply(text).nDepth; }

@@ -5,7 +5,7 @@
 // text comes from the network, so TinyXML is given only what the readers can use, walked
 // first in place, step by step as TinyXML reads it: the elements with their attributes,
 // without texts, comments, declarations and the like, which no reader reads, and without
-// the tracks of a list past those a page holds, which are counted instead. TinyXML spends
+// what a list holds past its page, whose entries are counted instead. TinyXML spends
 // some 200 bytes on each node however short it is and copies every value, so a reply that
 // costs it more than a page of results is refused before it builds anything: one nested
 // too deep for its recursive parser, one of more nodes or attributes than any reply
@@ -32,28 +32,43 @@ inline constexpr size_t MAX_REPLY_BUILT = 4u << 20;
 // takes (UTF-8 spends at most four bytes on a UTF-16 unit).
 inline constexpr size_t MAX_REPLY_VALUE = 40u << 10;
 
-// The most tracks a page holds: the tracks of a longer list after these are counted but
-// not built, as are those after a page that the bounds above let hold fewer. Each track is a row of a list, which costs the row's controls some 15 KB and
-// its building more time the more rows there are: 5000 rows took 73 MB and 4 s. A page of
-// results is a few tens of tracks.
+// The most entries a page holds of a list: the tracks of a longer list after these are
+// counted but not built, as are the videos and buy links. Each track is a row of a list,
+// which costs the row's controls some 15 KB and its building more time the more rows there
+// are: 5000 rows took 73 MB and 4 s. A page of results is a few tens of tracks.
 inline constexpr long MAX_PAGE_TRACKS = 1000;
 
-// A reply's document, with the length of its two lists of tracks (root "brenvik", then
-// "tracks" and "track"; or its first "tracks_grouped", then "track_name_group",
-// "artist_name_group", "tracks" and "track"), however many of their tracks it holds.
+// The lists the readers read, each along its path of elements from the root "brenvik":
+// "tracks", then "track"; the first "tracks_grouped", then "track_name_group",
+// "artist_name_group", "tracks" and "track"; the first "videos", then "video"; the first
+// "buy_links", then "buy_link". Every element of each level is visited, in document order.
+enum class EReplyList { Tracks, GroupedTracks, Videos, BuyLinks, Count };
+
+// The length of a list, however many of its entries the document holds. The document
+// holds its first entries: up to MAX_PAGE_TRACKS of them, or fewer where a quarter of the
+// bounds below would no longer be left for what follows. Once that page is full, nothing
+// more of the list is built, its wrappers neither, but its entries are still counted.
+struct CReplyListLength {
+    long nEntries { 0 };
+    long nBuilt { 0 };
+    // The page is full before MAX_PAGE_TRACKS because of the bounds.
+    bool bBounded { false };
+};
+
+// A reply's document, with the length of each of its lists.
 class CReplyDocument : public TiXmlDocument {
 public:
-    long m_nListTracks { 0 };
-    long m_nGroupedTracks { 0 };
-    // The page holds fewer than MAX_PAGE_TRACKS of a longer list because of the bounds.
-    bool m_bPageFull { false };
+    const CReplyListLength& Length(EReplyList list) const { return m_lengths[static_cast<size_t>(list)]; }
+    CReplyListLength m_lengths[static_cast<size_t>(EReplyList::Count)];
+    // Whether the document holds every element of the text, none passed over.
+    bool m_bWhole { true };
 };
 
 // Parses the text (exactly these bytes, read in place; a NUL among them ends what TinyXML
 // reads) into the document. False when TinyXML would report an error on the text, which
-// leaves in the document what TinyXML would have read of it before the error, and for a
-// text beyond one of the bounds above, which leaves the document empty and says so in the
-// log.
+// leaves in the document what TinyXML would have read of it before the error, when
+// TinyXML reports one on what it was given, and for a text beyond one of the bounds above,
+// which leaves the document empty and says so in the log.
 bool ParseReplyDocument(CReplyDocument& document, std::string_view text);
 
 // The encoding a reply is read in, as TinyXML is told it: UTF-8, unless a declaration
@@ -76,4 +91,3 @@ struct ReplyMeasure {
     EBound Beyond() const;
 };
 ReplyMeasure MeasureReply(std::string_view text);
-int MeasureReplyDepth(std::string_view text);

@@ -246,16 +246,18 @@ int32_t ParseTrackList(CReplyReader& reader, const CReplyDocument& document)
 
     // The document holds the first tracks of the list and counts them all.
     std::vector<const TiXmlElement*> const elements = CollectTracks(pRoot);
-    long const nListed
-        = pRoot->FirstChildElement("tracks_grouped") ? document.m_nGroupedTracks : document.m_nListTracks;
+    const CReplyListLength& listed
+        = document.Length(pRoot->FirstChildElement("tracks_grouped") ? EReplyList::GroupedTracks : EReplyList::Tracks);
     if (elements.empty())
         return 1;
+    page.m_nListedTracks = static_cast<int32_t>(std::min<long>(listed.nEntries, INT32_MAX));
     if (page.m_nTotalRecords == 0)
-        page.m_nTotalRecords = static_cast<int32_t>(std::min<long>(nListed, INT32_MAX));
-    if (nListed > static_cast<long>(elements.size()))
-        DebugLog(document.m_bPageFull ? u"[VIREKO] A list of %ld tracks: its page holds the first %d, as many as the reply's bounds let it build\n"
-                                      : u"[VIREKO] A list of %ld tracks: its page holds the first %d\n",
-                 nListed, static_cast<int32_t>(elements.size()));
+        page.m_nTotalRecords = page.m_nListedTracks;
+    if (listed.nEntries > static_cast<long>(elements.size()))
+        DebugLog(listed.bBounded
+                     ? u"[VIREKO] A list of %ld tracks: its page holds the first %d, as many as the reply's bounds let it build\n"
+                     : u"[VIREKO] A list of %ld tracks: its page holds the first %d\n",
+                 listed.nEntries, static_cast<int32_t>(elements.size()));
     page.m_tracks.resize(elements.size());
     for (size_t i = 0; i < elements.size(); ++i) {
         CTrackRecord& track = page.m_tracks[i];
@@ -308,6 +310,12 @@ int32_t GetRecordingTrackCount(const CReplyReader* pReader)
 {
     const CResultPage* pPage = TopPage(pReader);
     return pPage ? pPage->m_nRecordingTrackCount : 0;
+}
+
+bool IsPageCutShort(const CReplyReader* pReader)
+{
+    const CResultPage* pPage = TopPage(pReader);
+    return pPage && pPage->m_nListedTracks > static_cast<int32_t>(pPage->m_tracks.size());
 }
 
 int32_t FindTrackOfRecording(const CReplyReader* pReader, int32_t nRow)

@@ -79,6 +79,9 @@ struct CResultPage {
     int32_t m_nRecordsEnd { 0 };
     // The rows of a result list.
     int32_t m_nRecordingTrackCount { 0 };
+    // How many tracks the reply's list holds, of which the page holds the first; 0 for a
+    // page not read from a list.
+    int32_t m_nListedTracks { 0 };
     std::vector<CTrackRecord> m_tracks;
     std::unique_ptr<CResultPage> m_pPrevious;
 };
@@ -103,13 +106,19 @@ public:
     CResultPage* GetTopPage() const { return m_pTopPage.get(); }
     bool HasPage() const { return m_pTopPage != nullptr; }
 
-    void ClearVideos() { m_videos.clear(); }
+    void ClearVideos()
+    {
+        m_videos.clear();
+        m_nVideoCount = 0;
+    }
     void ClearBuyLinks() { m_buyLinks.clear(); }
     void ClearLyricsLinks() { m_lyricsLinks.clear(); }
 
     // What the last video, buy-link and lyrics-link replies read into this reader; the
-    // lyrics link is one entry {url, status} or none.
+    // lyrics link is one entry {url, status} or none. Of a longer list the first entries
+    // are read (MAX_PAGE_TRACKS, service/ReplyDocument.h); the video count counts them all.
     std::vector<CVideoRecord> m_videos;
+    int32_t m_nVideoCount { 0 };
     std::vector<CFiveStringRecord> m_buyLinks;
     std::vector<CUserEntry> m_lyricsLinks;
     // The offer of the last update check: message_type, message_text, message_persistence,
@@ -154,6 +163,8 @@ std::u16string ReadAttributeValue(const TiXmlElement* pElement, const char* pszN
 std::u16string GetSearchId(const CReplyReader* pReader);
 int32_t GetTotalRecords(const CReplyReader* pReader);
 int32_t GetRecordingTrackCount(const CReplyReader* pReader);
+// Whether the reply's list went on beyond the tracks its page holds.
+bool IsPageCutShort(const CReplyReader* pReader);
 std::u16string GetTrackId(const CReplyReader* pReader, int32_t nRow);
 std::u16string GetTrackName(const CReplyReader* pReader, int32_t nRow);
 std::u16string GetAlbumName(const CReplyReader* pReader, int32_t nRow);

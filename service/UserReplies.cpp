@@ -6,6 +6,9 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 // The reader's element of the reply, or none. Whatever an earlier reply left pending is
@@ -87,6 +90,7 @@ int32_t ParseVideos(CReplyReader& reader, const BYTE* pData, int32_t nLength)
         return 0;
     for (const TiXmlElement* pVideo : ChildElements(pVideos, "video"))
         reader.m_videos.push_back(ReadVideo(pVideo));
+    reader.m_nVideoCount = static_cast<int32_t>(std::min<long>(document.Length(EReplyList::Videos).nEntries, INT32_MAX));
     return 1;
 }
 

@@ -133,9 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         fuzz::Check(!bRead && !document.FirstChild(), "a reply beyond a bound was built");
         return 0;
     }
-    // The walk's depth and most attributes take in the tracks it passed over, unbuilt.
-    bool const bWhole = document.m_nListTracks <= MAX_PAGE_TRACKS && document.m_nGroupedTracks <= MAX_PAGE_TRACKS
-        && !document.m_bPageFull;
+    // A page holds the first entries of its list, at least one of a list that has any.
+    for (const CReplyListLength& length : document.m_lengths)
+        fuzz::Check(length.nBuilt <= MAX_PAGE_TRACKS && length.nBuilt <= length.nEntries
+                        && (length.nBuilt > 0 || length.nEntries == 0 || !bRead),
+                    "a list's page holds other than its first entries");
+    // The walk's depth and most attributes take in what it passed over, unbuilt.
+    bool const bWhole = document.m_bWhole;
     fuzz::Check(tree.nNodes == measured.nNodes && tree.nDepth <= measured.nDepth
                     && tree.nMostAttributes <= measured.nMostAttributes
                     && (!bWhole || (tree.nDepth == measured.nDepth && tree.nMostAttributes == measured.nMostAttributes)),

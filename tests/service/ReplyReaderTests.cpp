@@ -544,6 +544,142 @@ TEST_F(HostileReplies, APageHoldsTheFirstThousandTracksOfALongerList)
     }
 }
 
+// A track as short as a list holds one: its name, an artist and a recording of one user.
+std::string ShortTrack(int i)
+{
+    std::string const n = std::to_string(i);
+    return "<track track_id=\"t" + n + "\" track_name=\"n" + n + "\"><artists><artist artist_name=\"A" + n
+        + "\"/></artists><recordings><recording full_url=\"http://svc/r" + n
+        + ".mp3\"><users><user username=\"u\"/></users></recording></recordings></track>";
+}
+
+// Every nesting of a list of tracks that a reply may take: a plain list and a grouped one,
+// its groups of any size, each level of them as many times as they come. Each list is longer
+// than a page and than the bounds would build whole, and reads as a plain list does: its
+// first thousand tracks as rows, and its length as its total unless the reply gives its
+// own; the page says that the list goes on beyond its rows. A list after as many other
+// nodes as the bounds allow still reads its rows.
+TEST_F(HostileReplies, AListOfAnyShapeGivesItsFirstPageAndItsLength)
+{
+    // The tracks 0 to nTracks - 1 in nested groups, each level's opening and closing tags
+    // given from the outermost: sizeOf(level, i) is how many tracks the i-th group of a
+    // level holds, of those its enclosing group holds.
+    auto grouped = [](int nTracks, std::function<int(int nLevel, int i)> sizeOf, int nLevels,
+                      const std::vector<std::pair<std::string, std::string>>& levels) {
+        int nNext = 0;
+        std::function<std::string(int, int)> level = [&](int nLevel, int nBudget) {
+            std::string text;
+            if (nLevel == nLevels) {
+                for (int i = 0; i < nBudget && nNext < nTracks; ++i)
+                    text += ShortTrack(nNext++);
+                return text;
+            }
+            for (int i = 0; nBudget > 0 && nNext < nTracks; ++i) {
+                int const nSize = std::min(nBudget, sizeOf(nLevel, i));
+                text += levels[static_cast<size_t>(nLevel)].first + level(nLevel + 1, nSize)
+                    + levels[static_cast<size_t>(nLevel)].second;
+                nBudget -= nSize;
+            }
+            return text;
+        };
+        return level(0, nTracks);
+    };
+    auto one = [](int, int) { return 1; };
+    auto all = [](int, int) { return INT32_MAX; };
+    const std::pair<std::string, std::string> trackGroup { "<track_name_group track_name=\"g\">", "</track_name_group>" };
+    const std::pair<std::string, std::string> artistGroup { "<artist_name_group artist_name=\"a\">", "</artist_name_group>" };
+    const std::pair<std::string, std::string> tracks { "<tracks>", "</tracks>" };
+    auto plain = [&](int nTracks, std::function<int(int, int)> sizeOf, const std::string& root = "<brenvik>") {
+        return root + grouped(nTracks, std::move(sizeOf), 1, { tracks }) + "</brenvik>";
+    };
+    auto groups = [&](int nTracks, std::function<int(int, int)> sizeOf, const std::string& root = "<brenvik>") {
+        return root + "<tracks_grouped>" + grouped(nTracks, std::move(sizeOf), 3, { trackGroup, artistGroup, tracks })
+            + "</tracks_grouped></brenvik>";
+    };
+    // Groups of one to three, one to two and one to four at the three levels.
+    auto mixed = [](int nLevel, int i) { return (i % (nLevel == 1 ? 2 : nLevel == 0 ? 3 : 4)) + 1; };
+    std::string others = "<brenvik><info>";
+    for (long i = 0; i < MAX_REPLY_NODES / 4 * 3 + 1000; ++i)
+        others += "<x/>";
+    others += "</info>";
+
+    const struct {
+        const char* m_pszName;
+        std::string m_reply;
+        int32_t m_nRows;
+        int32_t m_nTotal;
+    } cases[] = {
+        { "plain", plain(70000, all), 1000, 70000 },
+        { "each track in its own tracks", plain(70000, one), 1000, 70000 },
+        { "tracks of mixed sizes", plain(120000, [](int, int i) { return i % 3 + 1; }), 1000, 120000 },
+        { "grouped by track name", groups(30000, [](int nLevel, int) { return nLevel == 0 ? 1 : INT32_MAX; }), 1000, 30000 },
+        { "grouped by artist", groups(30000, [](int nLevel, int) { return nLevel == 1 ? 1 : INT32_MAX; }), 1000, 30000 },
+        { "grouped, each track in its own tracks", groups(70000, [](int nLevel, int) { return nLevel == 2 ? 1 : INT32_MAX; }),
+          1000, 70000 },
+        { "grouped, every level of one", groups(30000, one), 1000, 30000 },
+        { "grouped in groups of mixed sizes", groups(30000, mixed), 1000, 30000 },
+        { "grouped with a total of its own", groups(30000, one, "<brenvik total_records=\"90000\">"), 1000, 90000 },
+        { "plain with a total of its own", plain(70000, one, "<brenvik total_records=\"90000\">"), 1000, 90000 },
+        { "ten tracks after many other nodes", others + "<tracks>" + grouped(10, all, 0, {}) + "</tracks></brenvik>", 10, 10 },
+        { "ten grouped tracks after many other nodes", others + "<tracks_grouped>"
+              + grouped(10, one, 3, { trackGroup, artistGroup, tracks }) + "</tracks_grouped></brenvik>", 10, 10 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszName);
+        CReplyReader reader;
+        platform::testing::DebugCapture capture;
+        EXPECT_EQ(ParseText(reader, c.m_reply), 1);
+        EXPECT_TRUE(LinesAbout(capture, "refused").empty());
+        EXPECT_EQ(GetTotalRecords(&reader), c.m_nTotal);
+        EXPECT_EQ(IsPageCutShort(&reader), c.m_nRows < c.m_nTotal);
+        EXPECT_EQ(GetRecordingTrackCount(&reader), c.m_nRows);
+        if (GetRecordingTrackCount(&reader) != c.m_nRows)
+            continue;
+        std::string const last = std::to_string(c.m_nRows - 1);
+        EXPECT_EQ(GetTrackName(&reader, 0), u"n0");
+        EXPECT_EQ(Utf16ToUtf8(GetTrackName(&reader, c.m_nRows - 1)), "n" + last);
+        EXPECT_EQ(Utf16ToUtf8(GetTrackArtistName(&reader, c.m_nRows - 1)), "A" + last);
+        EXPECT_EQ(Utf16ToUtf8(GetRecordingFullUrl(&reader, c.m_nRows - 1)), "http://svc/r" + last + ".mp3");
+    }
+}
+
+// A list of videos or buy links longer than the bounds would build whole gives its first
+// entries, of which the user model offers the first; the videos are counted.
+TEST_F(HostileReplies, AListOfVideosOrBuyLinksGivesItsFirstEntries)
+{
+    std::string videos = "<brenvik><videos>";
+    for (int i = 0; i < 4000; ++i) {
+        std::string const n = std::to_string(i);
+        videos += "<video video=\"http://svc/watch/v" + n + "\" title=\"Video " + n
+            + "\" description=\"d\" created=\"2009-01-01\" views_count=\"5\" rating_average=\"4.5\" duration=\"60\"><thumbnails>";
+        for (const char* pszTime : { "5", "60", "150" })
+            videos += "<thumbnail url=\"http://svc/pictures/video/v" + n + "-" + pszTime + ".png\" time=\"" + pszTime + "\"/>";
+        videos += "</thumbnails></video>";
+    }
+    videos += "</videos></brenvik>";
+    std::string links = "<brenvik><buy_links>";
+    for (int i = 0; i < 12000; ++i) {
+        std::string const n = std::to_string(i);
+        links += "<buy_link url=\"http://svc/buy/" + n + "\" url_title=\"Buy\" store=\"s" + n + "\" store_name=\"Store " + n
+            + "\" status=\"found\"/>";
+    }
+    links += "</buy_links></brenvik>";
+
+    CReplyReader reader;
+    platform::testing::DebugCapture capture;
+    ASSERT_EQ(ParseVideos(reader, reinterpret_cast<const BYTE*>(videos.data()), static_cast<int32_t>(videos.size())), 1);
+    EXPECT_EQ(reader.m_nVideoCount, 4000);
+    ASSERT_EQ(reader.m_videos.size(), static_cast<size_t>(MAX_PAGE_TRACKS));
+    EXPECT_EQ(GetVideoLink(&reader, 0), u"http://svc/watch/v0");
+    EXPECT_EQ(reader.m_videos[0].m_thumbnails.size(), 3u);
+    EXPECT_EQ(GetVideoLink(&reader, MAX_PAGE_TRACKS - 1), u"http://svc/watch/v999");
+    ASSERT_EQ(ParseBuyLinks(reader, reinterpret_cast<const BYTE*>(links.data()), static_cast<int32_t>(links.size())), 1);
+    EXPECT_EQ(reader.m_buyLinks.size(), static_cast<size_t>(MAX_PAGE_TRACKS));
+    EXPECT_EQ(GetBuyLinkUrl(&reader, 0), u"http://svc/buy/0");
+    EXPECT_EQ(GetBuyLinkStoreName(&reader, 0), u"Store 0");
+    EXPECT_TRUE(LinesAbout(capture, "refused").empty());
+}
+
 // A list as a user's playlist or recordings come: each track with three artists (or as
 // many as given) and a recording of three users, some 1 KB of text; total_records only
 // where given.
@@ -970,6 +1106,14 @@ TEST(ReplyMeasure, CountsTheElementsAndAttributesBuilt)
                   .nNodes,
               5 + 3 * MAX_PAGE_TRACKS);
     EXPECT_EQ(MeasureReply("<brenvik><other>" + tracks + "</other></brenvik>").nNodes, 2 + 3 * (MAX_PAGE_TRACKS + 5));
+    // Nor is anything that holds them once the page is full, nor what else it holds: here
+    // not even the "y" beside the last track built.
+    std::string const own = Repeat("<tracks><track a='1'><x/></track><y/></tracks>", static_cast<int>(MAX_PAGE_TRACKS) + 5);
+    EXPECT_EQ(MeasureReply("<brenvik>" + own + "</brenvik>").nNodes, 1 + 5 * MAX_PAGE_TRACKS - 1);
+    std::string const groups = Repeat("<track_name_group n='1'><artist_name_group><tracks><track a='1'/></tracks>"
+                                      "</artist_name_group></track_name_group>",
+                                      static_cast<int>(MAX_PAGE_TRACKS) + 5);
+    EXPECT_EQ(MeasureReply("<brenvik><tracks_grouped>" + groups + "</tracks_grouped></brenvik>").nNodes, 2 + 6 * MAX_PAGE_TRACKS);
 }
 
 // How deep the walk nests, kept or passed over, counted by hand from how TinyXML reads
@@ -1008,10 +1152,10 @@ TEST(ReplyDepth, CountsWhatTinyXmlNests)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_pszText);
-        EXPECT_EQ(MeasureReplyDepth(c.m_pszText), c.m_nDepth);
+        EXPECT_EQ(MeasureReply(c.m_pszText).nDepth, c.m_nDepth);
     }
-    EXPECT_EQ(MeasureReplyDepth(Repeat("<a>", 300)), MAX_REPLY_DEPTH + 1);
-    EXPECT_EQ(MeasureReplyDepth(Repeat("<a>", MAX_REPLY_DEPTH)), MAX_REPLY_DEPTH);
+    EXPECT_EQ(MeasureReply(Repeat("<a>", 300)).nDepth, MAX_REPLY_DEPTH + 1);
+    EXPECT_EQ(MeasureReply(Repeat("<a>", MAX_REPLY_DEPTH)).nDepth, MAX_REPLY_DEPTH);
 }
 
 TEST(PictureUrl, ExtensionOfTheFileNameBecomesPng)
