@@ -39,8 +39,8 @@ uint32_t s_nCurrentRow = 0;
 
 const WCHAR SETTING_APP_LANGUAGE[] = u"app_language";
 
-// Application string ids 2 to 226 and their module string ids: within a run both step by
-// one together.
+// Application string ids 2 to 226 and the program's own, and their module string ids:
+// within a run both step by one together.
 struct StringIdRun {
     int32_t m_nFirstAppId;
     int32_t m_nLastAppId;
@@ -54,7 +54,7 @@ constexpr StringIdRun STRING_ID_RUNS[] = {
     { 87, 87, 318 }, { 88, 130, 239 }, { 131, 136, 192 }, { 137, 138, 334 }, { 139, 161, 198 },
     { 162, 162, 328 }, { 163, 176, 221 }, { 177, 203, 282 }, { 204, 204, 190 }, { 205, 208, 314 },
     { 209, 209, 319 }, { 210, 213, 235 }, { 214, 218, 309 }, { 219, 219, 323 }, { 220, 220, 326 },
-    { 221, 225, 329 }, { 226, 226, 336 },
+    { 221, 225, 329 }, { 226, 226, 336 }, { FIRST_OWN_STRING_ID, LAST_OWN_STRING_ID, FIRST_OWN_STRING_ID },
 };
 
 struct FixedText {
@@ -172,17 +172,21 @@ void RegisterStrings()
              s_languages[nRow].m_pszModuleFile);
     SetLanguage(nRow);
 
-    for (int32_t nAppId = 0; nAppId <= LAST_STRING_ID; ++nAppId) {
+    auto registerString = [](int32_t nAppId) {
         if (uint32_t nModuleId = ModuleStringIdOf(nAppId)) {
             CLocalizedString* pString = NewSource<CLocalizedString>(nModuleId);
             LoadLocalizedTexts(pString);
             RegisterSource(nAppId, pString);
-            continue;
+            return;
         }
         for (const FixedText& fixed : FIXED_TEXTS)
             if (fixed.m_nAppId == nAppId)
                 RegisterSource(nAppId, NewSource<CFixedString>(fixed.m_pszText));
-    }
+    };
+    for (int32_t nAppId = 0; nAppId <= LAST_STRING_ID; ++nAppId)
+        registerString(nAppId);
+    for (int32_t nAppId = FIRST_OWN_STRING_ID; nAppId <= LAST_OWN_STRING_ID; ++nAppId)
+        registerString(nAppId);
 }
 
 void SetLanguage(uint32_t nRow)

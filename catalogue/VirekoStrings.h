@@ -3,7 +3,8 @@
 // live in a resource-only module beside the program; the table below loads the modules
 // that are present, chooses the language in use at start, switches it at run time and
 // frees the modules at shutdown. The catalogue registers one string source per
-// application string id (0 to 230) in the resource registry.
+// application string id (0 to 230, and the program's own from FIRST_OWN_STRING_ID) in the
+// resource registry.
 
 #include "platform/storage/resources.h"
 #include "shell/Resources.h"
@@ -79,7 +80,15 @@ private:
 // decides its length, zero characters included).
 void LoadLocalizedTexts(CLocalizedString* pString);
 
-// The module string id of a localized application string id (2 to 226), else 0.
+// The program's own texts, beyond those the language modules held before: each an
+// application string id that is also its module string id, outside the others' 105 to 336.
+inline constexpr int32_t FIRST_OWN_STRING_ID = 400;
+inline constexpr int32_t LAST_OWN_STRING_ID = 400;
+// Of them: the line under a list whose reply held more tracks than the list shows.
+inline constexpr int32_t LIST_CUT_SHORT_TEXT = 400;
+
+// The module string id of a localized application string id (2 to 226 and the program's
+// own), else 0.
 uint32_t ModuleStringIdOf(int32_t nAppId);
 
 namespace catalogue::testing {

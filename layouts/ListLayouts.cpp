@@ -50,3 +50,10 @@ void LayoutRows(CLayoutNode* pContext, int32_t nElementId, int32_t nCount, int32
         b.Height(S(3, 14)).End();
     }
 }
+
+void LayoutListEnd(CLayoutNode* pContext, int32_t nRowId, int32_t nLastRow)
+{
+    Builder b(pContext);
+    b.Begin(120).Left(Parent().Left() + S(1, 20)).Right(Parent().Right() - S(1, 20)).Top(Id(nRowId, nLastRow).Bottom());
+    b.Height(S(3, 14)).End();
+}

@@ -121,6 +121,10 @@ void LayoutListPanel(CLayoutNode* pRoot);
 // previous one by id and instance, so a second call with the same id on the same tree
 // would chain onto the first call's rows; removes nothing.
 void LayoutRows(CLayoutNode* pContext, int32_t nElementId, int32_t nCount, int32_t nAnchorId);
+// Appends #120, the program's own line under a list, as high as a row and a 20th of the
+// shorter side in from either side, on the bottom of row nLastRow of nRowId; removes
+// nothing.
+void LayoutListEnd(CLayoutNode* pContext, int32_t nRowId, int32_t nLastRow);
 // #114 and the text panel #160; the body: the logo #162, #163 with #164 to #171, the
 // footer text #173 and picture #172. The body makes the context solve depth-first; the
 // texts of no height (#164, #166, #169, #171 and #173's box) take their height from

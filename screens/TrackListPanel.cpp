@@ -1,5 +1,6 @@
 #include "screens/TrackListPanel.h"
 
+#include "catalogue/VirekoStrings.h"
 #include "controls/AppUi.h"
 #include "controls/History.h"
 #include "controls/ThemeColours.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr int32_t ROW_ELEMENT = 119;
 constexpr int32_t LIST_ELEMENT = 117;
 constexpr int32_t EMPTY_LABEL_ELEMENT = 118;
+constexpr int32_t LIST_END_ELEMENT = 120;
 constexpr int32_t EMPTY_LIST_TEXT = 60;
 constexpr int32_t HISTORY_FULL_TEXT = 49;
 constexpr int32_t ERROR_ICON = 152;
@@ -190,6 +192,8 @@ void CTrackListPanel::FillTrackList()
     m_rows.reserve(static_cast<size_t>(nCount));
     for (int32_t i = 0; i < nCount; ++i)
         BuildRow(i);
+    if (IsPageCutShort(m_pModel))
+        BuildListEnd(nCount);
 
     int32_t nFocus = GetStoredSelection();
     if (nFocus == -1)
@@ -203,6 +207,30 @@ void CTrackListPanel::FillTrackList()
     m_pScrollPanel->RequestRelayout();
     if (CTrackRowHolder* pRow = GetRow(nFocus))
         pRow->GetButton()->SetFocus();
+}
+
+// The title of a user's list counts every track of the reply: without this line the rows
+// of a page cut short would end as if they were all.
+void CTrackListPanel::BuildListEnd(int32_t nCount)
+{
+    LayoutListEnd(m_pScrollPanel->GetContentLayout(), ROW_ELEMENT, nCount - 1);
+    CtlLabel* pEnd = CtlLabel::Create(m_pScrollPanel->GetContent());
+    m_pListEndLabel = pEnd;
+    pEnd->BindLayout(FindLayoutElement(m_pScrollPanel->GetContentLayout(), LIST_END_ELEMENT, -1));
+    pEnd->SetTransparent(1);
+    pEnd->EnableMarquee(false);
+    pEnd->SetAlignment(TEXT_WRAP_CENTER);
+    pEnd->SetVerticalAlignment(TEXT_MIDDLE);
+    pEnd->SetFontSizeHandler(CDelegate(this, 0, &ListEndFontSizeThunk));
+    pEnd->SetTextColor(ForThemes(ARTIST_COLOUR), COLOR_MODE_SET);
+    pEnd->SetTextId(LIST_CUT_SHORT_TEXT);
+}
+
+// Two lines of about the rows' artist size fit the line's row height, on every screen.
+void CTrackListPanel::ListEndFontSizeThunk(CDelegate* pDelegate, void* pTarget)
+{
+    CtlLabel* pEnd = static_cast<CTrackListPanel*>(pTarget)->m_pListEndLabel;
+    pDelegate->SetArg(pEnd ? std::max(1, RectHeight(pEnd->GetClientRect()) / 4) : 1);
 }
 
 void CTrackListPanel::BuildRow(int32_t nRow)

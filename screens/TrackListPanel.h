@@ -69,6 +69,9 @@ public:
     CTrackRowHolder* GetRow(int32_t nRow) const;
     CtlScrollPanel* GetScrollPanel() const { return m_pScrollPanel; }
     CtlLabel* GetEmptyLabel() const { return m_pEmptyLabel; }
+    // The line under the rows of a list whose reply held more tracks than its page; none
+    // for a list shown whole.
+    CtlLabel* GetListEndLabel() const { return m_pListEndLabel; }
     CLayoutNode* GetLayoutRoot() const { return m_layout.Get(); }
     // Modes 1 and 2: "<user>'s recordings (<total>)" or "<user>'s playlist (<total>)".
     const std::u16string& GetTitle() const { return m_strTitle; }
@@ -115,11 +118,13 @@ private:
     static void FocusLostThunk(CDelegate* pDelegate, void* pTarget);
     static void PreviewTappedThunk(CDelegate* pDelegate, void* pTarget);
     static void RowTappedThunk(CDelegate* pDelegate, void* pTarget);
+    static void ListEndFontSizeThunk(CDelegate* pDelegate, void* pTarget);
 
     void Build(CControl* pParent, CReplyReader* pModel, int32_t nMode, CCaptionBinder* pOwner);
     void SetTrackListTitle();
     void FillTrackList();
     void BuildRow(int32_t nRow);
+    void BuildListEnd(int32_t nCount);
     // The preview taps of both modes, which differ only in the kind they play.
     void OnPreviewTapped(int32_t nRow, int32_t nKind);
     // The preview of a row of the kind (2 the track preview, 1 the full recording).
@@ -139,6 +144,7 @@ private:
     CRefPtr<CLayoutNode> m_layout;
     CtlScrollPanel* m_pScrollPanel { nullptr };
     CtlLabel* m_pEmptyLabel { nullptr };
+    CtlLabel* m_pListEndLabel { nullptr };
     std::u16string m_strTitle;
     CReplyReader* m_pModel { nullptr };
     std::vector<CRefPtr<CTrackRowHolder>> m_rows;

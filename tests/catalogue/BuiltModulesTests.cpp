@@ -3,6 +3,7 @@
 #include "platform/gdi/gdi.h"
 #include "tests/catalogue/CatalogueFixture.h"
 
+#include <map>
 #include <set>
 
 namespace {
@@ -28,6 +29,17 @@ const char* const SEARCH_LANGUAGE_CODES[42] = {
     "it", "ja", "kk", "ko", "ms", "no", "pl", "pt", "pa", "ro", "ru", "sr", "sk", "es", "sv", "ta", "te", "th", "tr", "uk", "vi",
 };
 
+// The application string ids from nFirst to nLast, then the program's own.
+std::vector<int32_t> StringIds(int32_t nFirst, int32_t nLast)
+{
+    std::vector<int32_t> ids;
+    for (int32_t id = nFirst; id <= nLast; ++id)
+        ids.push_back(id);
+    for (int32_t id = FIRST_OWN_STRING_ID; id <= LAST_OWN_STRING_ID; ++id)
+        ids.push_back(id);
+    return ids;
+}
+
 class BuiltModules : public CatalogueTest {
 protected:
     void SetUp() override
@@ -49,12 +61,12 @@ TEST_F(BuiltModules, EveryLanguageHasEveryText)
         SCOPED_TRACE(platform::Utf16ToUtf8(GetLanguageEntry(row).m_pszModuleFile));
         ASSERT_TRUE(IsLanguageAvailable(row));
         // Every module string id the program asks for is there, even those no screen shows.
-        for (int32_t id = 2; id <= 226; ++id) {
+        for (int32_t id : StringIds(2, 226)) {
             auto pText = reinterpret_cast<const WCHAR*>(LoadStringW(GetLanguageEntry(row).m_hModule, ModuleStringIdOf(id), nullptr, 0));
             EXPECT_NE(pText, nullptr) << "application id " << id;
         }
         SetLanguage(row);
-        for (int32_t id = 2; id <= 226; ++id) {
+        for (int32_t id : StringIds(2, 226)) {
             std::u16string text = GetResourceString(id);
             ASSERT_FALSE(text.empty()) << "application id " << id;
             EXPECT_NE(text.front(), u' ') << "application id " << id;
@@ -78,13 +90,13 @@ TEST_F(BuiltModules, TranslationsKeepTheEnglishPlaceholdersAndLineBreaks)
         return kept;
     };
     SetLanguage(0);
-    std::vector<std::u16string> english;
-    for (int32_t id = 0; id <= 230; ++id)
-        english.push_back(marks(GetResourceString(id)));
+    std::map<int32_t, std::u16string> english;
+    for (int32_t id : StringIds(0, 230))
+        english[id] = marks(GetResourceString(id));
     for (uint32_t row = 1; row < LANGUAGE_COUNT; ++row) {
         SetLanguage(row);
-        for (int32_t id = 0; id <= 230; ++id)
-            EXPECT_EQ(marks(GetResourceString(id)), english[static_cast<size_t>(id)])
+        for (int32_t id : StringIds(0, 230))
+            EXPECT_EQ(marks(GetResourceString(id)), english[id])
                 << platform::Utf16ToUtf8(GetLanguageCode()) << " application id " << id;
     }
 }
@@ -137,7 +149,7 @@ TEST_F(BuiltModules, EveryTextHasItsGlyphsInTheHandsetsFonts)
         ASSERT_NE(hFont, nullptr);
         for (uint32_t row = 0; row < LANGUAGE_COUNT; ++row) {
             SetLanguage(row);
-            for (int32_t id = 0; id <= 230; ++id) {
+            for (int32_t id : StringIds(0, 230)) {
                 std::u16string text = GetResourceString(id);
                 // Line by line, as the labels draw them.
                 for (size_t start = 0; start <= text.size();) {

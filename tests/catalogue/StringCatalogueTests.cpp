@@ -15,6 +15,8 @@ TEST(StringIds, MapOntoTheModuleStringIds)
         { 162, 328 }, { 163, 221 }, { 176, 234 }, { 177, 282 }, { 203, 308 }, { 204, 190 }, { 205, 314 }, { 208, 317 },
         { 209, 319 }, { 210, 235 }, { 213, 238 }, { 214, 309 }, { 218, 313 }, { 219, 323 }, { 220, 326 }, { 221, 329 },
         { 225, 333 }, { 226, 336 }, { 0, 0 }, { 1, 0 }, { 227, 0 }, { 230, 0 }, { 231, 0 }, { -1, 0 },
+        // The program's own: each under its own number.
+        { 399, 0 }, { 400, 400 }, { 401, 0 },
     };
     for (auto [nAppId, nModuleId] : samples)
         EXPECT_EQ(ModuleStringIdOf(nAppId), nModuleId) << "application id " << nAppId;
@@ -40,13 +42,16 @@ protected:
     }
 };
 
-TEST_F(StringCatalogue, EveryIdFromZeroTo230HasItsSource)
+TEST_F(StringCatalogue, EveryIdFromZeroTo230AndOfTheProgramsOwnHasItsSource)
 {
     WriteTwoLanguages();
     RegisterStrings();
     for (int32_t id = 0; id <= 230; ++id)
         EXPECT_EQ(testsupport::ErrorCodeOf([id] { GetResourceString(id); }), 0) << "id " << id;
+    for (int32_t id = FIRST_OWN_STRING_ID; id <= LAST_OWN_STRING_ID; ++id)
+        EXPECT_EQ(testsupport::ErrorCodeOf([id] { GetResourceString(id); }), 0) << "id " << id;
     EXPECT_EQ(testsupport::ErrorCodeOf([] { GetResourceString(231); }), Env::ESysNotFound);
+    EXPECT_EQ(testsupport::ErrorCodeOf([] { GetResourceString(FIRST_OWN_STRING_ID - 1); }), Env::ESysNotFound);
     EXPECT_EQ(testsupport::ErrorCodeOf([] { GetResourceString(-1); }), Env::ESysNotFound);
     // Every id is registered once; another source for one is refused.
     CRefPtr<CFixedString> again(new CFixedString(u"again"));

@@ -166,7 +166,7 @@ TEST_P(DetailsGallery, UserProfile)
 }
 
 // A playlist longer than a page: its title counts the whole list above the first rows of
-// its page.
+// its page, and where the rows end a line says that the list has more.
 TEST_P(DetailsGallery, PlaylistLongerThanAPage)
 {
     std::string reply = "<brenvik><tracks>";
@@ -182,6 +182,15 @@ TEST_P(DetailsGallery, PlaylistLongerThanAPage)
     ASSERT_NE(pView, nullptr);
     EXPECT_EQ(pView->GetList()->GetRowCount(), 1000);
     SaveScreen("details-11-long-" + NameOf(GetParam()));
+    CtlScrollPanel* pPanel = pView->GetList()->GetScrollPanel();
+    pPanel->ScrollBy(RectHeight(pPanel->GetContentExtent()));
+    Pump();
+    CtlLabel* pEnd = pView->GetList()->GetListEndLabel();
+    ASSERT_NE(pEnd, nullptr);
+    RECT const rcEnd = pEnd->GetScreenRect();
+    RECT const rcPanel = pPanel->GetScreenRect();
+    EXPECT_TRUE(rcEnd.top >= rcPanel.top && rcEnd.bottom <= rcPanel.bottom);
+    SaveScreen("details-11-long-end-" + NameOf(GetParam()));
     App().ShowView(2);
     Pump();
     Users()->PopItem();

@@ -309,10 +309,14 @@ protected:
     void RegisterResources()
     {
         RegisterColouredImages();
-        for (int32_t nId = 0; nId <= 230; ++nId) {
+        auto add = [this](int32_t nId) {
             m_strings[nId] = new CSettableText(nId ? u"S" + platform::Utf8ToUtf16(std::to_string(nId)) : u"");
             RegisterStringSource(nId, m_strings[nId]);
-        }
+        };
+        for (int32_t nId = 0; nId <= 230; ++nId)
+            add(nId);
+        for (int32_t nId = FIRST_OWN_STRING_ID; nId <= LAST_OWN_STRING_ID; ++nId)
+            add(nId);
     }
     // The text string nId shows from now on.
     void SetString(int32_t nId, const std::u16string& text) { m_strings[nId]->m_text = text; }
@@ -397,7 +401,7 @@ protected:
     Log m_log;
     std::unique_ptr<CTempDevice> m_device;
     std::unique_ptr<CDetailsShell> m_app;
-    CSettableText* m_strings[231] {};
+    CSettableText* m_strings[LAST_OWN_STRING_ID + 1] {};
 };
 
 } // namespace detailstest

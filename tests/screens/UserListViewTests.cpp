@@ -14,16 +14,18 @@ namespace {
 using View = CUserListView;
 
 // A page of the user's recordings or playlist: the total (none below 0), then one row per
-// track name.
-std::string ListReply(int nTotal, const std::vector<std::string>& names)
+// track name, each track of as many artists as given.
+std::string ListReply(int nTotal, const std::vector<std::string>& names, int nArtists = 1)
 {
     std::string reply = nTotal < 0 ? "<brenvik><tracks>" : "<brenvik total_records=\"" + std::to_string(nTotal) + "\"><tracks>";
     int n = 0;
     for (const std::string& name : names) {
         std::string const id = std::to_string(++n);
-        reply += "<track track_id=\"lt" + id + "\" track_name=\"" + name
-            + "\" album_name=\"Album " + id + "\"><artists><artist artist_name=\"Artist " + id
-            + "\"/></artists><recordings><recording recording_id=\"lr" + id + "\" full_url=\"http://svc/f/lr" + id
+        reply += "<track track_id=\"lt" + id + "\" track_name=\"" + name + "\" album_name=\"Album " + id + "\"><artists>";
+        for (int i = 0; i < nArtists; ++i)
+            reply += "<artist artist_id=\"ar" + id + "-" + std::to_string(i) + "\" artist_name=\"Artist " + id
+                + "\" artist_primary_image=\"http://svc/pictures/artist/ar" + id + "-" + std::to_string(i) + ".jpg\"/>";
+        reply += "</artists><recordings><recording recording_id=\"lr" + id + "\" full_url=\"http://svc/f/lr" + id
             + ".mp3\"><users><user username=\"alice\"/></users></recording></recordings></track>";
     }
     return reply + "</tracks></brenvik>";
@@ -74,20 +76,59 @@ TEST_F(UserLists, AnEmptyReplyShowsTheEmptyTextWithTheTotalInTheTitle)
 
 // A playlist longer than a page, without a total of its own: the page shows its first
 // thousand tracks as rows, and the title counts the whole list, so that the user sees that
-// it goes on beyond the rows.
-TEST_F(UserLists, AListLongerThanAPageCountsItsTracksInTheTitle)
+// it goes on beyond the rows; so does a list of tracks so large that the page holds fewer
+// of them. Where the rows of either end, a line says that there are more; a list shown
+// whole ends with its last row.
+TEST_F(UserLists, AListLongerThanItsRowsSaysSoInItsTitleAndWhereItsRowsEnd)
 {
-    std::vector<std::string> names;
-    for (int i = 1; i <= 1500; ++i)
-        names.push_back("Song " + std::to_string(i));
-    ASSERT_EQ(Users()->GetPlaylistReply()->Reparse(ListReply(-1, names).c_str()), 1);
-    View* pView = Show<View>(EViewUserPlaylist);
-    ASSERT_NE(pView, nullptr);
-    EXPECT_EQ(Narrow(pView->GetCaption()->GetTitle()->GetText()), "alice's playlist (1500)");
-    ASSERT_EQ(pView->GetList()->GetRowCount(), 1000);
-    App().ShowView(2);
-    Pump();
-    Users()->PopItem();
+    auto names = [](int nCount) {
+        std::vector<std::string> list;
+        for (int i = 1; i <= nCount; ++i)
+            list.push_back("Song " + std::to_string(i));
+        return list;
+    };
+    // Rows 0: some, fewer than a page.
+    const struct {
+        const char* m_pszName;
+        std::string m_reply;
+        const char* m_pszTitle;
+        int32_t m_nRows;
+        bool m_bCutShort;
+    } cases[] = {
+        { "longer than a page", ListReply(-1, names(1500)), "alice's playlist (1500)", 1000, true },
+        { "of tracks of twenty artists", ListReply(-1, names(1000), 20), "alice's playlist (1000)", 0, true },
+        { "shown whole", ListReply(-1, names(3)), "alice's playlist (3)", 3, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszName);
+        ASSERT_EQ(Users()->GetPlaylistReply()->Reparse(c.m_reply.c_str()), 1);
+        View* pView = Show<View>(EViewUserPlaylist);
+        ASSERT_NE(pView, nullptr);
+        EXPECT_EQ(Narrow(pView->GetCaption()->GetTitle()->GetText()), c.m_pszTitle);
+        CTrackListPanel* pList = pView->GetList();
+        int32_t const nRows = pList->GetRowCount();
+        if (c.m_nRows) {
+            EXPECT_EQ(nRows, c.m_nRows);
+        } else {
+            EXPECT_GT(nRows, 0);
+            EXPECT_LT(nRows, 1000);
+        }
+        CtlLabel* pEnd = pList->GetListEndLabel();
+        EXPECT_EQ(pEnd != nullptr, c.m_bCutShort);
+        if (pEnd && nRows > 0) {
+            EXPECT_EQ(pEnd->GetText(), u"S400");
+            EXPECT_TRUE(pEnd->IsSelfVisible());
+            RECT const last = pList->GetRow(nRows - 1)->GetButton()->GetScreenRect();
+            RECT const end = pEnd->GetScreenRect();
+            EXPECT_EQ(end.top, last.bottom);
+            EXPECT_EQ(end.bottom - end.top, last.bottom - last.top);
+            EXPECT_GT(end.left, last.left);
+            EXPECT_LT(end.right, last.right);
+        }
+        App().ShowView(2);
+        Pump();
+        Users()->PopItem();
+    }
 }
 
 TEST_F(UserLists, FromTheRecordingDetailsToATrackAndBackThroughBothEntries)
