@@ -683,14 +683,16 @@ TEST_F(HostileReplies, AListOfVideosOrBuyLinksGivesItsFirstEntries)
 // A list as a user's playlist or recordings come: each track with three artists (or as
 // many as given) and a recording of three users, some 1 KB of text; total_records only
 // where given.
-std::string TrackList(int nTracks, int nTotal, int nArtists = 3)
+std::string TrackList(int nTracks, int nTotal, int nArtists = 3, bool bGrouped = false)
 {
     std::string text = "<brenvik search_id=\"list\"";
     if (nTotal)
         text += " total_records=\"" + std::to_string(nTotal) + "\"";
-    text += "><tracks>";
+    text += bGrouped ? "><tracks_grouped>" : "><tracks>";
     for (int i = 0; i < nTracks; ++i) {
         std::string const n = std::to_string(i);
+        if (bGrouped)
+            text += "<track_name_group track_name=\"Track " + n + "\"><artist_name_group artist_name=\"Artist 1\"><tracks>";
         text += "<track track_id=\"t" + n + "\" album_id=\"al" + n + "\" track_name=\"Track " + n + "\" album_name=\"Album " + n
             + "\" audio_preview_url=\"http://svc/previews/t" + n + ".mp3\" video_url=\"http://svc/v2/?method=getTrackVideos&amp;track_id=t"
             + n + "\" album_primary_image=\"http://svc/pictures/album/al" + n + ".jpg\"><artists>";
@@ -705,8 +707,10 @@ std::string TrackList(int nTracks, int nTotal, int nArtists = 3)
             text += std::string("<user username=\"user") + n + "-" + pszUser + "\" user_primary_image=\"http://svc/pictures/user/user"
                 + n + "-" + pszUser + ".jpg\"/>";
         text += "</users></recording></recordings></track>";
+        if (bGrouped)
+            text += "</tracks></artist_name_group></track_name_group>";
     }
-    return text + "</tracks></brenvik>";
+    return text + (bGrouped ? "</tracks_grouped></brenvik>" : "</tracks></brenvik>");
 }
 
 // What a page of tracks may cost besides its body: the text TinyXML is given, the document
@@ -775,13 +779,14 @@ protected:
 };
 
 // A user's playlist or recordings come whole in one reply, gzipped, of any length its body
-// may have: the page holds the first thousand tracks as rows, and its total is the length
-// of the list unless the reply gives its own. The work returns 1 for a list it did not
-// read, 2 for another number of rows, 3 for another total, 4 for other rows.
-IncomingCase LongList(const char* pszName, int nTracks, int nTotalRecords)
+// may have, plain or each track in a group of its own: the page holds the first thousand
+// tracks as rows, and its total is the length of the list unless the reply gives its own.
+// The work returns 1 for a list it did not read, 2 for another number of rows, 3 for
+// another total, 4 for other rows.
+IncomingCase LongList(const char* pszName, int nTracks, int nTotalRecords, bool bGrouped = false)
 {
     return { pszName, [=] {
-                std::string const text = TrackList(nTracks, nTotalRecords);
+                std::string const text = TrackList(nTracks, nTotalRecords, 3, bGrouped);
                 int32_t const nTotal = nTotalRecords ? nTotalRecords : nTracks;
                 return CIncomingReply { Filter("gzip -nc", text), true, text.size(),
                     [nTotal](const CReplyReader& reader, int32_t nResult) {
@@ -805,7 +810,8 @@ TEST_P(LongListTest, GivesItsFirstPageAndItsLength) { ExpectReadWithinTwiceItsLe
 
 INSTANTIATE_TEST_SUITE_P(Lists, LongListTest,
     ::testing::Values(LongList("Of1000TracksTotalGiven", 1000, 1000), LongList("Of1500TracksNoTotal", 1500, 0),
-        LongList("Of12000TracksNoTotal", 12000, 0), LongList("Of30000TracksNoTotal", 30000, 0)),
+        LongList("Of12000TracksNoTotal", 12000, 0), LongList("Of30000TracksNoTotal", 30000, 0),
+        LongList("Of25000GroupedTracksNoTotal", 25000, 0, true)),
     IncomingCaseName);
 
 // A list whose tracks each name many artists would build more than the bounds allow in a
