@@ -45,9 +45,10 @@ inline constexpr long MAX_PAGE_TRACKS = 1000;
 enum class EReplyList { Tracks, GroupedTracks, Videos, BuyLinks, Count };
 
 // The length of a list, however many of its entries the document holds. The document
-// holds its first entries: up to MAX_PAGE_TRACKS of them, or fewer where a quarter of the
-// bounds below would no longer be left for what follows. Once that page is full, nothing
-// more of the list is built, its wrappers neither, but its entries are still counted.
+// holds its first entries: up to MAX_PAGE_TRACKS of them, or fewer where a quarter of what
+// the bounds above left when the first began would no longer be left for what follows.
+// Once that page is full, nothing more of the list is built, not even the elements that
+// hold its entries, but its entries are still counted.
 struct CReplyListLength {
     long nEntries { 0 };
     long nBuilt { 0 };
