@@ -5,19 +5,13 @@
 // own pictures, strings and fonts, headless, on a device of its own. Reports frames per
 // second; the goal is 120 frames a second on one core.
 
-#include "app/VirekoAppUi.h"
-#include "bench/support/FrameTiming.h"
-#include "controls/DeviceServices.h"
-#include "platform/core/testing.h"
-#include "platform/storage/resources.h"
+#include "bench/support/ProgramScene.h"
 #include "screens/ResultsView.h"
 #include "service/AppModel.h"
 #include "service/ReplyReader.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -42,31 +36,14 @@ class CResultsScene {
 public:
     CResultsScene()
     {
-        m_pApp = new CVirekoAppUi;
-        m_pApp->Init(GetModuleHandleW(nullptr), SW_SHOW);
-        RegisterViewFactories(m_pApp);
-        m_pApp->SetFirstViewId(HOME_VIEW_ID);
-        m_pApp->PlaceMainWindow();
-        m_pApp->SetFocus();
-        m_pApp->AppInit();
-        UpdateImageOrientation();
-        m_pApp->ShowView(HOME_VIEW_ID);
-        platform::testing::PumpUntilIdle();
         GetResultsList()->Reparse(Reply().c_str());
         *GetLastSearchMode() = 1;
-        m_pApp->ShowView(EViewResults);
-        platform::testing::PumpUntilIdle();
-        m_pView = static_cast<CResultsView*>(m_pApp->GetCurrentView());
-    }
-    ~CResultsScene()
-    {
-        m_pApp->Shutdown();
-        delete m_pApp;
+        m_pView = static_cast<CResultsView*>(m_scene.Show(EViewResults));
     }
     CResultsView* View() const { return m_pView; }
 
 private:
-    CVirekoAppUi* m_pApp { nullptr };
+    bench::CProgramScene m_scene;
     CResultsView* m_pView { nullptr };
 };
 
@@ -106,18 +83,4 @@ void BM_ResultsScrollBy10(benchmark::State& state)
 BENCHMARK(BM_ResultsRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResultsScrollBy10)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    std::string const root = (std::filesystem::temp_directory_path() / ("bench-results-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(root + "/device");
-    std::filesystem::create_directories(root + "/config");
-    setenv("VIREKO_PROGRAM_DIR", VIREKO_PROGRAM_OUTPUT_DIR, 0);
-    setenv("VIREKO_INSTANCE_SCOPE", "process", 1);
-    setenv("VIREKO_DEVICE_ROOT", (root + "/device").c_str(), 1);
-    setenv("VIREKO_CONFIG_ROOT", (root + "/config").c_str(), 1);
-    setenv("VIREKO_MIC", "none", 0);
-    setenv("VIREKO_SPEAKER", "null", 0);
-    int const nResult = bench::RunHeadless(argc, argv);
-    std::filesystem::remove_all(root);
-    return nResult;
-}
+int main(int argc, char** argv) { return bench::RunOnOwnDevice(argc, argv, "bench-results"); }
