@@ -98,7 +98,11 @@ RECT CtlScrollPanel::GetContentExtent() const
 
 int32_t CtlScrollPanel::GetScrollOffset() const { return m_pContentElement ? m_pContentElement->m_nScrollY : 0; }
 
-void CtlScrollPanel::ScrollTo(int32_t nTop) { SetLayoutScroll(m_pContentElement, 0, nTop); }
+// Only the scrolled controls that were in view or come into view move: the others keep
+// their windows where they were, out of sight and out of the pen's reach, until a scroll or
+// a relayout brings them into view. A step of a long list thus costs what the rows in view
+// cost, not what all of them do.
+void CtlScrollPanel::ScrollTo(int32_t nTop) { SetLayoutScrollInView(m_pContentElement, 0, nTop); }
 
 void CtlScrollPanel::UpdateBarPosition()
 {

@@ -335,7 +335,8 @@ void ForSubtree(CLayoutNode* pElement, F&& f)
         ForSubtree(c, f);
 }
 
-void NotifySubtree(CLayoutNode* pElement, int& nFirstError)
+// Tells the element's client, keeping the first error code a client throws.
+void Tell(CLayoutNode* pElement, int& nFirstError)
 {
     if (CLayoutClient* pClient = pElement->m_pClient) {
         try {
@@ -345,9 +346,41 @@ void NotifySubtree(CLayoutNode* pElement, int& nFirstError)
                 nFirstError = code;
         }
     }
+}
+
+void NotifySubtree(CLayoutNode* pElement, int& nFirstError)
+{
+    Tell(pElement, nFirstError);
     // Read after the client ran: it may have rebuilt this element's children.
     for (CLayoutNode* c = pElement->m_pFirstChild; c; c = c->m_pNextSibling)
         NotifySubtree(c, nFirstError);
+}
+
+bool ShareArea(const RECT& a, const RECT& b)
+{
+    RECT const r = IntersectRects(a, b);
+    return r.right > r.left && r.bottom > r.top;
+}
+
+// Tells the clients below the element, parents before children, whose rectangles share
+// area with either window; (nDx, nDy) takes the children's rectangles into the frame of the
+// windows.
+void NotifyInWindows(CLayoutNode* pElement, int32_t nDx, int32_t nDy, const RECT& rcBefore, const RECT& rcAfter, int& nFirstError)
+{
+    for (CLayoutNode* c = pElement->m_pFirstChild; c; c = c->m_pNextSibling) {
+        RECT const& r = c->m_rcRect;
+        RECT const rc { r.left + nDx, r.top + nDy, r.right + nDx, r.bottom + nDy };
+        if (ShareArea(rc, rcBefore) || ShareArea(rc, rcAfter))
+            Tell(c, nFirstError);
+        NotifyInWindows(c, rc.left - c->m_nScrollX, rc.top - c->m_nScrollY, rcBefore, rcAfter, nFirstError);
+    }
+}
+
+// The element's window onto its content, in its content frame.
+RECT WindowOnContent(const CLayoutNode* pElement)
+{
+    return { pElement->m_nScrollX, pElement->m_nScrollY, pElement->m_nScrollX + RectWidth(pElement->m_rcRect),
+        pElement->m_nScrollY + RectHeight(pElement->m_rcRect) };
 }
 
 void Notify(CLayoutNode* pElement)
@@ -628,6 +661,22 @@ void SetLayoutScroll(CLayoutNode* pElement, int32_t nX, int32_t nY)
     ClampLayoutScroll(pElement);
     if ((pElement->m_nScrollX != nOldX || pElement->m_nScrollY != nOldY) && !pElement->m_bNotificationsSuspended)
         Notify(pElement);
+}
+
+void SetLayoutScrollInView(CLayoutNode* pElement, int32_t nX, int32_t nY)
+{
+    Assert(pElement->m_bSolved, u"layout", 1310);
+    RECT const rcBefore = WindowOnContent(pElement);
+    pElement->m_nScrollX = nX;
+    pElement->m_nScrollY = nY;
+    ClampLayoutScroll(pElement);
+    RECT const rcAfter = WindowOnContent(pElement);
+    if ((rcAfter.left == rcBefore.left && rcAfter.top == rcBefore.top) || pElement->m_bNotificationsSuspended)
+        return;
+    int nFirstError = 0;
+    Tell(pElement, nFirstError);
+    NotifyInWindows(pElement, 0, 0, rcBefore, rcAfter, nFirstError);
+    CheckError(nFirstError);
 }
 
 void SetLayoutOffset(CLayoutNode* pElement, int32_t nDx, int32_t nDy)

@@ -347,6 +347,11 @@ inline bool IsLayoutSolved(const CLayoutNode* pElement) { return pElement->m_bSo
 
 // Changes on a tree.
 void SetLayoutScroll(CLayoutNode* pElement, int32_t nX, int32_t nY);
+// As SetLayoutScroll, but of the element's subtree only the clients whose rectangles share
+// area with the element's window onto its content, before or after the scroll, are told;
+// the others keep what they were told last, which lay outside the window then and lies
+// outside it still. A long list thus scrolls at the cost of what is in view.
+void SetLayoutScrollInView(CLayoutNode* pElement, int32_t nX, int32_t nY);
 // Takes effect at the next solve; the clients are told at once when the element is solved.
 void SetLayoutOffset(CLayoutNode* pElement, int32_t nDx, int32_t nDy);
 void SetLayoutNotifications(CLayoutNode* pElement, bool bEnabled);

@@ -150,6 +150,42 @@ TEST_F(ScrollPanel, DownToAHalfHiddenChildScrollsJustEnoughToShowIt)
     EXPECT_EQ(m_pPanel->GetScrollOffset(), 0);
 }
 
+// A scroll moves the rows that were in the window or come into it, and no other, so that a
+// step down a thousand rows costs what the rows in view cost. Wherever the window goes,
+// every row in it stands in its place, and every other lies outside it.
+TEST_F(ScrollPanel, AScrollMovesOnlyTheRowsInViewAndEveryRowInViewStandsInItsPlace)
+{
+    AddRows(1000, 50);
+    Place();
+    int32_t const nWidth = RectWidth(m_pPanel->GetWindowOnContent());
+    struct Case {
+        int32_t dy;
+        int nFirstMoved, nLastMoved; // rows 50 px each in a window 200 px high
+        int nFirstAgain, nLastAgain;
+    } const cases[] = {
+        { 30, 0, 4, -1, -1 },         // 0..200 to 30..230
+        { 20000, 0, 4, 400, 404 },    // to 20030..20230
+        { -20030, 400, 404, 0, 3 },   // back to the top
+        { 50000, 0, 3, 996, 999 },    // past the end: 49800..50000
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dy);
+        for (CTestControl* pRow : m_rows)
+            pRow->m_resizes.clear();
+        m_pPanel->ScrollBy(c.dy);
+        int32_t const nTop = m_pPanel->GetScrollOffset();
+        for (int i = 0; i < static_cast<int>(m_rows.size()); ++i) {
+            bool const bMoved = (i >= c.nFirstMoved && i <= c.nLastMoved) || (i >= c.nFirstAgain && i <= c.nLastAgain);
+            EXPECT_EQ(m_rows[i]->m_resizes.size(), bMoved ? 1u : 0u) << "row " << i;
+            RECT const place { 0, 50 * i - nTop, nWidth, 50 * i + 50 - nTop };
+            if (place.bottom > 0 && place.top < 200)
+                EXPECT_FALSE(RectDiffers(m_rows[i]->GetRect(), place)) << "row " << i;
+            else
+                EXPECT_TRUE(m_rows[i]->GetRect().bottom <= 0 || m_rows[i]->GetRect().top >= 200) << "row " << i;
+        }
+    }
+}
+
 TEST_F(ScrollPanel, DownOnTheLastChildAtTheEndIsLeftToTheParent)
 {
     AddRows(4, 150);
