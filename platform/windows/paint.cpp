@@ -132,7 +132,7 @@ BOOL ValidateRect(HWND hWnd, const RECT* pRect)
         return TRUE;
     RECT& u = w->m_update;
     if (!pRect || Covers(*pRect, u)) {
-        w->m_bHasUpdate = false;
+        SetHasUpdate(w, false);
         w->m_bEraseUpdate = false;
         u = RECT {};
         return TRUE;
@@ -194,7 +194,7 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* pPaint)
         }
         pPaint->rcPaint = w->m_bHasUpdate ? w->m_update : RECT {};
         erase = w->m_bEraseUpdate;
-        w->m_bHasUpdate = false;
+        SetHasUpdate(w, false);
         w->m_bEraseUpdate = false;
         w->m_update = RECT {};
         pPaint->hdc = MakeWindowDC(hWnd, &pPaint->rcPaint);

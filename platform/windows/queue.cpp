@@ -155,7 +155,7 @@ bool PeekCore(ThreadQueue& queue, MSG* pMsg, HWND filter, UINT min, UINT max, bo
             queue.m_bQuit = false;
         return true;
     }
-    if (InRange(WM_PAINT, min, max)) {
+    if (InRange(WM_PAINT, min, max) && AnyWindowHasUpdate()) {
         for (Window* w : AllWindows()) {
             if (w->m_nThreadId != queue.m_nThreadId || !w->m_bHasUpdate || w->m_bDestroying || !IsVisibleChain(w) ||
                 !WindowMatches(w->m_hWnd, filter))

@@ -21,6 +21,8 @@ namespace {
 std::map<std::u16string, std::shared_ptr<WindowClass>> g_classes; // by lower-case name
 ATOM g_nextAtom = 0xC000;
 std::unordered_map<HWND, std::unique_ptr<Window>> g_windows;
+// The windows of g_windows that have an update region.
+size_t g_nWithUpdate = 0;
 std::vector<HWND> g_topLevel;
 uintptr_t g_nextHandle = 0x10000;
 HWND g_foreground = nullptr;
@@ -168,6 +170,19 @@ Window* FindWindowObject(HWND hWnd)
 
 std::vector<HWND>& TopLevelOrder() { return g_topLevel; }
 
+void SetHasUpdate(Window* pWindow, bool bHasUpdate)
+{
+    if (pWindow->m_bHasUpdate == bHasUpdate)
+        return;
+    pWindow->m_bHasUpdate = bHasUpdate;
+    if (bHasUpdate)
+        ++g_nWithUpdate;
+    else
+        --g_nWithUpdate;
+}
+
+bool AnyWindowHasUpdate() { return g_nWithUpdate > 0; }
+
 std::vector<Window*> AllWindows()
 {
     std::vector<Window*> out;
@@ -261,7 +276,7 @@ void AddUpdate(Window* pWindow, const RECT& clientRect, bool bErase)
         return;
     if (!pWindow->m_bHasUpdate) {
         pWindow->m_update = area;
-        pWindow->m_bHasUpdate = true;
+        SetHasUpdate(pWindow, true);
     } else {
         pWindow->m_update.left = std::min(pWindow->m_update.left, area.left);
         pWindow->m_update.top = std::min(pWindow->m_update.top, area.top);
@@ -409,6 +424,7 @@ void ResetWindows()
     for (auto& [hWnd, w] : g_windows)
         UnregisterInstanceWindow(hWnd);
     g_windows.clear();
+    g_nWithUpdate = 0;
     g_topLevel.clear();
     g_classes.clear();
     g_foreground = nullptr;
@@ -571,6 +587,7 @@ BOOL DestroyWindow(HWND hWnd)
         --dying->m_pClass->m_nWindows;
         PurgeWindowMessages(h, dying->m_nThreadId);
         UnregisterInstanceWindow(h);
+        SetHasUpdate(dying, false);
         g_windows.erase(h);
     }
     return TRUE;
@@ -660,7 +677,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
         if (w->m_bHasUpdate) {
             // What is left to paint lies inside the new size.
             w->m_update = Intersect(w->m_update, w->ClientRect());
-            w->m_bHasUpdate = !IsEmptyRect(w->m_update);
+            SetHasUpdate(w, !IsEmptyRect(w->m_update));
         }
         if (!(uFlags & SWP_NOZORDER)) {
             std::vector<HWND>& siblings = SiblingsOf(w);

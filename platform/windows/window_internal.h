@@ -65,6 +65,12 @@ std::vector<HWND>& SiblingsOf(const Window* pWindow);
 std::vector<HWND>& TopLevelOrder();
 // Every window, parents before children, in z-order (topmost first) among siblings.
 std::vector<Window*> AllWindows();
+// Lock held: gives the window an update region or takes it away, keeping the count of the
+// windows that have one.
+void SetHasUpdate(Window* pWindow, bool bHasUpdate);
+// Lock held: whether any window has an update region, so that the paint synthesis need not
+// look through every window of a long list when none has.
+bool AnyWindowHasUpdate();
 
 // Geometry helpers (lock held).
 POINT ScreenOrigin(const Window* pWindow);
