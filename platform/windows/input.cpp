@@ -106,19 +106,27 @@ void PenUp(int x, int y)
     PostPen(WM_LBUTTONUP, x, y, 0);
 }
 
+HWND KeyTarget()
+{
+    HWND target = GetFocus();
+    if (!target || !wm::FindWindowObject(target))
+        target = GetForegroundWindow();
+    if (!g_modal.empty() && BlockedByModal(target ? target : g_modal.back()))
+        target = g_modal.back();
+    return target;
+}
+
 void Key(UINT vk, bool bDown)
 {
     HWND target = nullptr;
     {
         wm::WmGuard lock(wm::WmLock());
-        target = GetFocus();
-        if (!target || !wm::FindWindowObject(target))
-            target = GetForegroundWindow();
-        if (!g_modal.empty() && BlockedByModal(target ? target : g_modal.back()))
-            target = g_modal.back();
-        if (!target)
-            return;
+        target = KeyTarget();
     }
+    // No window of the program takes keys (it is in the background, or has none yet): the
+    // press goes nowhere, as on the handset.
+    if (!target)
+        return;
     if (vk == VK_ESCAPE && shell::BackTakesDefault(target)) {
         if (bDown) {
             OutputDebugStringW(u"[platform] Back: the program goes to the background.\n");
@@ -126,9 +134,8 @@ void Key(UINT vk, bool bDown)
         }
         return;
     }
-    // Repeat count 1; a release also carries the previous-state and transition bits.
-    LPARAM const lParam = bDown ? 1 : static_cast<LPARAM>(0xC0000001u);
-    wm::PostToQueue(target, bDown ? WM_KEYDOWN : WM_KEYUP, vk, lParam);
+    // Fails only for a window on its way out, which takes no more input.
+    wm::PostKeyToQueue(target, bDown ? WM_KEYDOWN : WM_KEYUP, vk, bDown ? wm::KEY_DOWN_LPARAM : wm::KEY_UP_LPARAM);
 }
 
 void Wheel(int nNotches)

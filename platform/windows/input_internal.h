@@ -11,6 +11,10 @@ void PenMove(int x, int y);
 void PenUp(int x, int y);
 // A hardware key. VK_ESCAPE is the Back key.
 void Key(UINT vk, bool bDown);
+// Lock held: the window that takes keys: the focus window, else the foreground window;
+// while a message box is up, the box unless the window lies inside it. None while the
+// program is in the background.
+HWND KeyTarget();
 // A turn of the mouse wheel by notches, positive away from the user: the presses of Up
 // (away) or Down (towards) that every scrolled list, page and menu takes, three a notch.
 void Wheel(int nNotches);

@@ -4,6 +4,7 @@
 #include "platform/core/testing.h"
 #include "platform/kernel/kernel.h"
 #include "platform/windows/display_internal.h"
+#include "platform/windows/input_internal.h"
 #include "platform/windows/window_internal.h"
 
 #include <algorithm>
@@ -31,10 +32,13 @@ struct Timer {
 };
 
 // A posted message. Pen input carries its screen position until it is taken from the
-// queue: only then is its window known, as the capture may have changed meanwhile.
+// queue: only then is its window known, as the capture may have changed meanwhile. A key
+// goes likewise to the window that takes keys when it is taken, so that a press that comes
+// while the focus passes from one window to the next reaches the one that takes it.
 struct Posted {
     MSG m_msg;
     bool m_bPen { false };
+    bool m_bKey { false };
 };
 
 struct ThreadQueue {
@@ -133,6 +137,20 @@ void ResolvePen(ThreadQueue& queue, Posted& posted)
     posted.m_bPen = false;
 }
 
+// Lock held: the window of this thread that takes keys now, else the one aimed at.
+HWND KeyTargetOf(ThreadQueue& queue, HWND aimed)
+{
+    Window* w = FindWindowObject(input::KeyTarget());
+    return w && w->m_nThreadId == queue.m_nThreadId ? w->m_hWnd : aimed;
+}
+
+Posted KeyPosted(HWND hWnd, UINT uMsg, WPARAM vk, LPARAM lParam)
+{
+    Posted posted { MakeMessage(hWnd, uMsg, vk, lParam) };
+    posted.m_bKey = true;
+    return posted;
+}
+
 bool PeekCore(ThreadQueue& queue, MSG* pMsg, HWND filter, UINT min, UINT max, bool bRemove)
 {
     RunIncoming(queue);
@@ -140,9 +158,11 @@ bool PeekCore(ThreadQueue& queue, MSG* pMsg, HWND filter, UINT min, UINT max, bo
     for (auto it = queue.m_posted.begin(); it != queue.m_posted.end(); ++it) {
         if (it->m_bPen)
             ResolvePen(queue, *it);
-        if (!InRange(it->m_msg.message, min, max) || !WindowMatches(it->m_msg.hwnd, filter))
+        HWND const hWnd = it->m_bKey ? KeyTargetOf(queue, it->m_msg.hwnd) : it->m_msg.hwnd;
+        if (!InRange(it->m_msg.message, min, max) || !WindowMatches(hWnd, filter))
             continue;
         *pMsg = it->m_msg;
+        pMsg->hwnd = hWnd;
         if (bRemove) {
             queue.m_posted.erase(it);
             NoteKeyMessage(*pMsg);
@@ -281,6 +301,18 @@ bool PostPenToQueue(HWND hWnd, UINT uMsg, WPARAM wParam, POINT screen)
     return true;
 }
 
+bool PostKeyToQueue(HWND hWnd, UINT uMsg, WPARAM vk, LPARAM lParam)
+{
+    WmGuard lock(WmLock());
+    Window* w = FindWindowObject(hWnd);
+    if (!w || w->m_bDestroying)
+        return false;
+    auto queue = QueueOfThread(w->m_nThreadId, true);
+    queue->m_posted.push_back(KeyPosted(hWnd, uMsg, vk, lParam));
+    SetEvent(queue->m_hWake);
+    return true;
+}
+
 bool RunOnWindowThread(HWND hWnd, std::function<void()> task)
 {
     WmGuard lock(WmLock());
@@ -298,8 +330,9 @@ void PurgeWindowMessages(HWND hWnd, DWORD nThreadId)
     auto queue = QueueOfThread(nThreadId, false);
     if (!queue)
         return;
+    // A key not yet taken goes to the window that takes keys then.
     auto& posted = queue->m_posted;
-    posted.erase(std::remove_if(posted.begin(), posted.end(), [&](const Posted& p) { return p.m_msg.hwnd == hWnd; }),
+    posted.erase(std::remove_if(posted.begin(), posted.end(), [&](const Posted& p) { return p.m_msg.hwnd == hWnd && !p.m_bKey; }),
                  posted.end());
     auto& timers = queue->m_timers;
     timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.m_hWnd == hWnd; }),

@@ -117,6 +117,13 @@ bool PostToQueue(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, bool bAtFro
 // Posts pen input aimed at a window; the window that gets it is settled when it is taken
 // from the queue (the capture then decides).
 bool PostPenToQueue(HWND hWnd, UINT uMsg, WPARAM wParam, POINT screen);
+// The lParam of a hardware key's press (repeat count 1) and of its release (with the
+// previous-state and transition bits).
+constexpr LPARAM KEY_DOWN_LPARAM = 1;
+constexpr LPARAM KEY_UP_LPARAM = static_cast<LPARAM>(0xC0000001u);
+// Posts a hardware key aimed at a window; the window that gets it is settled when it is
+// taken from the queue (the one that takes keys then, input::KeyTarget).
+bool PostKeyToQueue(HWND hWnd, UINT uMsg, WPARAM vk, LPARAM lParam);
 // Wakes the thread of the window so that it looks again (a paint or a timer is due).
 void WakeThread(DWORD nThreadId);
 // Runs a task on the thread of the window, from inside its message retrieval.

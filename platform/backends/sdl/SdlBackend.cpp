@@ -717,6 +717,8 @@ private:
             SDL_Keycode const key = event.key.keysym.sym;
             if (event.type == SDL_KEYDOWN && !event.key.repeat && Shortcut(key))
                 break;
+            // Every press, repeats included, of a key the handset has; the others (and a
+            // shortcut held down) go nowhere.
             if (UINT vk = KeyOf(key))
                 input::Key(vk, event.type == SDL_KEYDOWN);
             break;

@@ -276,6 +276,41 @@ TEST_F(CaptureAndFocus, FocusMovesWithKillAndSetFocusAndKeysFollowIt)
     EXPECT_EQ(keys[0].hWnd, top);
 }
 
+// A press goes to the window that takes keys when the press is taken: one that comes while
+// the focus passes from one window to the next (away from every window, as the toolkit
+// moves it, then to the next), or whose window goes before it is taken, reaches the window
+// that has the focus then, not the foreground window that stands in while none has it.
+TEST_F(CaptureAndFocus, APressGoesToTheWindowThatHasTheFocusWhenThePressIsTaken)
+{
+    HWND top = TopLevel(0, 0, 100, 100);
+    HWND a = Child(top, 0, 0, 10, 10);
+    HWND b = Child(top, 10, 0, 10, 10);
+    HWND c = Child(top, 20, 0, 10, 10);
+    pt::PumpUntilIdle();
+    SetFocus(a);
+    Recorder::Get().SetHandler([&](HWND h, UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+        if (msg == WM_KILLFOCUS && h == a && wParam == 0)
+            pt::PressKey(VK_DOWN);
+        return false;
+    });
+    SetFocus(nullptr);
+    SetFocus(b);
+    auto keys = Only(PumpAndRecord(), { WM_KEYDOWN, WM_KEYUP });
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].hWnd, b);
+    EXPECT_EQ(keys[1].hWnd, b);
+
+    Recorder::Get().SetHandler(nullptr);
+    pt::PressKey(VK_UP);
+    DestroyWindow(b);
+    SetFocus(c);
+    keys = Only(PumpAndRecord(), { WM_KEYDOWN, WM_KEYUP });
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].hWnd, c);
+    EXPECT_EQ(keys[0].wParam, VK_UP);
+    EXPECT_EQ(keys[1].hWnd, c);
+}
+
 // A notch is three presses of Up (away from the user) or Down, to the window the keys go to;
 // one turn scrolls by at most 20 notches and says so when it was cut.
 TEST_F(CaptureAndFocus, TheWheelGivesTheFocusWindowThreePressesOfUpOrDownANotch)
