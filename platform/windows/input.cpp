@@ -20,6 +20,9 @@ namespace {
 constexpr int KEYS_PER_NOTCH = 3;
 // The most notches one wheel event scrolls by: a driver's burst does not flood the queue.
 constexpr int MOST_NOTCHES = 20;
+// The most notches that add up while the program is behind: a move of more presses than any
+// list has rows. A stuck wheel while the program hangs thus costs a bounded move.
+constexpr int MOST_MERGED_NOTCHES = 1000;
 
 bool g_bPenDown = false;
 std::vector<HWND> g_modal;
@@ -140,7 +143,6 @@ void Key(UINT vk, bool bDown)
 
 void Wheel(int nNotches)
 {
-    UINT const vk = nNotches > 0 ? VK_UP : VK_DOWN;
     int nTurned = nNotches == INT_MIN ? MOST_NOTCHES + 1 : std::abs(nNotches);
     if (nTurned > MOST_NOTCHES) {
         OutputDebugStringW(Utf8ToUtf16("[platform] A wheel turn of " + std::to_string(nNotches) + " notches scrolls by "
@@ -148,11 +150,23 @@ void Wheel(int nNotches)
                                .c_str());
         nTurned = MOST_NOTCHES;
     }
-    int const nKeys = nTurned * KEYS_PER_NOTCH;
-    for (int n = 0; n < nKeys; ++n) {
-        Key(vk, true);
-        Key(vk, false);
+    if (nTurned == 0)
+        return;
+    HWND target = nullptr;
+    {
+        wm::WmGuard lock(wm::WmLock());
+        target = KeyTarget();
     }
+    // As for a key: nowhere while no window of the program takes keys.
+    if (!target)
+        return;
+    int const nPresses = (nNotches > 0 ? nTurned : -nTurned) * KEYS_PER_NOTCH;
+    int const nDropped = wm::PostWheelToQueue(target, nPresses, MOST_MERGED_NOTCHES * KEYS_PER_NOTCH);
+    if (nDropped > 0)
+        OutputDebugStringW(Utf8ToUtf16("[platform] The program is behind by a wheel move of "
+                                       + std::to_string(MOST_MERGED_NOTCHES) + " notches, the most that add up: "
+                                       + std::to_string(nDropped / KEYS_PER_NOTCH) + " more are dropped.\n")
+                               .c_str());
 }
 
 void RealWindowFocus(bool bFocused, bool bByTap)

@@ -17,6 +17,8 @@ void Key(UINT vk, bool bDown);
 HWND KeyTarget();
 // A turn of the mouse wheel by notches, positive away from the user: the presses of Up
 // (away) or Down (towards) that every scrolled list, page and menu takes, three a notch.
+// Turns that come faster than the program takes them add up to one move, which it takes
+// once it has shown what the move before drew.
 void Wheel(int nNotches);
 // The real window gained or lost the keyboard focus; a tap that brings the program back
 // activates it with WA_CLICKACTIVE.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
+#include <iterator>
 
 namespace platform::wm {
 
@@ -39,6 +41,12 @@ struct Posted {
     MSG m_msg;
     bool m_bPen { false };
     bool m_bKey { false };
+    // Pen, keys and the wheel: input keeps its order behind a wheel move that waits.
+    bool m_bInput { false };
+    // A wheel move: that many presses of Up (positive) or Down, taken as one once the thread
+    // has done everything else and shown its screen, so that the screen shows each move and
+    // the notches that come meanwhile add up to the next.
+    int m_nWheelPresses { 0 };
 };
 
 struct ThreadQueue {
@@ -148,14 +156,52 @@ Posted KeyPosted(HWND hWnd, UINT uMsg, WPARAM vk, LPARAM lParam)
 {
     Posted posted { MakeMessage(hWnd, uMsg, vk, lParam) };
     posted.m_bKey = true;
+    posted.m_bInput = true;
     return posted;
 }
 
-bool PeekCore(ThreadQueue& queue, MSG* pMsg, HWND filter, UINT min, UINT max, bool bRemove)
+// Under the lock: f changes the posted messages of the thread of the window that input is
+// aimed at, which is then woken; false for a window on its way out, which takes no more.
+template <class F>
+bool WithInputQueue(HWND hWnd, F f)
+{
+    WmGuard lock(WmLock());
+    Window* w = FindWindowObject(hWnd);
+    if (!w || w->m_bDestroying)
+        return false;
+    auto queue = QueueOfThread(w->m_nThreadId, true);
+    f(queue->m_posted);
+    SetEvent(queue->m_hWake);
+    return true;
+}
+
+// Lock held: the wheel move becomes its presses in its place, each a key down and up.
+void ExpandWheelMove(std::deque<Posted>& posted, std::deque<Posted>::iterator move)
+{
+    HWND const hWnd = move->m_msg.hwnd;
+    int const nPresses = move->m_nWheelPresses;
+    WPARAM const vk = nPresses > 0 ? VK_UP : VK_DOWN;
+    std::vector<Posted> keys;
+    keys.reserve(static_cast<size_t>(std::abs(nPresses)) * 2);
+    for (int n = std::abs(nPresses); n > 0; --n) {
+        keys.push_back(KeyPosted(hWnd, WM_KEYDOWN, vk, KEY_DOWN_LPARAM));
+        keys.push_back(KeyPosted(hWnd, WM_KEYUP, vk, KEY_UP_LPARAM));
+    }
+    posted.insert(posted.erase(move), keys.begin(), keys.end());
+}
+
+// bShown: the screen has been shown since a wheel move was found waiting.
+bool PeekCore(ThreadQueue& queue, MSG* pMsg, HWND filter, UINT min, UINT max, bool bRemove, bool bShown = false)
 {
     RunIncoming(queue);
     WmGuard lock(WmLock());
+    auto move = queue.m_posted.end();
     for (auto it = queue.m_posted.begin(); it != queue.m_posted.end(); ++it) {
+        if (it->m_nWheelPresses != 0 || (move != queue.m_posted.end() && it->m_bInput)) {
+            if (move == queue.m_posted.end())
+                move = it;
+            continue;
+        }
         if (it->m_bPen)
             ResolvePen(queue, *it);
         HWND const hWnd = it->m_bKey ? KeyTargetOf(queue, it->m_msg.hwnd) : it->m_msg.hwnd;
@@ -182,6 +228,23 @@ bool PeekCore(ThreadQueue& queue, MSG* pMsg, HWND filter, UINT min, UINT max, bo
                 continue;
             *pMsg = MakeMessage(w->m_hWnd, WM_PAINT, 0, 0);
             return true;
+        }
+    }
+    if (move != queue.m_posted.end() && InRange(WM_KEYDOWN, min, max)) {
+        HWND const hWnd = KeyTargetOf(queue, move->m_msg.hwnd);
+        if (WindowMatches(hWnd, filter)) {
+            if (!bRemove) {
+                *pMsg = MakeMessage(hWnd, WM_KEYDOWN, move->m_nWheelPresses > 0 ? VK_UP : VK_DOWN, KEY_DOWN_LPARAM);
+                return true;
+            }
+            // What the move before drew is shown first (outside the lock: the display's
+            // backend takes the frame); then the move's presses take its place.
+            if (bShown)
+                ExpandWheelMove(queue.m_posted, move);
+            lock.unlock();
+            if (!bShown)
+                platform::display::PresentIfChanged();
+            return PeekCore(queue, pMsg, filter, min, max, bRemove, true);
         }
     }
     if (InRange(WM_TIMER, min, max)) {
@@ -289,28 +352,38 @@ bool PostToQueue(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, bool bAtFro
 
 bool PostPenToQueue(HWND hWnd, UINT uMsg, WPARAM wParam, POINT screen)
 {
-    WmGuard lock(WmLock());
-    Window* w = FindWindowObject(hWnd);
-    if (!w || w->m_bDestroying)
-        return false;
-    auto queue = QueueOfThread(w->m_nThreadId, true);
-    Posted posted { MakeMessage(hWnd, uMsg, wParam, 0), true };
-    posted.m_msg.pt = screen;
-    queue->m_posted.push_back(posted);
-    SetEvent(queue->m_hWake);
-    return true;
+    return WithInputQueue(hWnd, [&](std::deque<Posted>& posted) {
+        Posted pen { MakeMessage(hWnd, uMsg, wParam, 0), true };
+        pen.m_msg.pt = screen;
+        pen.m_bInput = true;
+        posted.push_back(pen);
+    });
 }
 
 bool PostKeyToQueue(HWND hWnd, UINT uMsg, WPARAM vk, LPARAM lParam)
 {
-    WmGuard lock(WmLock());
-    Window* w = FindWindowObject(hWnd);
-    if (!w || w->m_bDestroying)
-        return false;
-    auto queue = QueueOfThread(w->m_nThreadId, true);
-    queue->m_posted.push_back(KeyPosted(hWnd, uMsg, vk, lParam));
-    SetEvent(queue->m_hWake);
-    return true;
+    return WithInputQueue(hWnd, [&](std::deque<Posted>& posted) { posted.push_back(KeyPosted(hWnd, uMsg, vk, lParam)); });
+}
+
+int PostWheelToQueue(HWND hWnd, int nPresses, int nMost)
+{
+    int nDropped = 0;
+    WithInputQueue(hWnd, [&](std::deque<Posted>& posted) {
+        auto last = std::find_if(posted.rbegin(), posted.rend(), [](const Posted& p) { return p.m_bInput; });
+        if (last == posted.rend() || last->m_nWheelPresses == 0) {
+            Posted move { MakeMessage(hWnd, WM_KEYDOWN, 0, KEY_DOWN_LPARAM) };
+            move.m_bInput = true;
+            posted.push_back(move);
+            last = posted.rbegin();
+        }
+        int const nSum = std::clamp(last->m_nWheelPresses + nPresses, -nMost, nMost);
+        nDropped = std::abs(last->m_nWheelPresses + nPresses - nSum);
+        last->m_nWheelPresses = nSum;
+        // A turn and its way back leave nothing to do.
+        if (nSum == 0)
+            posted.erase(std::next(last).base());
+    });
+    return nDropped;
 }
 
 bool RunOnWindowThread(HWND hWnd, std::function<void()> task)
@@ -330,9 +403,10 @@ void PurgeWindowMessages(HWND hWnd, DWORD nThreadId)
     auto queue = QueueOfThread(nThreadId, false);
     if (!queue)
         return;
-    // A key not yet taken goes to the window that takes keys then.
+    // A key or a wheel move not yet taken goes to the window that takes keys then.
     auto& posted = queue->m_posted;
-    posted.erase(std::remove_if(posted.begin(), posted.end(), [&](const Posted& p) { return p.m_msg.hwnd == hWnd && !p.m_bKey; }),
+    posted.erase(std::remove_if(posted.begin(), posted.end(),
+                                [&](const Posted& p) { return p.m_msg.hwnd == hWnd && !p.m_bKey && p.m_nWheelPresses == 0; }),
                  posted.end());
     auto& timers = queue->m_timers;
     timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.m_hWnd == hWnd; }),

@@ -124,6 +124,11 @@ constexpr LPARAM KEY_UP_LPARAM = static_cast<LPARAM>(0xC0000001u);
 // Posts a hardware key aimed at a window; the window that gets it is settled when it is
 // taken from the queue (the one that takes keys then, input::KeyTarget).
 bool PostKeyToQueue(HWND hWnd, UINT uMsg, WPARAM vk, LPARAM lParam);
+// Posts a turn of the wheel as presses of Up (positive) or Down aimed at a window, added to
+// the wheel move that waits when no other input has come since; a move holds at most nMost
+// presses either way. Answers how many presses did not fit; a window on its way out takes
+// none, as PostKeyToQueue.
+int PostWheelToQueue(HWND hWnd, int nPresses, int nMost);
 // Wakes the thread of the window so that it looks again (a paint or a timer is due).
 void WakeThread(DWORD nThreadId);
 // Runs a task on the thread of the window, from inside its message retrieval.

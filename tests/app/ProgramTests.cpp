@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -791,6 +792,80 @@ TEST_P(ProgramWheel, InARealWindowTheWheelPagesTheMainMenuAndScrollsTheHelpPage)
 INSTANTIATE_TEST_SUITE_P(Modes, ProgramWheel,
     ::testing::Values(WheelCase { "menu", "800x480", 800, 480 }, WheelCase { "help", "480x800", 480, 800 }),
     [](const ::testing::TestParamInfo<WheelCase>& info) { return std::string(info.param.pszMode); });
+
+// A playlist of a thousand rows in a real window, its keys and wheel as a user's desktop
+// gives them: 600 presses of Down 2 ms apart move the focus by 600 rows, however the focus
+// passes from row to row meanwhile; then 100 notches of the wheel 5 ms apart, faster than
+// the list is drawn, move it by their 300 presses, and the window shows the list on its way
+// there, not only where it starts and where it ends. The twin answers Z with the focused
+// row once it has taken every press before it.
+TEST_F(Program, InARealWindowABurstOfPressesAndAFastSpinOfTheWheelMoveTheFocusByEveryPress)
+{
+    PeerProcess server = StartXvfb();
+    std::string const display = ":" + server.ReadLine(20000);
+    ASSERT_NE(display, ":");
+    std::vector<std::string> environment = RealWindowEnvironment(display);
+    environment.push_back("VIREKO_SCREEN_SIZE=480x800");
+    PeerProcess program({ VIREKO_TWIN, "playlist", m_root + "/playlist.raw", "1000" }, environment, 2);
+    std::string seen;
+    ASSERT_EQ(ReadUntil(program, "playlist", RealWindowWaitMs(), &seen), "playlist") << seen << program.ReadRest();
+    std::string window;
+    ASSERT_TRUE(WaitForRealWindow(display, program, window));
+    auto const xdotool = [&](const std::string& arguments) {
+        return testsupport::RunCommand("DISPLAY=" + display + " xdotool " + arguments + " 2>&1").nStatus;
+    };
+    auto const focusedRow = [&]() {
+        int nRow = -1;
+        EXPECT_EQ(xdotool("key z"), 0);
+        std::string const line = ReadUntil(program, "row ", RealWindowWaitMs(), &seen);
+        EXPECT_EQ(std::sscanf(line.c_str(), "row %d", &nRow), 1) << seen << program.ReadRest();
+        return nRow;
+    };
+    // The keys go to the window under the pointer.
+    ASSERT_EQ(xdotool("mousemove --window " + window + " 240 400"), 0);
+    ASSERT_EQ(focusedRow(), 0);
+
+    std::string presses = "key --delay 2";
+    for (int i = 0; i < 600; ++i)
+        presses += " Down";
+    ASSERT_EQ(xdotool(presses), 0);
+    EXPECT_EQ(focusedRow(), 600) << seen << program.ReadRest();
+
+    // The rows of the list left of its scroll bar, as the window shows them.
+    auto const list = [](const std::string& rgb) {
+        std::string band;
+        for (int y = 80; y < 740; ++y)
+            band.append(rgb, (static_cast<size_t>(y) * 480) * 3, 450 * 3);
+        return band;
+    };
+    auto const whole = [](const std::string& rgb) { return rgb.size() == 480u * 800 * 3; };
+    std::string const before = testsupport::CaptureAtRest(display, window, 480, 80, 740, REAL_WINDOW_WAIT);
+    ASSERT_TRUE(whole(before)) << program.ReadRest();
+    std::vector<std::string> captures;
+    std::atomic<bool> bSpun { false };
+    std::thread watch([&] {
+        while (!bSpun.load())
+            if (std::string rgb = testsupport::CaptureWindowRgb(display, window); whole(rgb))
+                captures.push_back(std::move(rgb));
+    });
+    EXPECT_EQ(xdotool("click --repeat 100 --delay 5 5"), 0);
+    EXPECT_EQ(focusedRow(), 900) << seen << program.ReadRest();
+    std::string const after = testsupport::CaptureAtRest(display, window, 480, 80, 740, REAL_WINDOW_WAIT);
+    bSpun = true;
+    watch.join();
+    ASSERT_TRUE(whole(after)) << program.ReadRest();
+    std::string const shots = testsupport::ScratchDir();
+    testsupport::SaveRgbPng(before, 480, 800, shots + "/spin-before.png");
+    testsupport::SaveRgbPng(after, 480, 800, shots + "/spin-after.png");
+    int nOnTheWay = 0;
+    for (const std::string& capture : captures)
+        if (list(capture) != list(before) && list(capture) != list(after) && nOnTheWay++ == 0)
+            testsupport::SaveRgbPng(capture, 480, 800, shots + "/spin-on-the-way.png");
+    EXPECT_GT(nOnTheWay, 0) << "of " << captures.size() << " captures while the wheel turned, none showed the list between "
+                            << "where it started and where it ended (" << shots << ")\n" << program.ReadRest();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
+}
 
 // The real window's thread draws until the program's end, which joins it before exit()
 // runs the renderer's destructors: six programs at once, each stopped while it draws.

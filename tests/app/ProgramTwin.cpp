@@ -14,6 +14,10 @@
 //   vireko_twin help FILE the help page opens; once the screen rests (the same on two
 //                         ticks of its timer), its pixels go to FILE and "help" to the
 //                         standard error
+//   vireko_twin playlist FILE N  a playlist of N rows opens; once it rests, its pixels go to
+//                         FILE and "playlist" to the standard error; then each press of Z
+//                         prints "row R", the focused row, once the presses before it are
+//                         taken
 
 #include "framework/CBasicMenuEx.h"
 #include "framework/CKyMenu.h"
@@ -25,8 +29,13 @@
 #include "platform/windows/window.h"
 #include "app/VirekoAppUi.h"
 #include "screens/SoftKeyDefinitions.h"
+#include "screens/UserListView.h"
+#include "service/AppModel.h"
+#include "service/HTTPUserModel.h"
+#include "service/ReplyReader.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +48,20 @@ namespace {
 
 std::string g_mode;
 std::string g_file;
+int g_nRows = 0;
+
+// A page of the user's playlist: one row a track, "Song 1" to "Song N".
+std::string PlaylistReply(int nRows)
+{
+    std::string xml = "<brenvik total_records=\"" + std::to_string(nRows) + "\"><tracks>";
+    for (int i = 1; i <= nRows; ++i) {
+        std::string const n = std::to_string(i);
+        xml += "<track track_id=\"t" + n + "\" track_name=\"Song " + n + "\"><artists><artist artist_name=\"Artist " + n
+            + "\"/></artists><recordings><recording recording_id=\"r" + n + "\" full_url=\"http://127.0.0.1:9/f" + n
+            + ".mp3\"><users><user username=\"alice\"/></users></recording></recordings></track>";
+    }
+    return xml + "</tracks></brenvik>";
+}
 
 class CPanicMessage : public CEventMessage {
 public:
@@ -87,6 +110,12 @@ public:
             WatchPage();
             return 0;
         }
+        if (uMsg == WM_KEYDOWN && wParam == 'Z' && g_mode == "playlist") {
+            auto* pView = dynamic_cast<CUserListView*>(GetCurrentView());
+            std::fprintf(stderr, "row %d\n", pView ? static_cast<int>(pView->GetList()->GetFocusedRow()) : -1);
+            std::fflush(stderr);
+            return 0;
+        }
         if (uMsg == WM_ACTIVATE && LOWORD(wParam) == WA_ACTIVE && m_bReady) {
             std::fprintf(stderr, "activated\n");
             std::fflush(stderr);
@@ -120,17 +149,18 @@ private:
         }
     }
 
-    // Once the help page rests on the screen, the screen as the view drew it.
+    // Once the page of the mode (help or playlist) rests on the screen, the screen as the
+    // view drew it.
     void WatchPage()
     {
         std::string const now = ScreenNow();
-        bool const bRests = GetCurrentViewId() == EViewHelp && now == m_lastScreen;
+        bool const bRests = GetCurrentViewId() == (g_mode == "help" ? EViewHelp : EViewUserPlaylist) && now == m_lastScreen;
         m_lastScreen = now;
         if (!bRests)
             return;
         KillTimer(GetWindow(), PAGE_TIMER);
         SaveScreen(now);
-        std::fprintf(stderr, "help\n");
+        std::fprintf(stderr, "%s\n", g_mode.c_str());
         std::fflush(stderr);
     }
 
@@ -166,6 +196,13 @@ private:
         }
         if (g_mode == "help") {
             OpenHelpView();
+            SetTimer(GetWindow(), PAGE_TIMER, 200, nullptr);
+            return;
+        }
+        if (g_mode == "playlist") {
+            GetUserModel()->SelectUser(u"alice");
+            GetUserModel()->GetPlaylistReply()->Reparse(PlaylistReply(g_nRows).c_str());
+            ShowView(EViewUserPlaylist);
             SetTimer(GetWindow(), PAGE_TIMER, 200, nullptr);
             return;
         }
@@ -206,6 +243,7 @@ int main(int argc, char** argv)
 {
     g_mode = argc > 1 ? argv[1] : "";
     g_file = argc > 2 ? argv[2] : "";
+    g_nRows = argc > 3 ? std::atoi(argv[3]) : 0;
     platform::device::CloseWindowsOnTerminationSignals();
     int const code = VirekoMain(GetModuleHandleW(nullptr), SW_SHOW, [] { return static_cast<CVirekoAppUi*>(new CTwin); });
     // As the program ends.

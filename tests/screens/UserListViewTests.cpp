@@ -131,6 +131,55 @@ TEST_F(UserLists, AListLongerThanItsRowsSaysSoInItsTitleAndWhereItsRowsEnd)
     }
 }
 
+// The wheel over a playlist of a thousand rows, its notches faster than the list is drawn:
+// a notch comes after every message the program takes. They add up to moves of whole turns,
+// three rows a notch, and the screen shows the list between the moves, never inside one;
+// at the end the focus has moved by every press.
+TEST_F(UserLists, NotchesFasterThanTheListIsDrawnAddUpToMovesThatTheScreenShowsInTurn)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= 1000; ++i)
+        names.push_back("Song " + std::to_string(i));
+    ASSERT_EQ(Users()->GetPlaylistReply()->Reparse(ListReply(1000, names).c_str()), 1);
+    View* pView = Show<View>(EViewUserPlaylist);
+    ASSERT_NE(pView, nullptr);
+    CTrackListPanel* pList = pView->GetList();
+    ASSERT_EQ(pList->GetFocusedRow(), 0);
+    namespace pt = platform::testing;
+    int const nNotches = 20;
+    int nTurned = 1;
+    pt::TurnWheel(-1);
+    // The focused row of each frame the screen was given while the notches came.
+    std::vector<int> shown;
+    MSG msg;
+    for (;;) {
+        int const nRow = pList->GetFocusedRow(), nPresents = pt::PresentCount();
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            break;
+        if (pt::PresentCount() != nPresents)
+            shown.push_back(nRow);
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        if (nTurned < nNotches) {
+            pt::TurnWheel(-1);
+            ++nTurned;
+        }
+    }
+    Pump();
+    EXPECT_EQ(pList->GetFocusedRow(), 3 * nNotches);
+    bool bBetween = false;
+    for (int nRow : shown) {
+        EXPECT_EQ(nRow % 3, 0) << "a frame inside a move, at row " << nRow;
+        bBetween = bBetween || (nRow > 0 && nRow < 3 * nNotches);
+    }
+    EXPECT_TRUE(bBetween) << "no frame between the first notch and the last: " << ::testing::PrintToString(shown);
+    // Fewer moves than notches: those that came during a move were taken as one.
+    EXPECT_LT(shown.size(), static_cast<size_t>(nNotches)) << ::testing::PrintToString(shown);
+    App().ShowView(2);
+    Pump();
+    Users()->PopItem();
+}
+
 TEST_F(UserLists, FromTheRecordingDetailsToATrackAndBackThroughBothEntries)
 {
     *GetDetailsExpandedFlag() = 1;

@@ -708,7 +708,8 @@ private:
                 input::PenUp(event.button.x, event.button.y);
             break;
         case SDL_MOUSEWHEEL:
-            // SDL adds up a touchpad's fractions into whole notches.
+            // SDL adds up a touchpad's fractions into whole notches. The handset has no
+            // sideways scroll: a turn across goes nowhere.
             if (event.wheel.y != 0)
                 input::Wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
             break;

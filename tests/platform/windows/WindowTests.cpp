@@ -1,3 +1,4 @@
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "tests/platform/windows/WindowTestSupport.h"
 
@@ -312,7 +313,8 @@ TEST_F(CaptureAndFocus, APressGoesToTheWindowThatHasTheFocusWhenThePressIsTaken)
 }
 
 // A notch is three presses of Up (away from the user) or Down, to the window the keys go to;
-// one turn scrolls by at most 20 notches and says so when it was cut.
+// one turn scrolls by at most 20 notches and says so when it was cut. Turns that wait add
+// up either way, and a turn and its way back leave nothing to do.
 TEST_F(CaptureAndFocus, TheWheelGivesTheFocusWindowThreePressesOfUpOrDownANotch)
 {
     HWND top = TopLevel(0, 0, 100, 100);
@@ -320,22 +322,27 @@ TEST_F(CaptureAndFocus, TheWheelGivesTheFocusWindowThreePressesOfUpOrDownANotch)
     pt::PumpUntilIdle();
     SetFocus(a);
     struct Case {
-        int nNotches;
+        std::vector<int> turns;
         UINT vk;
         size_t nPresses;
         bool bCut;
     } const cases[] = {
-        { 1, VK_UP, 3, false },
-        { -2, VK_DOWN, 6, false },
-        { 20, VK_UP, 60, false },
-        { 21, VK_UP, 60, true },
-        { INT_MIN, VK_DOWN, 60, true },
-        { INT_MAX, VK_UP, 60, true },
+        { { 1 }, VK_UP, 3, false },
+        { { -2 }, VK_DOWN, 6, false },
+        { { 20 }, VK_UP, 60, false },
+        { { 21 }, VK_UP, 60, true },
+        { { INT_MIN }, VK_DOWN, 60, true },
+        { { INT_MAX }, VK_UP, 60, true },
+        { { -3, 1 }, VK_DOWN, 6, false },
+        { { 2, 2, -1 }, VK_UP, 9, false },
+        { { 1, -3 }, VK_DOWN, 6, false },
+        { { -1, 1 }, 0, 0, false },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.nNotches);
+        SCOPED_TRACE(::testing::PrintToString(c.turns));
         pt::DebugCapture capture;
-        pt::TurnWheel(c.nNotches);
+        for (int nNotches : c.turns)
+            pt::TurnWheel(nNotches);
         auto keys = Only(PumpAndRecord(), { WM_KEYDOWN, WM_KEYUP });
         ASSERT_EQ(keys.size(), 2 * c.nPresses);
         for (size_t i = 0; i < keys.size(); ++i) {
@@ -347,6 +354,68 @@ TEST_F(CaptureAndFocus, TheWheelGivesTheFocusWindowThreePressesOfUpOrDownANotch)
     }
     pt::TurnWheel(0);
     EXPECT_TRUE(Only(PumpAndRecord(), { WM_KEYDOWN, WM_KEYUP }).empty());
+}
+
+// Notches that come while the program is busy with a move add up to the next move, of their
+// sum: taken once the thread has done what was posted for it and painted, and the screen
+// has been shown, so that a list moves by whole turns and is seen between them. Input that
+// comes after a waiting move is taken after it; a message of the program's own comes before.
+TEST_F(CaptureAndFocus, NotchesThatComeDuringAMoveAddUpToTheNextMoveTakenOnceTheScreenIsShown)
+{
+    HWND top = TopLevel(0, 0, 100, 100);
+    HWND a = Child(top, 0, 0, 10, 10);
+    pt::PumpUntilIdle();
+    SetFocus(a);
+    bool bFirst = true;
+    std::vector<int> presentsAtPress;
+    Recorder::Get().SetHandler([&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT&) {
+        if (msg == WM_KEYDOWN)
+            presentsAtPress.push_back(pt::PresentCount());
+        if (msg == WM_KEYDOWN && bFirst) {
+            bFirst = false;
+            pt::TurnWheel(-2);
+            pt::TurnWheel(-2);
+            pt::TurnWheel(1);
+            InvalidateRect(a, nullptr, FALSE);
+            PostMessageW(a, WM_USER, 0, 0);
+            pt::PressKey(VK_RETURN);
+            pt::TurnWheel(-1);
+        }
+        if (msg == WM_PAINT) {
+            // A frame of its own, which the screen is to show.
+            PAINTSTRUCT ps;
+            HDC hdc = BeginPaint(h, &ps);
+            HBRUSH brush = CreateSolidBrush(RGB(0x20, 0x40, 0x80));
+            RECT const r { 0, 0, 10, 10 };
+            FillRect(hdc, &r, brush);
+            DeleteObject(brush);
+            EndPaint(h, &ps);
+            return true;
+        }
+        return false;
+    });
+    pt::TurnWheel(-1);
+    std::vector<std::pair<UINT, WPARAM>> seen;
+    for (const Seen& s : PumpAndRecord())
+        if (s.hWnd == a && (s.msg == WM_KEYDOWN || s.msg == WM_KEYUP || s.msg == WM_USER || s.msg == WM_PAINT))
+            seen.emplace_back(s.msg, s.msg == WM_KEYDOWN || s.msg == WM_KEYUP ? s.wParam : 0);
+    std::vector<std::pair<UINT, WPARAM>> expected;
+    auto presses = [&](int n, WPARAM vk) {
+        for (int i = 0; i < n; ++i) {
+            expected.emplace_back(WM_KEYDOWN, vk);
+            expected.emplace_back(WM_KEYUP, vk);
+        }
+    };
+    presses(3, VK_DOWN);
+    expected.emplace_back(WM_USER, 0);
+    expected.emplace_back(WM_PAINT, 0);
+    presses(9, VK_DOWN);
+    presses(1, VK_RETURN);
+    presses(3, VK_DOWN);
+    EXPECT_EQ(seen, expected);
+    // The paint after the first move was on the screen before the second began.
+    ASSERT_EQ(presentsAtPress.size(), 16u);
+    EXPECT_GT(presentsAtPress[3], presentsAtPress[2]);
 }
 
 TEST_F(CaptureAndFocus, ThePenGoesToTheWindowUnderItUnlessOneHoldsTheCapture)
