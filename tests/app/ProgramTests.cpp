@@ -141,18 +141,25 @@ protected:
         return { window, bShown ? rgb : std::string() };
     }
     // Turns the wheel over a point of the window, then captures it until the picture in the
-    // band of columns has moved up (notches towards the user) or down: the shift, 0 when it
-    // did not move so; the capture before and the last one are saved as PNGs (the path less
-    // its ending).
+    // band of columns has moved up (notches towards the user) or down, and by nWanted pixels
+    // when that is not 0: the shift, 0 when it did not move so; the capture before and the
+    // last one are saved as PNGs (the path less its ending).
     static int WheelShift(const std::string& display, const std::string& window, const std::string& before, int nWidth, int nHeight,
-                          POINT at, int nNotchesDown, int nLeft, int nRight, const std::string& shot)
+                          POINT at, int nNotchesDown, int nLeft, int nRight, const std::string& shot, int nWanted = 0)
     {
         std::string const command = "DISPLAY=" + display + " xdotool mousemove --window " + window + " " + std::to_string(at.x) + " "
             + std::to_string(at.y) + " click --repeat " + std::to_string(std::abs(nNotchesDown)) + " --delay 60 " + (nNotchesDown > 0 ? "5" : "4");
         if (testsupport::RunCommand(command + " 2>&1").nStatus != 0)
             return 0;
         std::string after;
-        int const nShift = testsupport::WaitForPictureShift(display, window, before, nWidth, nLeft, nRight, nNotchesDown, REAL_WINDOW_WAIT, after);
+        int nShift = testsupport::WaitForPictureShift(display, window, before, nWidth, nLeft, nRight, nNotchesDown, REAL_WINDOW_WAIT, after);
+        // The first picture that moved may be that of the first notch's move.
+        if (nWanted != 0 && nShift != nWanted)
+            Within(REAL_WINDOW_WAIT, std::chrono::milliseconds(100), [&] {
+                after = testsupport::CaptureWindowRgb(display, window);
+                nShift = testsupport::PictureShift(before, after, nWidth, nLeft, nRight, 80);
+                return nShift == nWanted;
+            });
         testsupport::SaveRgbPng(before, nWidth, nHeight, shot + "-before.png");
         testsupport::SaveRgbPng(after, nWidth, nHeight, shot + "-after.png");
         return nShift;
@@ -742,8 +749,10 @@ TEST_F(Program, InARealWindowATurnShowsOnlyTheTurnedScreen)
 // The mouse wheel scrolls what Up and Down scroll, three of them a notch: on a landscape
 // screen the main menu shows six of its rows a page, and two notches down go past its sixth
 // row, which pages it (its rows move up); the help page, whose text runs below the screen and
-// which has nothing to focus, moves by the panel's steps. The twin opens each and says when
-// it rests, with the screen it drew then, which the window is waited for.
+// which has nothing to focus, moves by six of the panel's steps, min(window height / 8,
+// panel height / 4), or to its end. The twin opens each and says when it rests, with the
+// screen it drew then (and for the help page those heights and its text's), which the window
+// is waited for.
 struct WheelCase {
     const char* pszMode;
     const char* pszScreen;
@@ -771,11 +780,19 @@ TEST_P(ProgramWheel, InARealWindowTheWheelPagesTheMainMenuAndScrollsTheHelpPage)
     std::string const line = ReadUntil(program, c.pszMode, static_cast<int>(REAL_WINDOW_WAIT.count()) * 1000, &seen);
     // The menu's place; the page below its title bar.
     RECT rect { 0, 100, c.nWidth, c.nHeight };
-    if (std::string(c.pszMode) == "menu")
+    int nWanted = 0;
+    if (std::string(c.pszMode) == "menu") {
         ASSERT_EQ(std::sscanf(line.c_str(), "menu %d %d %d %d", &rect.left, &rect.top, &rect.right, &rect.bottom), 4)
             << line << "\n" << seen << program.ReadRest();
-    else
-        ASSERT_EQ(line, "help") << seen << program.ReadRest();
+    } else {
+        int nWindow = 0, nPanel = 0, nText = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "help %d %d %d", &nWindow, &nPanel, &nText), 3) << line << "\n" << seen << program.ReadRest();
+        int const nStep = std::max(1, std::min(nWindow / 8, nPanel / 4));
+        // Two notches: six steps, or less where the text ends; one press a notch would go
+        // two steps only.
+        ASSERT_GT(nText - nPanel, 2 * nStep) << "the page is too short to tell one press a notch from three: " << line;
+        nWanted = std::min(6 * nStep, nText - nPanel);
+    }
     auto const [window, before] = WaitForSavedScreen(display, testsupport::ReadFileBytes(file), c.nWidth, c.nHeight, rect);
     ASSERT_FALSE(before.empty()) << "the window never showed what the twin drew\n" << seen << program.ReadRest();
     // Over the middle; for the menu, a band of columns inside its body, left of its page
@@ -783,14 +800,16 @@ TEST_P(ProgramWheel, InARealWindowTheWheelPagesTheMainMenuAndScrollsTheHelpPage)
     POINT const middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
     bool const bMenu = std::string(c.pszMode) == "menu";
     int const nShift = WheelShift(display, window, before, c.nWidth, c.nHeight, middle, 2, bMenu ? rect.left + 20 : 0,
-                                  bMenu ? rect.right - 90 : c.nWidth, shots + "/" + c.pszMode + "-wheel-down");
+                                  bMenu ? rect.right - 90 : c.nWidth, shots + "/" + c.pszMode + "-wheel-down", nWanted);
     EXPECT_GT(nShift, 0) << "the picture did not move up (" << shots << ")\n" << program.ReadRest();
+    if (nWanted != 0)
+        EXPECT_EQ(nShift, nWanted) << "the page did not move by two notches' presses (" << shots << ")\n" << program.ReadRest();
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ProgramWheel,
-    ::testing::Values(WheelCase { "menu", "800x480", 800, 480 }, WheelCase { "help", "480x800", 480, 800 }),
+    ::testing::Values(WheelCase { "menu", "800x480", 800, 480 }, WheelCase { "help", "480x640", 480, 640 }),
     [](const ::testing::TestParamInfo<WheelCase>& info) { return std::string(info.param.pszMode); });
 
 // A playlist of a thousand rows in a real window, its keys and wheel as a user's desktop

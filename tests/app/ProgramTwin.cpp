@@ -12,8 +12,9 @@
 //                         names each thread of SDL's that still runs and ends with 3 if
 //                         there is one
 //   vireko_twin help FILE the help page opens; once the screen rests (the same on two
-//                         ticks of its timer), its pixels go to FILE and "help" to the
-//                         standard error
+//                         ticks of its timer), its pixels go to FILE and "help W P T" to the
+//                         standard error: the heights of the application's window, of the
+//                         page's scroll panel and of the text in it
 //   vireko_twin playlist FILE N  a playlist of N rows opens; once it rests, its pixels go to
 //                         FILE and "playlist" to the standard error; then each press of Z
 //                         prints "row R", the focused row, once the presses before it are
@@ -28,6 +29,7 @@
 #include "platform/core/testing.h"
 #include "platform/windows/window.h"
 #include "app/VirekoAppUi.h"
+#include "screens/HelpView.h"
 #include "screens/SoftKeyDefinitions.h"
 #include "screens/UserListView.h"
 #include "service/AppModel.h"
@@ -160,7 +162,13 @@ private:
             return;
         KillTimer(GetWindow(), PAGE_TIMER);
         SaveScreen(now);
-        std::fprintf(stderr, "%s\n", g_mode.c_str());
+        if (auto* pHelp = dynamic_cast<CHelpView*>(GetCurrentView())) {
+            CtlScrollPanel* pPanel = pHelp->GetPanel();
+            std::fprintf(stderr, "help %d %d %d\n", static_cast<int>(RectHeight(GetRect())),
+                static_cast<int>(RectHeight(pPanel->GetClientRect())), static_cast<int>(RectHeight(pPanel->GetContentExtent())));
+        } else {
+            std::fprintf(stderr, "%s\n", g_mode.c_str());
+        }
         std::fflush(stderr);
     }
 
