@@ -433,8 +433,13 @@ void CVirekoAppUi::OnTick(void*) { m_networkWatch.OnTick(); }
 
 void CVirekoAppUi::OnIncomingCall(void*)
 {
+    bool const bRecording = GetRecorder() != nullptr;
     StopPreview();
     StopRecorder();
+    // The home view would go on showing a recording that is gone: it returns to its idle
+    // look as after a cancel.
+    if (bRecording)
+        CRecordingAbortMessage::PostNew();
 }
 
 // ---------------------------------------------------------------------------------------

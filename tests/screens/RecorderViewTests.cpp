@@ -217,6 +217,69 @@ TEST_F(RecorderView, TheCancelKeyAndTheAbortChannelBothEndTheRecording)
     EXPECT_TRUE(Contains(TakeLog(), "[VIREKO] User cancel recorder\n"));
 }
 
+// An incoming call ends the recording: the view shows the idle look that a cancel leaves,
+// in either mode and on either screen, and the next tap starts a new recording from there.
+struct CallCase {
+    const char* pszScreen;
+    int32_t nMode;
+    int32_t nCaption;
+    int32_t nLeftKey;
+    const char16_t* pszMaximum;
+};
+
+class RecorderViewCall : public RecorderView, public ::testing::WithParamInterface<CallCase> { };
+
+TEST_P(RecorderViewCall, AnIncomingCallLeavesTheIdleLookAndATapRecordsAgain)
+{
+    const CallCase& c = GetParam();
+    StartHome(c.pszScreen);
+    ASSERT_EQ(std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" + std::to_string(GetSystemMetrics(SM_CYSCREEN)), c.pszScreen);
+    if (c.nMode == 1)
+        TapOn(m_pView->GetGrabTab());
+    ASSERT_EQ(*GetSearchModeSetting(), c.nMode);
+    Record();
+    Tick(3);
+    Fake()->SetProgress(250);
+    Tick();
+    ASSERT_EQ(Elapsed(), u"00:02");
+    TakeLog();
+    CIncomingCallMessage::PostNew(0);
+    Pump();
+
+    EXPECT_EQ(Search().GetRecorder(), nullptr);
+    EXPECT_TRUE(Contains(TakeLog(), "[VIREKO] User cancel recorder\n"));
+    EXPECT_FALSE(m_pView->IsRecordingLook());
+    CRecordButtonHolder* pRecord = m_pView->GetRecordButton();
+    EXPECT_TRUE(pRecord->GetCaption()->IsSelfVisible());
+    EXPECT_EQ(pRecord->GetCaption()->GetText(), GetResourceString(c.nCaption));
+    EXPECT_FALSE(pRecord->GetSecondText()->IsSelfVisible()) << "\"Recording...\"";
+    EXPECT_FALSE(pRecord->GetThirdText()->IsSelfVisible()) << "\"Tap to stop\"";
+    EXPECT_FALSE(m_pView->GetElapsedLabel()->IsSelfVisible());
+    EXPECT_FALSE(m_pView->GetMaximumLabel()->IsSelfVisible());
+    EXPECT_FALSE(m_pView->GetProgressBar()->IsSelfVisible());
+    EXPECT_EQ(Search().SoftKeys(), (std::pair<int32_t, int32_t> { c.nLeftKey, 14 }));
+    EXPECT_FALSE(IsBacklightHeld());
+    EXPECT_FALSE(m_pView->IsListening(CRecorderView::EListenTick));
+    EXPECT_FALSE(m_pView->IsListening(CRecorderView::EListenAbort));
+
+    int const nUploads = Search().m_nUploads;
+    TapOn(RecordButton());
+    EXPECT_EQ(Search().m_nUploads, nUploads + 1);
+    EXPECT_TRUE(Contains(TakeLog(), "[VIREKO] User started recorder\n"));
+    EXPECT_TRUE(m_pView->IsRecordingLook());
+    EXPECT_NE(Search().GetRecorder(), nullptr);
+    EXPECT_EQ(Elapsed(), u"00:00");
+    EXPECT_EQ(Maximum(), c.pszMaximum);
+    EXPECT_EQ(m_pView->GetTickCounter(), 0);
+    EXPECT_TRUE(m_pView->IsListening(CRecorderView::EListenTick));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, RecorderViewCall,
+    ::testing::Values(CallCase { "480x800", 1, 34, 17, u"00:20" }, CallCase { "240x320", 0, 32, 16, u"00:30" }),
+    [](const ::testing::TestParamInfo<CallCase>& info) {
+        return std::string(info.param.nMode == 1 ? "Grab" : "Sing") + "At" + (info.index == 0 ? "480x800" : "240x320");
+    });
+
 TEST_F(RecorderView, DeactivationWhileIdleKeepsTheViewIdleAndWritesItsSoftKeysAgain)
 {
     StartHome();
