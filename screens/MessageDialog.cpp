@@ -136,6 +136,19 @@ void CMessageDialog::Execute()
     callback.Invoke();
 }
 
+bool CMessageDialog::OnInput(const InputEvent* pEvent)
+{
+    // Unanswered, the Back key would reach the application, which ends the program on the
+    // home view.
+    if (pEvent->m_nCode == VK_ESCAPE && !m_pFirstButton && m_pSecondButton) {
+        InputEvent asReturn = *pEvent;
+        asReturn.m_nCode = VK_RETURN;
+        if (m_pSecondButton->GetButton()->OnInput(&asReturn))
+            return true;
+    }
+    return CModalDialog::OnInput(pEvent);
+}
+
 void CMessageDialog::OnResize(const RECT& rcNew, const RECT& rcOld)
 {
     CtlPanel::OnResize(rcNew, rcOld);

@@ -53,6 +53,8 @@ public:
     void GetRightSoftKeyLabel(std::u16string& label) override { label = m_strSecondLabel; }
 
     void OnResize(const RECT& rcNew, const RECT& rcOld) override;
+    // With one button, Escape (the Back key) presses and releases it as Return does.
+    bool OnInput(const InputEvent* pEvent) override;
 
 protected:
     // What the progress dialog builds differently.

@@ -103,6 +103,55 @@ TEST_F(MessageDialog, AMessageHasOneButtonAndItsLeftKeyClosesItToo)
     EXPECT_TRUE(bar.enabled[1]);
 }
 
+// A box with one button over the home view ("The search failed") and over another view
+// ("The preview could not be played"): Escape closes it as Return does, and the program
+// goes on with the view it showed, its soft keys enabled again.
+struct OneButtonCase {
+    const char* pszName;
+    int32_t nView;
+    int32_t nText;
+    int32_t nKey;
+};
+
+void PrintTo(const OneButtonCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+
+class MessageDialogKey : public MessageDialog, public ::testing::WithParamInterface<OneButtonCase> { };
+
+TEST_P(MessageDialogKey, AOneButtonBoxClosesOnTheKeyAndTheProgramGoesOn)
+{
+    const OneButtonCase& c = GetParam();
+    if (c.nView != HOME_VIEW_ID) {
+        App().ShowView(c.nView);
+        Pump();
+    }
+    ASSERT_EQ(App().GetCurrentViewId(), c.nView);
+    App().SetLeftSoftKey(16);
+    App().SetRightSoftKey(14);
+    App().ShowMessage(c.nText, 152);
+    Pump();
+    ASSERT_EQ(OpenDialogs(), 1);
+    pt::KeyDown(c.nKey);
+    Pump();
+    pt::KeyUp(c.nKey);
+    Pump();
+    EXPECT_EQ(OpenDialogs(), 0);
+    EXPECT_FALSE(pt::HasQuit()) << "the program ended";
+    EXPECT_EQ(App().GetCurrentViewId(), c.nView);
+    EXPECT_EQ(App().GetModalLayer(), 0);
+    EXPECT_EQ(App().GetDialogBlockCount(), 0);
+    pt::MenuBarState bar;
+    ASSERT_TRUE(pt::GetMenuBarState(App().GetWindow(), bar));
+    EXPECT_TRUE(bar.enabled[0]);
+    EXPECT_TRUE(bar.enabled[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MessageDialogKey,
+    ::testing::Values(OneButtonCase { "ReturnOnHome", HOME_VIEW_ID, 44, VK_RETURN },
+        OneButtonCase { "EscapeOnHome", HOME_VIEW_ID, 44, VK_ESCAPE },
+        OneButtonCase { "ReturnOnResults", EViewResults, 86, VK_RETURN },
+        OneButtonCase { "EscapeOnResults", EViewResults, 86, VK_ESCAPE }),
+    [](const ::testing::TestParamInfo<OneButtonCase>& info) { return std::string(info.param.pszName); });
+
 TEST_F(MessageDialog, TwoPressesBeforeTheQueueRunsGiveOneCallbackTheLastOnesChoice)
 {
     CAnswers answers;
