@@ -16,6 +16,7 @@
 #include "platform/storage/registry.h"
 #include "screens/AboutView.h"
 #include "screens/AppLanguageView.h"
+#include "screens/BusyFrames.h"
 #include "screens/HelpView.h"
 #include "screens/MessageDialog.h"
 #include "screens/ModalDialog.h"
@@ -182,10 +183,8 @@ void CVirekoAppUi::AppInit()
     OnLifeStep(EStepBusyLock);
 
     m_pBusyAnimation = CtlAnimation::Create(this);
-    for (int32_t nId = BUSY_FIRST_FRAME; nId <= BUSY_LAST_FRAME; ++nId)
-        m_pBusyAnimation->AddFrame(nId);
-    for (int32_t nId = BUSY_LAST_FRAME - 1; nId > BUSY_FIRST_FRAME; --nId)
-        m_pBusyAnimation->AddFrame(nId);
+    for (int32_t nStep = 0; nStep < BUSY_CYCLE_STEPS; ++nStep)
+        m_pBusyAnimation->AddFrame(BusyFrameAt(nStep));
     m_pBusyAnimation->SetInterval(1);
     m_bBusyLive.store(true, std::memory_order_release);
     OnLifeStep(EStepBusyAnimation);

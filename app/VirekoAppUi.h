@@ -104,10 +104,6 @@ class CVirekoAppUi : public CAppUi, public CAppServices, public CServiceHost, pu
 public:
     // Fill and outline of the two plain panels of the root window.
     static constexpr uint32_t PANEL_COLOUR = 0xFFA88011;
-    // The busy animation's pictures, there and back, one tick each.
-    static constexpr int32_t BUSY_FIRST_FRAME = 139;
-    static constexpr int32_t BUSY_LAST_FRAME = 148;
-
     // Main-menu item ids.
     enum TMenuItem : int32_t {
         EMenuPreview = 0,

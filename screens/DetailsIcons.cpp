@@ -1,6 +1,7 @@
 #include "screens/DetailsIcons.h"
 
 #include "controls/ThemeColours.h"
+#include "screens/BusyFrames.h"
 #include "screens/IconRowHolder.h"
 
 namespace {
@@ -34,4 +35,10 @@ void ApplyDetailsIcons(CIconRowHolder* pRow, TDetailsIconSet nSet, int32_t nNorm
     if (nNormal != -1)
         set.m_nNormal = nNormal;
     pRow->SetIconImages(set.m_nNormal, set.m_nPressed, set.m_nDisabled);
+}
+
+void ApplyWaitingIcon(CIconRowHolder* pRow, int32_t nStep)
+{
+    int32_t const nFrame = BusyFrameAt(nStep);
+    pRow->SetIconImages(nFrame, nFrame, nFrame);
 }

@@ -32,3 +32,6 @@ bool GetDetailsIconSet(TDetailsIconSet nSet, int32_t nTheme, SIconSet& set);
 // Gives the row the set of the current theme; under another theme the row keeps its icons.
 // A normal id other than -1 replaces the set's normal one.
 void ApplyDetailsIcons(CIconRowHolder* pRow, TDetailsIconSet nSet, int32_t nNormal = -1);
+// The waiting look of a preview row whose preview is being fetched: step n of the busy
+// pictures in every state of its icon, in every theme.
+void ApplyWaitingIcon(CIconRowHolder* pRow, int32_t nStep);

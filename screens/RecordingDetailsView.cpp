@@ -338,11 +338,16 @@ void CRecordingDetailsView::ShowPlayerState(int32_t nState)
     int32_t nPlaying = ERowNone;
     if (nState == EPreviewPlaying && pUsers)
         nPlaying = RowForKind(pUsers->GetPreviewKind());
+    // Open, the preview has not reached the speaker yet: its row waits.
+    m_nWaitingRow = nState == EPreviewOpen && pUsers ? RowForKind(pUsers->GetPreviewKind()) : ERowNone;
+    m_nWaitingStep = 0;
 
     for (int32_t nRow = 0; nRow < ROW_COUNT; ++nRow) {
         CPreviewRowHolder* pRow = m_previewRows[nRow].Get();
         if (nRow == nPlaying)
             ApplyDetailsIcons(pRow, EIconsStop);
+        else if (nRow == m_nWaitingRow)
+            ApplyWaitingIcon(pRow, m_nWaitingStep);
         else
             ApplyDetailsIcons(pRow, EIconsPlay, nRow == ERowTrack ? m_nTrackPreviewIcon : -1);
         CtlScrollBar* pBar = pRow->GetProgressBar();
@@ -379,6 +384,8 @@ void CRecordingDetailsView::OnPlayerState(void*)
 
 void CRecordingDetailsView::OnTick(void*)
 {
+    if (m_nWaitingRow != ERowNone)
+        ApplyWaitingIcon(m_previewRows[m_nWaitingRow].Get(), ++m_nWaitingStep);
     if (m_nDisplayedRow != ERowNone)
         ShowPreviewProgress(m_previewRows[m_nDisplayedRow]->GetProgressBar());
 }

@@ -133,5 +133,8 @@ private:
     uint8_t m_bHasRecordings { 0 };
     uint8_t m_bHasPlaylist { 0 };
     int32_t m_nDisplayedRow { ERowNone };
+    // The row whose preview is being fetched, and the step of its waiting look.
+    int32_t m_nWaitingRow { ERowNone };
+    int32_t m_nWaitingStep { 0 };
     int32_t m_nTrackPreviewIcon { PLAY_ICON };
 };

@@ -107,7 +107,12 @@ void CTrackDetailsView::OnPlayerState(void*)
         return;
     if (nState == EPreviewEnded && pServices)
         pServices->StopPreview();
-    ApplyDetailsIcons(m_previewRow.Get(), nState == EPreviewPlaying ? EIconsStop : EIconsPlay);
+    // Open, the preview has not reached the speaker yet: the row waits.
+    m_nWaitingStep = nState == EPreviewOpen ? 0 : -1;
+    if (m_nWaitingStep >= 0)
+        ApplyWaitingIcon(m_previewRow.Get(), m_nWaitingStep);
+    else
+        ApplyDetailsIcons(m_previewRow.Get(), nState == EPreviewPlaying ? EIconsStop : EIconsPlay);
     CtlScrollBar* pBar = m_previewRow->GetProgressBar();
     switch (nState) {
     case EPreviewPlaying:
@@ -122,7 +127,12 @@ void CTrackDetailsView::OnPlayerState(void*)
     }
 }
 
-void CTrackDetailsView::OnTick(void*) { ShowPreviewProgress(m_previewRow->GetProgressBar()); }
+void CTrackDetailsView::OnTick(void*)
+{
+    if (m_nWaitingStep >= 0)
+        ApplyWaitingIcon(m_previewRow.Get(), ++m_nWaitingStep);
+    ShowPreviewProgress(m_previewRow->GetProgressBar());
+}
 
 void CTrackDetailsView::OnPreviewClicked()
 {

@@ -24,7 +24,8 @@ public:
 
     // The preview row follows the player (the event itself is not looked at).
     void OnPlayerState(void* pPayload);
-    // The row's bar, whatever the state: the preview's position against its duration.
+    // The row's bar, whatever the state: the preview's position against its duration; while
+    // the preview is fetched, the next busy picture on the row too.
     void OnTick(void* pPayload);
 
     // --- What the view shows, for the tests.
@@ -41,4 +42,6 @@ private:
     TChannelListener<CTrackDetailsView> m_tickListener { this, GetTickChannel, &CTrackDetailsView::OnTick };
 
     CRefPtr<CPreviewRowHolder> m_previewRow;
+    // The step of the row's waiting look while its preview is fetched, else -1.
+    int32_t m_nWaitingStep { -1 };
 };

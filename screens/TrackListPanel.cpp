@@ -6,6 +6,7 @@
 #include "controls/ThemeColours.h"
 #include "layouts/ScreenLayouts.h"
 #include "screens/BuildOrDelete.h"
+#include "screens/BusyFrames.h"
 #include "screens/CaptionBinder.h"
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
@@ -346,14 +347,20 @@ void CTrackListPanel::ShowPlayingLook(int32_t nRow)
     CTrackRowHolder* pRow = GetRow(nRow);
     if (!pRow)
         return;
+    // Until its first sound reaches the speaker the preview is being fetched: the button
+    // shows the busy pictures in place of its stop look, and there is no bar yet.
+    bool const bWaiting = PreviewState() == EPreviewOpen;
+    m_nWaitingStep = bWaiting ? 0 : -1;
     uint32_t const nTheme = GetThemeIndex();
-    if (nTheme == 0)
+    if (bWaiting)
+        pRow->SetPreviewImages(BusyFrameAt(0), BusyFrameAt(0));
+    else if (nTheme == 0)
         pRow->SetPreviewImages(PLAYING_IMAGE, PLAYING_PRESSED_THEME_0);
     else if (nTheme == 1)
         pRow->SetPreviewImages(PLAYING_IMAGE, PLAYING_PRESSED_THEME_1);
     pRow->GetTitle()->EnableMarquee(true);
     pRow->GetArtist()->EnableMarquee(true);
-    pRow->GetProgressBar()->Show(true);
+    pRow->GetProgressBar()->Show(!bWaiting);
 }
 
 void CTrackListPanel::CopyRowToItem(int32_t nRow)
@@ -500,6 +507,11 @@ void CTrackListPanel::OnTick()
     CAppServices* pServices = Services();
     if (!pRow || !pServices)
         return;
+    if (m_nWaitingStep >= 0) {
+        int32_t const nFrame = BusyFrameAt(++m_nWaitingStep);
+        pRow->SetPreviewImages(nFrame, nFrame);
+        return;
+    }
     int32_t nDuration = pServices->GetPreviewDuration();
     if (nDuration <= 0)
         nDuration = UNKNOWN_DURATION;

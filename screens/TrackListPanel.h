@@ -16,7 +16,8 @@
 // (GetTrackName and its siblings), 0 to GetRowCount() - 1.
 //
 // It hears the player-state channel (the preview's look follows GetPreviewState) and the
-// tick (the playing row's bar). UI thread only.
+// tick (the playing row's bar, or its busy pictures while the preview is fetched). UI
+// thread only.
 
 #include "controls/CtlLabel.h"
 #include "controls/CtlPanel.h"
@@ -108,7 +109,8 @@ public:
     void OnPlaylistRowTapped(int32_t nRow);
     void OnRowFocusGained(int32_t nRow);
     void OnRowFocusLost(int32_t nRow);
-    // The playing row's bar: the preview's duration (1000 when unknown) against its position.
+    // The playing row's bar: the preview's duration (1000 when unknown) against its position;
+    // while its preview is still open, the next busy picture on its button instead.
     void OnTick();
 
     void OnResize(const RECT& rcNew, const RECT& rcOld) override;
@@ -152,6 +154,8 @@ private:
     int32_t m_nPlayingRow { -1 };
     int32_t m_nPausedRow { -1 };
     int32_t m_nFocusedRow { -1 };
+    // The playing row's step of its waiting look, -1 once its preview plays.
+    int32_t m_nWaitingStep { -1 };
     uint8_t m_bActive { 1 };
     int32_t m_nMode { EModeResults };
 };

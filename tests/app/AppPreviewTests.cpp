@@ -1,14 +1,19 @@
 // Previews on the application object: which player starts, what the toggles do in each
 // state, what the player-state listener does with each event, the hand-over to the cache,
-// and the real streamed player cut halfway.
+// the real streamed player cut halfway, and what a preview's button shows while a server
+// holds the preview back.
 
 #include "audio/SoundCore.h"
 #include "platform/audio/wave.h"
 #include "platform/core/testing.h"
+#include "screens/BusyFrames.h"
 #include "screens/OptionMenuDialog.h"
+#include "screens/ResultsView.h"
 #include "service/HTTPUserModel.h"
 #include "service/StorageFolder.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/screens/DetailsOnApp.h"
+#include "tests/screens/SearchReplies.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/VirekoAppTesting.h"
 
@@ -369,5 +374,158 @@ TEST_F(AppPreview, APreviewTheProgramStopsLeavesTheMenuItemReadingPlay)
     Stop();
     ForgetFileSpeaker();
 }
+
+// A preview whose server holds it back before its first byte, from the results' row, the
+// result page's track preview row and a track page's row: as long as it is open its button
+// shows the busy pictures, moving with the ticks; then, as the server lets it go, the stop
+// look and the bar once it plays, or the play look again once it failed.
+enum class ESurface { Results, ResultPage, TrackPage };
+enum class EOutcome { Plays, Fails };
+
+struct HeldPreview {
+    ESurface surface;
+    EOutcome outcome;
+};
+
+std::string NameOf(const HeldPreview& c)
+{
+    static const char* const kSurfaces[] = { "Results", "ResultPage", "TrackPage" };
+    return std::string(kSurfaces[static_cast<int>(c.surface)]) + (c.outcome == EOutcome::Plays ? "Plays" : "Fails");
+}
+
+void PrintTo(const HeldPreview& c, std::ostream* pOut) { *pOut << NameOf(c); }
+
+// On the local search service for the pages' other requests; the preview's own server is
+// the test's.
+class PreviewHeldBack : public vireko_testing::DetailsOnApp, public ::testing::WithParamInterface<HeldPreview> {
+protected:
+    void ChooseScreen() override { UseFileSpeaker(); }
+    void TearDown() override
+    {
+        DetailsOnApp::TearDown();
+        ForgetFileSpeaker();
+    }
+    void RegisterViews(CAppUi* pApp) override
+    {
+        DetailsOnApp::RegisterViews(pApp);
+        pApp->RegisterViewFactory(new TViewFactory<CResultsView>(EViewResults));
+    }
+    // The surface's view with its preview at the URL: the button to tap, what it shows (its
+    // normal picture) and whether its bar is shown.
+    void Show(ESurface surface, const std::string& url)
+    {
+        std::u16string const wide(url.begin(), url.end());
+        switch (surface) {
+        case ESurface::Results: {
+            GetResultsList()->Reparse(searchtest::TrackListReply({ { "Track 0", url, url, url } }, 1).c_str());
+            *GetLastSearchMode() = 1;
+            App().RebuildView(EViewResults);
+            Pump();
+            auto* pView = dynamic_cast<CResultsView*>(App().GetCurrentView());
+            ASSERT_NE(pView, nullptr) << App().GetCurrentViewId();
+            CTrackRowHolder* pRow = pView->GetList()->GetRow(0);
+            ASSERT_NE(pRow, nullptr);
+            m_pButton = pRow->GetPreviewButton();
+            m_picture = [pRow] { return pRow->GetPreviewButton()->GetNormalImage(); };
+            m_bar = [pRow] { return pRow->GetProgressBar()->IsSelfVisible(); };
+            break;
+        }
+        case ESurface::ResultPage: {
+            OpenPaperBoats(EPreviewTrack);
+            Users()->SetTrackPreviewUrl(wide);
+            App().RebuildView(EViewRecordingDetails);
+            Pump();
+            auto* pView = dynamic_cast<CRecordingDetailsView*>(App().GetCurrentView());
+            ASSERT_NE(pView, nullptr) << App().GetCurrentViewId();
+            CPreviewRowHolder* pRow = pView->GetPreviewRow(CRecordingDetailsView::ERowTrack);
+            m_pButton = pRow->GetButton();
+            m_picture = [pRow] { return pRow->GetNormalIcon(); };
+            m_bar = [pRow] { return pRow->GetProgressBar()->IsSelfVisible(); };
+            break;
+        }
+        case ESurface::TrackPage: {
+            OpenPaperBoats(EPreviewFullRecording);
+            Users()->SetFullUrl(wide);
+            App().RebuildView(EViewTrackDetails);
+            Pump();
+            auto* pView = dynamic_cast<CTrackDetailsView*>(App().GetCurrentView());
+            ASSERT_NE(pView, nullptr) << App().GetCurrentViewId();
+            CPreviewRowHolder* pRow = pView->GetPreviewRow();
+            m_pButton = pRow->GetButton();
+            m_picture = [pRow] { return pRow->GetNormalIcon(); };
+            m_bar = [pRow] { return pRow->GetProgressBar()->IsSelfVisible(); };
+            break;
+        }
+        }
+    }
+    static bool IsBusyPicture(int32_t nId) { return nId >= BUSY_FIRST_FRAME && nId <= BUSY_LAST_FRAME; }
+
+    CControl* m_pButton { nullptr };
+    std::function<int32_t()> m_picture;
+    std::function<bool()> m_bar;
+    pt::DebugCapture m_log;
+};
+
+TEST_P(PreviewHeldBack, ItsButtonWaitsUntilThePreviewPlaysOrFails)
+{
+    App().m_bPlayerDoubles = false;
+    auto body = ReadFixture("cbr_44s.mp3");
+    std::string const text(body.begin(), body.end());
+    bool const bPlays = GetParam().outcome == EOutcome::Plays;
+    CScriptedServer server(CServerScript()
+                               .ReadRequest()
+                               .WaitForRelease()
+                               .Send(bPlays ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text
+                                            : std::string("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n"))
+                               .ReadUntilClose());
+    Show(GetParam().surface, server.Url("/held.mp3"));
+    ASSERT_NE(m_pButton, nullptr);
+    Tap(m_pButton);
+    ASSERT_FALSE(server.Request(0).empty()) << "no request for the preview; the program wrote:\n" << m_log.Text();
+
+    // Held: every tick shows a busy picture and no bar, and in two cycles every picture
+    // shows.
+    std::set<int32_t> shown;
+    for (int i = 0; i < 2 * BUSY_CYCLE_STEPS; ++i) {
+        CTickMessage::PostNew();
+        Pump();
+        ASSERT_EQ(App().GetPreviewState(), EPreviewOpen) << "tick " << i;
+        ASSERT_TRUE(IsBusyPicture(m_picture()) && !m_bar())
+            << "tick " << i << ": picture " << m_picture() << (m_bar() ? " with" : " without") << " the bar";
+        shown.insert(m_picture());
+    }
+    EXPECT_EQ(shown.size(), static_cast<size_t>(BUSY_LAST_FRAME - BUSY_FIRST_FRAME + 1));
+
+    // Let go: the button waits for as long as the preview is open, then shows the outcome.
+    server.Release();
+    int32_t nNotWaiting = -1;
+    bool const bEnded = WaitUntil([&] {
+        CTickMessage::PostNew();
+        Pump();
+        int32_t const nState = App().GetPreviewState();
+        if (nState == EPreviewOpen && !IsBusyPicture(m_picture()) && nNotWaiting < 0)
+            nNotWaiting = m_picture();
+        return bPlays ? nState == EPreviewPlaying : App().GetPreviewPlayer() == nullptr;
+    });
+    ASSERT_TRUE(bEnded) << "state " << App().GetPreviewState() << "; the program wrote:\n" << m_log.Text();
+    EXPECT_EQ(nNotWaiting, -1) << "picture " << nNotWaiting << " while the preview was still open";
+    Pump();
+    if (bPlays) {
+        EXPECT_EQ(m_picture(), 193) << "the stop look";
+        EXPECT_TRUE(m_bar());
+        App().StopPreview();
+        Pump();
+    } else {
+        EXPECT_EQ(m_picture(), 190) << "the play look";
+        EXPECT_FALSE(m_bar());
+        EXPECT_EQ(App().m_messages, (std::vector<std::string> { "86/152" }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, PreviewHeldBack,
+    ::testing::Values(HeldPreview { ESurface::Results, EOutcome::Plays }, HeldPreview { ESurface::Results, EOutcome::Fails },
+        HeldPreview { ESurface::ResultPage, EOutcome::Plays }, HeldPreview { ESurface::ResultPage, EOutcome::Fails },
+        HeldPreview { ESurface::TrackPage, EOutcome::Plays }, HeldPreview { ESurface::TrackPage, EOutcome::Fails }),
+    [](const ::testing::TestParamInfo<HeldPreview>& info) { return NameOf(info.param); });
 
 } // namespace

@@ -188,13 +188,19 @@ TEST_F(RecordingDetails, TheRowsFollowThePlayerState)
     // A negative state changes nothing.
     Post(-1, EPreviewMatchedPart);
     EXPECT_TRUE(Bar(View::ERowFull)->IsSelfVisible());
-    // Opening: all play, all bars hidden, no row; the tick then leaves the bars alone.
+    // Opening (the preview is being fetched): the kind's row shows the busy pictures, the
+    // next at each tick, the others play; all bars hidden, no row; the tick then leaves the
+    // bars alone.
     Post(EPreviewOpen, EPreviewFullRecording);
     EXPECT_EQ(pView->GetDisplayedRow(), View::ERowNone);
     EXPECT_FALSE(Bar(View::ERowFull)->IsSelfVisible());
+    EXPECT_EQ(Row(View::ERowFull)->GetNormalIcon(), 139);
+    EXPECT_EQ(IconsOf(Row(View::ERowMatched)), Set(EIconsPlay));
+    EXPECT_EQ(IconsOf(Row(View::ERowTrack)), Set(EIconsPlay));
     App().m_nPreviewPosition = 60;
     Ticks(1);
     EXPECT_EQ(Bar(View::ERowFull)->GetPage(), 25);
+    EXPECT_EQ(Row(View::ERowFull)->GetNormalIcon(), 140);
 }
 
 TEST_F(RecordingDetails, TheEndOfAPreviewStopsItAndHidesAndResetsEveryBar)

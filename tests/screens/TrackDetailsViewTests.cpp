@@ -82,11 +82,15 @@ TEST_F(TrackDetails, TheRowFollowsThePlayerState)
     EXPECT_EQ(pBar->GetPage(), 25);
     Post(-3);
     EXPECT_TRUE(pBar->IsSelfVisible());
-    // Opening: play icons, the bar hidden and at 0 of 1000.
+    // Opening (the preview is being fetched): the busy pictures, the next at each tick; the
+    // bar hidden and at 0 of 1000.
     Post(EPreviewOpen);
-    EXPECT_EQ(IconsOf(pRow), Set(EIconsPlay));
+    EXPECT_EQ(pRow->GetNormalIcon(), 139);
+    EXPECT_EQ(pRow->GetPressedIcon(), 139);
     EXPECT_FALSE(pBar->IsSelfVisible());
     EXPECT_EQ(pBar->GetPage(), 0);
+    Ticks(1);
+    EXPECT_EQ(pRow->GetNormalIcon(), 140);
     // Ended: the preview stopped, the bar reset.
     Post(EPreviewPlaying);
     Ticks(1);
