@@ -367,5 +367,9 @@ bool CtlScrollPanel::OnInput(const InputEvent* pEvent)
     if (GetScrollOffset() == nOld && !bFocusMoved)
         return false;
     UpdateBarPosition();
+    // What no control covers after the step (the space between and after them) would keep
+    // what was drawn there before.
+    if (GetScrollOffset() != nOld)
+        Invalidate();
     return true;
 }

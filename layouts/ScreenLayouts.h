@@ -147,7 +147,14 @@ void LayoutMessageScreen(CLayoutNode* pContext);
 // the context's top like LayoutRows; nothing for a count of 0 or less; remove nothing.
 void LayoutChoiceRows(CLayoutNode* pContext, int32_t nCount);
 void LayoutConnectionRows(CLayoutNode* pContext, int32_t nCount);
-// The recording details' column: #126 to #143, the rule #145 and the footer #146 to #149.
+// Zero-size elements of our own that end the details' pages under their footer texts (#149
+// and #148), clear of the soft-key bar.
+enum DetailsLayoutId : int32_t {
+    DETAILS_END_UNDER_FOOTER_TEXT = 144,
+    DETAILS_END_UNDER_LICENCE_TEXT = 151,
+};
+// The recording details' column: #126 to #143, the rule #145, the footer #146 to #149 and
+// the page's ends #144 and #151.
 // The two integers change nothing. Conditions, set on the content before the first solve,
 // each with one variant per value: 5 (the result is a user's recording), 6 (isPreview),
 // 9 (bit 0 the extended part is open, bit 1 isVideo, bit 2 isLyrics; variants keyed
@@ -156,7 +163,8 @@ void LayoutConnectionRows(CLayoutNode* pContext, int32_t nCount);
 // variant of the current value its measured height (select it, then set the height).
 // #134 has only a default variant and is solved in every combination.
 void LayoutResultScreen(CLayoutNode* pContent, int32_t nFirst, int32_t nSecond);
-// #126 to #129, the preview row #150, #141 to #143, #145 and the footer #146 to #149.
+// #126 to #129, the preview row #150, #141 to #143, #145, the footer #146 to #149 and the
+// page's ends #144 and #151.
 // Conditions 11 (isAMG), 12 (isVideo), 13 (isLyrics) and 14 (a buy link has arrived);
 // no element uses condition 7. The footer texts as in the recording details.
 void LayoutTrackDetails(CLayoutNode* pContent);

@@ -4,8 +4,11 @@
 #include "controls/ThemeColours.h"
 #include "layouts/LayoutNotation.h"
 #include "screens/DetailsPage.h"
+#include "screens/HolderMetrics.h"
 #include "service/AppModel.h"
 #include "shell/Graphics.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -25,11 +28,21 @@ CtlLabel* MakePicture(CControl* pParent, int32_t nImageId)
     return pLabel;
 }
 
-FontSpec FooterFont() { return FontSpec { GetFooterFontSize(GetScreenShortSide()), 0, 0, 0 }; }
+// The small print's least size: below it its letters run together and the credits would
+// not read (4 px capitals at 8 px on a screen of 240 pixels across).
+constexpr int32_t LEAST_SMALL_PRINT = 12;
+
+FontSpec FooterFont() { return FontSpec { GetFooterFontSize(GetScreenShortSide(), GetHolderLongSide()), 0, 0, 0 }; }
 
 } // namespace
 
-int32_t GetFooterFontSize(int32_t nShortSide) { return nShortSide * 16 / 480; }
+int32_t GetFooterFontSize(int32_t nShortSide, int32_t nLongSide)
+{
+    int32_t const nSmallPrint = nShortSide * 16 / 480;
+    if (nSmallPrint >= LEAST_SMALL_PRINT)
+        return nSmallPrint;
+    return std::max(nSmallPrint, GetHolderFontSize(nLongSide));
+}
 
 CtlLabel* CDetailsFooter::MakeText(CControl* pParent, int32_t nStringId)
 {

@@ -2,9 +2,9 @@
 // The credits footer of the recording and track details, under their one-pixel rule
 // (#145): the source logo (#146) with the footer text (#149) beside it, or, while isAMG
 // is on, the licence logo (#147) and the licence text (#148) as well. The two texts are
-// word-wrapped in the footer font (shorter screen side x 16 / 480, regular) and take the
-// heights they need once the content has been laid out at its size (DeclareTextHeights).
-// UI thread only.
+// word-wrapped in the footer font (shorter screen side x 16 / 480, regular; where that
+// comes to less than 12 px, the rows' size) and take the heights they need once the
+// content has been laid out at its size (DeclareTextHeights). UI thread only.
 
 #include "controls/CtlLabel.h"
 
@@ -40,5 +40,6 @@ private:
     CtlLabel* m_pFooterText { nullptr };
 };
 
-// The footer texts' font size on a screen of that shorter side.
-int32_t GetFooterFontSize(int32_t nShortSide);
+// The footer texts' font size on a screen of that shorter side, beside rows built for that
+// longer side (GetHolderLongSide).
+int32_t GetFooterFontSize(int32_t nShortSide, int32_t nLongSide);

@@ -9,6 +9,8 @@
 #include "screens/CaptionBinder.h"
 #include "screens/ChoiceListView.h"
 #include "screens/HelpView.h"
+#include "screens/DetailsFooter.h"
+#include "screens/DetailsLinks.h"
 #include "screens/PopupDialog.h"
 #include "screens/RecorderView.h"
 #include "screens/ResultsView.h"
@@ -465,6 +467,70 @@ TEST_P(ScreenTexts, TextsUnderALineKeepClearOfIt)
     testsupport::InkBounds const textInk = text.Bounds();
     ExpectClearOfLine(tabs.Within({ textInk.left, 0, textInk.right, std::max(0, textInk.top) }).Bounds(), textInk,
         text.LeadingGlyph(), "the home view's heading");
+}
+
+// A result's page taken to its end with the Down key: what the steps left on the screen is
+// what a full repaint draws (no stale text in the space no control covers); the credits'
+// last line keeps clear of the soft-key bar (as many clear rows as half the height of a
+// line of them); and on the small screens, where the small print of the 480 x 800 screen
+// would not read, a line of them is at least as high as a row's: "Music recognition by"
+// from its capital to its descenders against the buy row's "Buy".
+TEST_P(ScreenTexts, TheResultPagesCreditsKeepClearOfTheBarAndReadAsItsRows)
+{
+    OpenPaperBoats(EPreviewMatchedPart);
+    App().RebuildView(EViewRecordingDetails);
+    Pump();
+    auto* pView = dynamic_cast<CRecordingDetailsView*>(App().GetCurrentView());
+    ASSERT_NE(pView, nullptr);
+    const CDetailsFooter& footer = pView->GetFooter();
+    ASSERT_TRUE(footer.HasLicence());
+    ASSERT_TRUE(PumpUntil([&] {
+        return pView->GetLinks().HasLink(CDetailsLinks::ELyrics) && pView->GetLinks().HasLink(CDetailsLinks::EBuy)
+            && RectHeight(footer.GetFooterText()->GetRect()) > 0;
+    })) << s_pService->Output();
+    CtlScrollPanel* pPanel = pView->GetScrollPanel();
+    for (int i = 0; i < 40 && pPanel->GetScrollOffset() + RectHeight(pPanel->GetWindowOnContent())
+             < RectHeight(pPanel->GetContentExtent()); ++i) {
+        pt::PressKey(VK_DOWN);
+        Pump();
+    }
+    ASSERT_EQ(pPanel->GetScrollOffset() + RectHeight(pPanel->GetWindowOnContent()), RectHeight(pPanel->GetContentExtent()))
+        << "the Down key did not reach the page's end";
+    Save("credits");
+    RECT const page = OnScreen(pPanel);
+    std::vector<uint16_t> const stepped = pt::ScreenPixels(page);
+    App().Invalidate();
+    Pump();
+    testsupport::InkBounds const stale = testsupport::InkMask(stepped, pt::ScreenPixels(page), RectWidth(page)).Bounds();
+    EXPECT_TRUE(stale.Empty()) << "pixels a full repaint changes, within the page: " << stale;
+    CtlLabel* pLicence = footer.GetLicenceText();
+    ASSERT_EQ(pLicence->GetText(), u"Music recognition by");
+    int nLowest = 0;
+    for (CtlLabel* pText : { pLicence, footer.GetFooterText() }) {
+        testsupport::InkBounds const ink = TextInk(pText).Bounds();
+        ASSERT_FALSE(ink.Empty()) << platform::Utf16ToUtf8(pText->GetText()) << " not on the screen";
+        nLowest = std::max(nLowest, OnScreen(pText).top + ink.bottom);
+    }
+    // The licence's first line: its ink down to the first row without any.
+    testsupport::InkMask const licence = TextInk(pLicence);
+    testsupport::InkBounds const all = licence.Bounds();
+    int nLineEnd = all.top;
+    for (bool bInked = true; bInked && nLineEnd < all.bottom; ++nLineEnd) {
+        bInked = false;
+        for (int x = all.left; x < all.right && !bInked; ++x)
+            bInked = licence.At(x, nLineEnd);
+    }
+    testsupport::InkBounds const line = licence.Within({ all.left, all.top, all.right, nLineEnd }).Bounds();
+    int const nGap = GetAppWindowRect().bottom - nLowest;
+    EXPECT_GE(2 * nGap, line.Height()) << nGap << " px between the credits and the bar, a line of them "
+                                       << line.Height() << " px high";
+    if (GetScreenShortSide() < 480) {
+        CtlLabel* pRow = pView->GetLinks().GetRow(CDetailsLinks::EBuy)->GetText();
+        ASSERT_EQ(pRow->GetText(), u"Buy");
+        testsupport::InkBounds const row = TextInk(pRow).Bounds();
+        ASSERT_FALSE(row.Empty());
+        EXPECT_GE(line.Height(), row.Height()) << "a line of the credits " << line << ", the row's " << row;
+    }
 }
 
 // The terms link, focused: the pixels its focus adds to the page without its text (the
