@@ -415,8 +415,7 @@ protected:
     void Show(ESurface surface, const std::string& url)
     {
         std::u16string const wide(url.begin(), url.end());
-        switch (surface) {
-        case ESurface::Results: {
+        if (surface == ESurface::Results) {
             GetResultsList()->Reparse(searchtest::TrackListReply({ { "Track 0", url, url, url } }, 1).c_str());
             *GetLastSearchMode() = 1;
             App().RebuildView(EViewResults);
@@ -428,35 +427,25 @@ protected:
             m_pButton = pRow->GetPreviewButton();
             m_picture = [pRow] { return pRow->GetPreviewButton()->GetNormalImage(); };
             m_bar = [pRow] { return pRow->GetProgressBar()->IsSelfVisible(); };
-            break;
+            return;
         }
-        case ESurface::ResultPage: {
-            OpenPaperBoats(EPreviewTrack);
+        bool const bResultPage = surface == ESurface::ResultPage;
+        OpenPaperBoats(bResultPage ? EPreviewTrack : EPreviewFullRecording);
+        if (bResultPage)
             Users()->SetTrackPreviewUrl(wide);
-            App().RebuildView(EViewRecordingDetails);
-            Pump();
-            auto* pView = dynamic_cast<CRecordingDetailsView*>(App().GetCurrentView());
-            ASSERT_NE(pView, nullptr) << App().GetCurrentViewId();
-            CPreviewRowHolder* pRow = pView->GetPreviewRow(CRecordingDetailsView::ERowTrack);
-            m_pButton = pRow->GetButton();
-            m_picture = [pRow] { return pRow->GetNormalIcon(); };
-            m_bar = [pRow] { return pRow->GetProgressBar()->IsSelfVisible(); };
-            break;
-        }
-        case ESurface::TrackPage: {
-            OpenPaperBoats(EPreviewFullRecording);
+        else
             Users()->SetFullUrl(wide);
-            App().RebuildView(EViewTrackDetails);
-            Pump();
-            auto* pView = dynamic_cast<CTrackDetailsView*>(App().GetCurrentView());
-            ASSERT_NE(pView, nullptr) << App().GetCurrentViewId();
-            CPreviewRowHolder* pRow = pView->GetPreviewRow();
-            m_pButton = pRow->GetButton();
-            m_picture = [pRow] { return pRow->GetNormalIcon(); };
-            m_bar = [pRow] { return pRow->GetProgressBar()->IsSelfVisible(); };
-            break;
-        }
-        }
+        App().RebuildView(bResultPage ? EViewRecordingDetails : EViewTrackDetails);
+        Pump();
+        CPreviewRowHolder* pRow = nullptr;
+        if (auto* pResult = dynamic_cast<CRecordingDetailsView*>(App().GetCurrentView()))
+            pRow = pResult->GetPreviewRow(CRecordingDetailsView::ERowTrack);
+        else if (auto* pTrack = dynamic_cast<CTrackDetailsView*>(App().GetCurrentView()))
+            pRow = pTrack->GetPreviewRow();
+        ASSERT_NE(pRow, nullptr) << "view " << App().GetCurrentViewId();
+        m_pButton = pRow->GetButton();
+        m_picture = [pRow] { return pRow->GetNormalIcon(); };
+        m_bar = [pRow] { return pRow->GetProgressBar()->IsSelfVisible(); };
     }
     static bool IsBusyPicture(int32_t nId) { return nId >= BUSY_FIRST_FRAME && nId <= BUSY_LAST_FRAME; }
 
