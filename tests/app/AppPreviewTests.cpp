@@ -399,7 +399,12 @@ void PrintTo(const HeldPreview& c, std::ostream* pOut) { *pOut << NameOf(c); }
 // the test's.
 class PreviewHeldBack : public vireko_testing::DetailsOnApp, public ::testing::WithParamInterface<HeldPreview> {
 protected:
-    void ChooseScreen() override { UseFileSpeaker(); }
+    // At the sound's own pace, so that the preview plays for long after its first sound.
+    void ChooseScreen() override
+    {
+        UseFileSpeaker();
+        pt::SetDeviceSetting("SPEAKER_PACE", "realtime");
+    }
     void TearDown() override
     {
         DetailsOnApp::TearDown();
