@@ -436,9 +436,13 @@ void CVirekoAppUi::OnIncomingCall(void*)
     StopPreview();
     StopRecorder();
     // The home view would go on showing a recording that is gone: it returns to its idle
-    // look as after a cancel.
-    if (bRecording)
+    // look as after a cancel. The searching view would wait for ever for a reply of the
+    // upload the call ended: it goes back to that home view.
+    if (bRecording) {
         CRecordingAbortMessage::PostNew();
+        if (GetCurrentViewId() == EViewSearching)
+            GoBack();
+    }
 }
 
 // ---------------------------------------------------------------------------------------

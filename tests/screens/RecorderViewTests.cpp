@@ -280,6 +280,31 @@ INSTANTIATE_TEST_SUITE_P(Screens, RecorderViewCall,
         return std::string(info.param.nMode == 1 ? "Grab" : "Sing") + "At" + (info.index == 0 ? "480x800" : "240x320");
     });
 
+// A call while the search waits for its reply ends the upload: the searching view would
+// wait for ever, so the home view comes back in its idle look, ready for a new recording.
+TEST_F(RecorderView, AnIncomingCallWhileTheSearchWaitsBringsTheIdleHomeBack)
+{
+    StartHome();
+    Record();
+    Tick(2);
+    Fake()->SetProgress(300);
+    TapOn(RecordButton());
+    ASSERT_EQ(ViewId(), EViewSearching);
+    CIncomingCallMessage::PostNew(0);
+    Pump();
+
+    EXPECT_EQ(Search().GetRecorder(), nullptr);
+    ASSERT_EQ(ViewId(), EViewRecorder) << "still waiting for a reply that cannot come";
+    m_pView = Current<CRecorderView>();
+    ASSERT_NE(m_pView, nullptr);
+    EXPECT_FALSE(m_pView->IsRecordingLook());
+    EXPECT_EQ(Search().SoftKeys(), (std::pair<int32_t, int32_t> { 16, 14 }));
+    int const nUploads = Search().m_nUploads;
+    TapOn(RecordButton());
+    EXPECT_EQ(Search().m_nUploads, nUploads + 1);
+    EXPECT_TRUE(m_pView->IsRecordingLook());
+}
+
 TEST_F(RecorderView, DeactivationWhileIdleKeepsTheViewIdleAndWritesItsSoftKeysAgain)
 {
     StartHome();
