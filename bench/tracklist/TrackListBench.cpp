@@ -12,31 +12,20 @@
 #include "service/ReplyReader.h"
 #include "service/ServiceHost.h"
 
+#include "tests/support/PlaylistReply.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 namespace {
 
-std::string Playlist(int nRows)
-{
-    std::string xml = "<brenvik total_records=\"" + std::to_string(nRows) + "\"><tracks>";
-    for (int i = 1; i <= nRows; ++i) {
-        std::string const n = std::to_string(i);
-        xml += "<track track_id=\"t" + n + "\" track_name=\"Song " + n + "\" album_name=\"Album " + n
-            + "\"><artists><artist artist_name=\"Artist " + n + "\"/></artists><recordings><recording recording_id=\"r" + n
-            + "\" full_url=\"http://127.0.0.1:9/f" + n + ".mp3\"><users><user username=\"alice\"/></users></recording>"
-              "</recordings></track>";
-    }
-    return xml + "</tracks></brenvik>";
-}
-
 // The application started as the program starts it, showing the playlist.
 class CPlaylistScene {
 public:
     explicit CPlaylistScene(int nRows)
     {
-        GetUserModel()->GetPlaylistReply()->Reparse(Playlist(nRows).c_str());
+        GetUserModel()->GetPlaylistReply()->Reparse(testsupport::PlaylistReply({ nRows }).c_str());
         m_pView = static_cast<CUserListView*>(m_scene.Show(EViewUserPlaylist));
     }
     CTrackListPanel* List() const { return m_pView->GetList(); }

@@ -35,6 +35,7 @@
 #include "service/AppModel.h"
 #include "service/HTTPUserModel.h"
 #include "service/ReplyReader.h"
+#include "tests/support/PlaylistReply.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,19 +52,6 @@ namespace {
 std::string g_mode;
 std::string g_file;
 int g_nRows = 0;
-
-// A page of the user's playlist: one row a track, "Song 1" to "Song N".
-std::string PlaylistReply(int nRows)
-{
-    std::string xml = "<brenvik total_records=\"" + std::to_string(nRows) + "\"><tracks>";
-    for (int i = 1; i <= nRows; ++i) {
-        std::string const n = std::to_string(i);
-        xml += "<track track_id=\"t" + n + "\" track_name=\"Song " + n + "\"><artists><artist artist_name=\"Artist " + n
-            + "\"/></artists><recordings><recording recording_id=\"r" + n + "\" full_url=\"http://127.0.0.1:9/f" + n
-            + ".mp3\"><users><user username=\"alice\"/></users></recording></recordings></track>";
-    }
-    return xml + "</tracks></brenvik>";
-}
 
 class CPanicMessage : public CEventMessage {
 public:
@@ -209,7 +197,7 @@ private:
         }
         if (g_mode == "playlist") {
             GetUserModel()->SelectUser(u"alice");
-            GetUserModel()->GetPlaylistReply()->Reparse(PlaylistReply(g_nRows).c_str());
+            GetUserModel()->GetPlaylistReply()->Reparse(testsupport::PlaylistReply({ g_nRows }).c_str());
             ShowView(EViewUserPlaylist);
             SetTimer(GetWindow(), PAGE_TIMER, 200, nullptr);
             return;

@@ -6,6 +6,7 @@
 
 #include "controls/DeviceServices.h"
 #include "tests/screens/DetailsTesting.h"
+#include "tests/support/PlaylistReply.h"
 
 using namespace detailstest;
 
@@ -169,15 +170,8 @@ TEST_P(DetailsGallery, UserProfile)
 // its page, and where the rows end a line says that the list has more.
 TEST_P(DetailsGallery, PlaylistLongerThanAPage)
 {
-    std::string reply = "<brenvik><tracks>";
-    for (int i = 1; i <= 1500; ++i) {
-        std::string const n = std::to_string(i);
-        reply += "<track track_id=\"t" + n + "\" track_name=\"Song " + n + "\" album_name=\"Album " + n
-            + "\"><artists><artist artist_name=\"Artist " + n + "\"/></artists><recordings><recording recording_id=\"r" + n
-            + "\" full_url=\"http://svc.example/full/r" + n + ".mp3\"><users><user username=\"alice\"/></users></recording>"
-              "</recordings></track>";
-    }
-    ASSERT_EQ(Users()->GetPlaylistReply()->Reparse((reply + "</tracks></brenvik>").c_str()), 1);
+    std::string const reply = testsupport::PlaylistReply({ 1500, false, "http://svc.example/full/r" });
+    ASSERT_EQ(Users()->GetPlaylistReply()->Reparse(reply.c_str()), 1);
     auto* pView = Show<CUserListView>(EViewUserPlaylist);
     ASSERT_NE(pView, nullptr);
     EXPECT_EQ(pView->GetList()->GetRowCount(), 1000);

@@ -32,6 +32,14 @@ protected:
         TapOn(RecordButton());
         ASSERT_TRUE(m_pView->IsRecordingLook());
     }
+    // Three seconds recorded and the stop tapped: the searching view waits for the reply.
+    void RecordUntilSearching()
+    {
+        Record();
+        Tick(2);
+        Fake()->SetProgress(300);
+        TapOn(RecordButton());
+    }
     CFakeRecorder* Fake() { return Search().m_pFake.get(); }
     std::u16string Elapsed() { return m_pView->GetElapsedLabel()->GetText(); }
     std::u16string Maximum() { return m_pView->GetMaximumLabel()->GetText(); }
@@ -285,10 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, RecorderViewCall,
 TEST_F(RecorderView, AnIncomingCallWhileTheSearchWaitsBringsTheIdleHomeBack)
 {
     StartHome();
-    Record();
-    Tick(2);
-    Fake()->SetProgress(300);
-    TapOn(RecordButton());
+    RecordUntilSearching();
     ASSERT_EQ(ViewId(), EViewSearching);
     CIncomingCallMessage::PostNew(0);
     Pump();
@@ -454,10 +459,7 @@ TEST_F(RecorderView, AStartThatLeavesNoRecorderCancelsAndShowsMessage44)
 TEST_F(RecorderView, LeavingTheViewLetsGoOfEverythingButTheRecorder)
 {
     StartHome();
-    Record();
-    Tick(2);
-    Fake()->SetProgress(300);
-    TapOn(RecordButton());
+    RecordUntilSearching();
     ASSERT_EQ(ViewId(), EViewSearching);
     EXPECT_FALSE(MenuItemVisible(7));
     EXPECT_FALSE(IsBacklightHeld());
