@@ -59,9 +59,9 @@ void Footer(Builder& b, int32_t nHang)
     b.Top(Id(146).Top() + L(1, 400)).Height(Px(0));
     b.Variant(11, 1).Left(Parent().Centre() - S(1, 64)).Right(Parent().Right() - S(1, 32));
     b.Top(Id(147).Bottom() + S(3, 160)).Height(Px(0)).End();
-    // The page ends under both texts as far below them as the pictures stand in from the
-    // side, so that the last line keeps clear of the soft-key bar.
-    for (auto [nEnd, nText] : { std::pair { DETAILS_END_UNDER_FOOTER_TEXT, 149 }, { DETAILS_END_UNDER_LICENCE_TEXT, 148 } })
+    // The page ends (#144 under #149, #151 under #148) as far below both texts as the
+    // pictures stand in from the side, so that the last line keeps clear of the soft-key bar.
+    for (auto [nEnd, nText] : { std::pair { 144, 149 }, { 151, 148 } })
         b.Begin(nEnd).Left(Id(nText).Left()).Width(Px(0)).Top(Id(nText).Bottom() + S(1, 32)).Height(Px(0)).End();
 }
 

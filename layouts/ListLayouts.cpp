@@ -6,6 +6,13 @@
 
 using namespace LayoutNotation;
 
+namespace {
+
+// A list row's height, which the line under a list also takes.
+auto RowHeight() { return S(3, 14); }
+
+} // namespace
+
 void LayoutViewFrame(CLayoutNode* pContext)
 {
     Builder b(pContext);
@@ -47,7 +54,7 @@ void LayoutRows(CLayoutNode* pContext, int32_t nElementId, int32_t nCount, int32
             b.Top(Parent().Top());
         else
             b.Top(Id(nAnchorId).Bottom());
-        b.Height(S(3, 14)).End();
+        b.Height(RowHeight()).End();
     }
 }
 
@@ -55,5 +62,5 @@ void LayoutListEnd(CLayoutNode* pContext, int32_t nRowId, int32_t nLastRow)
 {
     Builder b(pContext);
     b.Begin(120).Left(Parent().Left() + S(1, 20)).Right(Parent().Right() - S(1, 20)).Top(Id(nRowId, nLastRow).Bottom());
-    b.Height(S(3, 14)).End();
+    b.Height(RowHeight()).End();
 }

@@ -147,14 +147,9 @@ void LayoutMessageScreen(CLayoutNode* pContext);
 // the context's top like LayoutRows; nothing for a count of 0 or less; remove nothing.
 void LayoutChoiceRows(CLayoutNode* pContext, int32_t nCount);
 void LayoutConnectionRows(CLayoutNode* pContext, int32_t nCount);
-// Zero-size elements of our own that end the details' pages under their footer texts (#149
-// and #148), clear of the soft-key bar.
-enum DetailsLayoutId : int32_t {
-    DETAILS_END_UNDER_FOOTER_TEXT = 144,
-    DETAILS_END_UNDER_LICENCE_TEXT = 151,
-};
 // The recording details' column: #126 to #143, the rule #145, the footer #146 to #149 and
-// the page's ends #144 and #151.
+// the page's ends #144 and #151 (zero-size elements of our own under #149 and #148, which
+// keep the last line clear of the soft-key bar).
 // The two integers change nothing. Conditions, set on the content before the first solve,
 // each with one variant per value: 5 (the result is a user's recording), 6 (isPreview),
 // 9 (bit 0 the extended part is open, bit 1 isVideo, bit 2 isLyrics; variants keyed
