@@ -243,7 +243,8 @@ void SetMenuTitle(CBasicMenu* pMenu, const WCHAR* pszCaption)
 
     if (bCaption)
         CreateMenuTitleButton(pMenu, 0);
-    if (IsHighResolution())
+    // The rules between the rows are part of the dark body's look.
+    if (basicmenu::DarkBody())
         for (int i = 0; i < pMenu->GetItemCount() - 1; ++i)
             AddMenuSeparator(pMenu, i);
 }
