@@ -20,6 +20,9 @@ DWORD VersionBits(const BYTE* p) { return (p[1] >> 3) & 3; } // 0 MPEG 2.5, 1 re
 DWORD LayerBits(const BYTE* p) { return (p[1] >> 1) & 3; } // 1 III, 2 II, 3 I
 DWORD SampleRate(const BYTE* p) { return SAMPLE_RATES[VersionBits(p)][(p[2] >> 2) & 3]; }
 DWORD Padding(const BYTE* p) { return (p[2] >> 1) & 1; }
+// The kbit/s the header names: 0 for free format and the reserved index. Not for the
+// reserved layer.
+DWORD HeaderKbits(const BYTE* p) { return BIT_RATES[VersionBits(p) == 3 ? 0 : 1][3 - LayerBits(p)][p[2] >> 4]; }
 
 // A layer II or III frame holds this many bytes times its bit rate over its sampling rate;
 // an MPEG 2 or 2.5 layer III frame holds half the samples.
@@ -58,7 +61,7 @@ enum class TFrameCheck { No, Yes, Undecided };
 TFrameCheck CheckFrame(const BYTE* p, DWORD nCount, bool bEnd, DWORD& nByteRate)
 {
     if (!MP3IsFreeFormat(p)) {
-        DWORD next = FrameLength(p, BIT_RATES[VersionBits(p) == 3 ? 0 : 1][3 - LayerBits(p)][p[2] >> 4]);
+        DWORD next = FrameLength(p, HeaderKbits(p));
         if (next + 4 > nCount)
             return bEnd ? TFrameCheck::No : TFrameCheck::Undecided;
         if (!FollowsAt(p, next, false))
@@ -145,12 +148,11 @@ DWORD MP3ByteRate(const BYTE* pData, DWORD nCount)
         return MP3_UNKNOWN_BYTE_RATE;
     DWORD version = VersionBits(pData);
     DWORD layerBits = LayerBits(pData);
-    DWORD index = pData[2] >> 4;
     DWORD rateIndex = (pData[2] >> 2) & 3;
     if (version == 1 || layerBits == 0)
         return MP3_UNKNOWN_BYTE_RATE;
     bool bMpeg1 = version == 3;
-    DWORD kbits = BIT_RATES[bMpeg1 ? 0 : 1][3 - layerBits][index];
+    DWORD kbits = HeaderKbits(pData);
     if (kbits == 0)
         return MP3_UNKNOWN_BYTE_RATE;
     DWORD byteRate = kbits * 1000 / 8;
@@ -172,7 +174,7 @@ DWORD MP3ByteRate(const BYTE* pData, DWORD nCount)
     uint64_t frames = ReadBE32(pTag + 8);
     uint64_t bytes = ReadBE32(pTag + 12);
     uint64_t samplesPerFrame = bMpeg1 ? 1152 : 576;
-    uint64_t sampleRate = SAMPLE_RATES[version][rateIndex];
+    uint64_t sampleRate = SampleRate(pData);
     if (frames == 0 || bytes == 0)
         return byteRate;
     uint64_t average = bytes * sampleRate / (frames * samplesPerFrame);
