@@ -15,7 +15,9 @@ DWORD MP3TagSize(const BYTE* pData, DWORD nCount);
 // Bytes per second of the stream whose first frame begins at pData: the header's bit rate
 // (kbit/s x 1000 / 8), or, when that frame is a Xing or Info frame with frame and byte
 // counts, the stream's average. 1024 when the bytes do not begin a frame whose rate is
-// known (no sync, free format, reserved values). Looks at up to MP3_FRAME_PROBE_SIZE bytes.
+// known (no sync, free format, a reserved version, layer or bit-rate index); the sampling
+// rate plays no part in the rate, so a reserved one still gives the header's. Looks at up
+// to MP3_FRAME_PROBE_SIZE bytes.
 DWORD MP3ByteRate(const BYTE* pData, DWORD nCount);
 
 inline constexpr DWORD MP3_UNKNOWN_BYTE_RATE = 1024;
