@@ -2,6 +2,8 @@
 
 #include "platform/core/testing.h"
 
+#include <atomic>
+
 namespace {
 
 std::atomic<bool> g_bKept { false };

@@ -4,7 +4,6 @@
 // the program itself never does, so that nothing here grows with its calls for as long as it
 // runs. A journal has no lock of its own: the room's lock guards it as it guards the rest.
 
-#include <atomic>
 #include <utility>
 #include <vector>
 
