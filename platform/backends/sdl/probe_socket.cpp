@@ -27,22 +27,22 @@ ServerAnswer Closed(const Asking& asking)
     return { State::Unfit, std::string(asking.pszServer) + " closed the connection without an answer" };
 }
 
-Wait WaitFor(int fd, short events, const Asking& asking)
+std::optional<ServerAnswer> WaitFor(int fd, short events, const Asking& asking, const char* pszNotDone)
 {
     for (;;) {
         auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(asking.deadline - Clock::now());
         if (left.count() <= 0)
-            return Wait::TimedOut;
+            return ServerAnswer { State::Silent, std::string(asking.pszServer) + " " + pszNotDone + " in " + Seconds(asking.wait) };
         pollfd fds[2] = { { fd, events, 0 }, { asking.nQuitFd, POLLIN, 0 } };
         int const n = poll(fds, asking.nQuitFd >= 0 ? 2 : 1, static_cast<int>(left.count()) + 1);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return Wait::Ready; // the read or write that follows says why
+            return std::nullopt; // the read or write that follows says why
         if (asking.nQuitFd >= 0 && (fds[1].revents & POLLIN))
-            return Wait::Quit;
+            return ServerAnswer { State::Interrupted, {} };
         if (fds[0].revents)
-            return Wait::Ready;
+            return std::nullopt;
     }
 }
 
@@ -69,9 +69,8 @@ std::optional<ServerAnswer> Connect(const sockaddr* pAddress, socklen_t length, 
         return ServerAnswer { State::Silent, std::string(asking.pszServer) + " takes no more connections" };
     if (errno != EINPROGRESS && errno != EINTR)
         return ServerAnswer { State::Unreached, {} };
-    if (Wait const w = WaitFor(fd.Get(), POLLOUT, asking); w != Wait::Ready)
-        return w == Wait::Quit ? ServerAnswer { State::Interrupted, {} }
-                               : ServerAnswer { State::Silent, std::string(asking.pszServer) + " did not take the connection in " + Seconds(asking.wait) };
+    if (std::optional<ServerAnswer> failed = WaitFor(fd.Get(), POLLOUT, asking, "did not take the connection"))
+        return failed;
     int error = 0;
     socklen_t size = sizeof error;
     if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
@@ -91,9 +90,8 @@ std::optional<ServerAnswer> Send(int fd, const std::string& bytes, const Asking&
             return Closed(asking);
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return ServerAnswer { State::Unreached, {} };
-        if (Wait const w = WaitFor(fd, POLLOUT, asking); w != Wait::Ready)
-            return w == Wait::Quit ? ServerAnswer { State::Interrupted, {} }
-                                   : ServerAnswer { State::Silent, std::string(asking.pszServer) + " took the connection and read nothing in " + Seconds(asking.wait) };
+        if (std::optional<ServerAnswer> failed = WaitFor(fd, POLLOUT, asking, "took the connection and read nothing"))
+            return failed;
     }
     return std::nullopt;
 }

@@ -45,9 +45,10 @@ struct Asking {
 // The answer for a connection that its server closed (or reset) before it answered.
 ServerAnswer Closed(const Asking& asking);
 
-enum class Wait { Ready, TimedOut, Quit };
-
-Wait WaitFor(int fd, short events, const Asking& asking);
+// Until the socket is ready for the events; the answer to give instead when the program
+// ends first (Interrupted) or the time is up (Silent: the server, what it did not do, in the
+// question's wait).
+std::optional<ServerAnswer> WaitFor(int fd, short events, const Asking& asking, const char* pszNotDone);
 
 // A local socket's address: a leading '\0' names an abstract one. False when the path is
 // too long for one.

@@ -122,12 +122,9 @@ ServerAnswer AskWaylandServer(const std::string& path, std::chrono::milliseconds
                 return { State::Answered, {} };
             }
         }
-        Wait const w = WaitFor(fd.Get(), POLLIN, asking);
-        if (w == Wait::Quit)
-            return { State::Interrupted, {} };
-        if (w == Wait::TimedOut)
-            return { State::Silent, std::string("its compositor took the connection and ") + (bHeard ? "did not end its answer" : "said nothing")
-                                        + " in " + Seconds(wait) };
+        if (std::optional<ServerAnswer> failed
+            = WaitFor(fd.Get(), POLLIN, asking, bHeard ? "took the connection and did not end its answer" : "took the connection and said nothing"))
+            return *failed;
         char buffer[MAX_MESSAGE];
         ssize_t const n = recv(fd.Get(), buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))

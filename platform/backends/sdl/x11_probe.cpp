@@ -216,11 +216,8 @@ ServerAnswer Ask(int fd, int nDisplay, const Asking& asking)
         cookie = FindCookie(family, address, nDisplay);
     if (std::optional<ServerAnswer> failed = Send(fd, Opening(cookie), asking))
         return *failed;
-    Wait const w = WaitFor(fd, POLLIN, asking);
-    if (w == Wait::Quit)
-        return { State::Interrupted, {} };
-    if (w == Wait::TimedOut)
-        return { State::Silent, "its server took the connection and said nothing in " + Seconds(asking.wait) };
+    if (std::optional<ServerAnswer> failed = WaitFor(fd, POLLIN, asking, "took the connection and said nothing"))
+        return *failed;
     char first = 0;
     // Any first byte is an answer; a closed or failed connection is SDL's to explain.
     return { recv(fd, &first, 1, MSG_DONTWAIT) == 1 ? State::Answered : State::Unreached, {} };
