@@ -311,16 +311,16 @@ public:
                         + " (it waits for the display's server); the screen is headless while it is waited for. " + HEADLESS_ADVICE);
     }
 
-    const char* ScreenShownBy() const override { return m_bGaveUp.load() ? "headless" : "sdl"; }
+    const char* ScreenShownBy() const override { return m_stage.load() == Stage::GaveUp ? "headless" : "sdl"; }
     // Also while the window is on its way: a box waits for it, and gets a headless screen's
     // answer when it does not come.
-    bool IsInteractive() const override { return !m_bGaveUp.load(); }
+    bool IsInteractive() const override { return m_stage.load() != Stage::GaveUp; }
     unsigned long NativeWindowId() const override { return m_nWindowId.load(); }
     int FramesShown() const override { return m_nFramesShown.load(); }
 
     void Present(const Surface& screen) override
     {
-        if (m_bGaveUp.load())
+        if (m_stage.load() == Stage::GaveUp)
             return;
         {
             std::lock_guard lock(m_mutex);
@@ -377,7 +377,8 @@ public:
     }
 
 private:
-    // How far the display thread got (it and the watch, under m_mutex).
+    // How far the display thread got: set by it and the watch under m_mutex, and read
+    // without it too (a display given up is a headless screen).
     enum class Stage {
         Trying,  // asking the display, or SDL's video start
         Started, // SDL's video has started: the window is being made
@@ -595,7 +596,6 @@ private:
             if (m_bQuit || m_stage == Stage::Open || m_stage == Stage::GaveUp)
                 return;
             m_stage = Stage::GaveUp;
-            m_bGaveUp = true;
             std::vector<uint32_t>().swap(m_frame);
             m_bFrame = false;
         }
@@ -796,14 +796,13 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_tried;
     std::condition_variable m_ended;
-    Stage m_stage { Stage::Trying };
+    std::atomic<Stage> m_stage { Stage::Trying };
     bool m_bTried { false };
     bool m_bSaid { false };
     bool m_bQuit { false };
     bool m_bEnded { false };
     bool m_bFrame { false };
     bool m_bRaise { false };
-    std::atomic<bool> m_bGaveUp { false };
     std::vector<uint32_t> m_frame;
     int m_nFrameWidth { 0 };
     int m_nFrameHeight { 0 };
