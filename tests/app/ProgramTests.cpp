@@ -466,17 +466,6 @@ TEST_F(Program, WithAnXServerThatTakesTheConnectionAndNeverAnswersAStopEndsItWit
     }
 }
 
-// The environment with these entries in place of those of the same names.
-std::vector<std::string> With(std::vector<std::string> environment, const std::vector<std::string>& entries)
-{
-    for (const std::string& entry : entries) {
-        std::string const name = entry.substr(0, entry.find('='));
-        std::erase_if(environment, [&](const std::string& old) { return old.substr(0, old.find('=')) == name; });
-        environment.push_back(entry);
-    }
-    return environment;
-}
-
 // A Wayland socket that takes the connection and closes it (at once, after 1 s or after
 // 3 s, when the question's 2 s are over), or libwayland's own server offering nothing,
 // with SDL_VIDEODRIVER=wayland or with only WAYLAND_DISPLAY set: SDL is never given it
@@ -508,9 +497,10 @@ TEST_F(Program, WithAWaylandCompositorThatClosesTheConnectionItRunsHeadlessAndAS
         ASSERT_NE(compositor.name, "") << compositor.process->ReadRest();
         std::string const& name = compositor.name;
         std::string const display = c.bDriverNamed ? name : runtime + "/" + name;
-        std::vector<std::string> const environment = With(RealWindowEnvironment(""), c.bDriverNamed
-            ? std::vector<std::string> { "WAYLAND_DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime, "SDL_VIDEODRIVER=wayland" }
-            : std::vector<std::string> { "WAYLAND_DISPLAY=" + display, "XDG_RUNTIME_DIR" });
+        std::vector<std::string> environment = RealWindowEnvironment("");
+        environment.insert(environment.end(), { "WAYLAND_DISPLAY=" + display, c.bDriverNamed ? "XDG_RUNTIME_DIR=" + runtime : "XDG_RUNTIME_DIR" });
+        if (c.bDriverNamed)
+            environment.push_back("SDL_VIDEODRIVER=wayland");
         PeerProcess program({ VIREKO_PROGRAM }, environment, 2);
         ASSERT_TRUE(program.Started());
         std::string seen;
@@ -539,8 +529,9 @@ TEST_F(Program, WithADriverListEveryDriverOfTheListIsTried)
     ASSERT_NE(compositor.name, "") << compositor.process->ReadRest();
     for (const char* pszList : { "wayland,x11", "x11,wayland" }) {
         SCOPED_TRACE(pszList);
-        PeerProcess program({ VIREKO_PROGRAM },
-                            With(RealWindowEnvironment(display), { "WAYLAND_DISPLAY=closing", "XDG_RUNTIME_DIR=" + runtime, std::string("SDL_VIDEODRIVER=") + pszList }), 2);
+        std::vector<std::string> environment = RealWindowEnvironment(display);
+        environment.insert(environment.end(), { "WAYLAND_DISPLAY=closing", "XDG_RUNTIME_DIR=" + runtime, std::string("SDL_VIDEODRIVER=") + pszList });
+        PeerProcess program({ VIREKO_PROGRAM }, environment, 2);
         ASSERT_TRUE(program.Started());
         std::string seen;
         // Bounds on a hang, not speeds.
