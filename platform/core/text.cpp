@@ -1,6 +1,7 @@
 #include "platform/core/text.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -399,6 +400,18 @@ std::u16string Utf8ToUtf16(std::string_view text)
         }
     }
     return out;
+}
+
+std::vector<std::string> SplitList(std::string_view text, char separator)
+{
+    std::vector<std::string> entries;
+    for (size_t start = 0; start <= text.size();) {
+        size_t const end = std::min(text.find(separator, start), text.size());
+        if (end > start)
+            entries.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return entries;
 }
 
 std::u16string Fold(std::u16string_view text)

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Formats like the handset's wide printf: %s and %ls take a wide string, %S and %hs a
 // narrow one, %c a wide character; d i u x X o c p e f g and %% with flags, width,
@@ -31,6 +32,10 @@ inline std::string Utf16ToUtf8(const WCHAR* text)
 // ASCII case folding (WideToLower on every unit), as the handset compares the names of
 // files, registry keys and values, and window classes.
 std::u16string Fold(std::u16string_view text);
+
+// The entries of a list such as "a,b,,c" in their order, the empty ones left out; no
+// entry is trimmed.
+std::vector<std::string> SplitList(std::string_view text, char separator = ',');
 
 } // namespace platform
 

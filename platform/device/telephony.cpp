@@ -148,11 +148,8 @@ std::optional<std::vector<LineDevice>> ConfiguredDevices()
     if (Lower(Trim(text)) == "none")
         return std::nullopt;
     std::vector<LineDevice> devices;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        std::string entry = Trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        start = comma == std::string::npos ? text.size() + 1 : comma + 1;
+    for (const std::string& listed : platform::SplitList(text)) {
+        std::string entry = Trim(listed);
         if (entry.empty())
             continue;
         LineDevice device;

@@ -91,17 +91,9 @@ private:
 class FileBackend final : public CaptureBackend {
 public:
     FileBackend(const std::string& paths, double speed)
-        : m_speed(speed)
+        : m_paths(platform::SplitList(paths))
+        , m_speed(speed)
     {
-        size_t nStart = 0;
-        while (nStart <= paths.size()) {
-            size_t nComma = paths.find(',', nStart);
-            if (nComma == std::string::npos)
-                nComma = paths.size();
-            if (nComma > nStart)
-                m_paths.push_back(paths.substr(nStart, nComma - nStart));
-            nStart = nComma + 1;
-        }
     }
 
     UINT DeviceCount() override { return static_cast<UINT>(m_paths.size()); }

@@ -157,17 +157,9 @@ bool IsSet(const char* pszName)
 // answer, a window nobody sees.
 std::vector<std::string> SessionDrivers()
 {
+    if (IsSet("SDL_VIDEODRIVER"))
+        return platform::SplitList(std::getenv("SDL_VIDEODRIVER"));
     std::vector<std::string> drivers;
-    if (IsSet("SDL_VIDEODRIVER")) {
-        std::string const list = std::getenv("SDL_VIDEODRIVER");
-        for (size_t start = 0; start <= list.size();) {
-            size_t const end = std::min(list.find(',', start), list.size());
-            if (end > start)
-                drivers.push_back(list.substr(start, end - start));
-            start = end + 1;
-        }
-        return drivers;
-    }
     if (IsSet("DISPLAY"))
         drivers.emplace_back("x11");
     if (IsSet("WAYLAND_DISPLAY"))
