@@ -7,6 +7,10 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 void Silence(void*, Uint8* pStream, int nBytes) { SDL_memset(pStream, 0, static_cast<size_t>(nBytes)); }
@@ -19,17 +23,25 @@ void Silence(void*, Uint8* pStream, int nBytes) { SDL_memset(pStream, 0, static_
 // display's server: the audio, under the lock, counts nothing, so that no update of the
 // count is lost between the two. The window's end is then the end of SDL's events, also
 // while a sound plays.
-TEST(SdlAudio, TheAudioLeavesTheCountOfSdlsEventsToTheWindow)
+// Runs in a process of its own, where SDL has not started yet; says on stderr what failed.
+[[noreturn]] void PlayWhileTheWindowEnds()
 {
+    std::string why;
+    auto fail = [&why](const std::string& what) {
+        std::fputs((why + what + "\n").c_str(), stderr);
+        std::_Exit(1);
+    };
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    ASSERT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "SDL runs in this process already";
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) != 0)
+        fail("SDL runs in this process already");
     // The window's start: SDL's events, then its video.
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        fail(std::string("SDL's events or video did not start: ") + SDL_GetError());
     {
         platform::sdl::AudioSession audio;
-        ASSERT_TRUE(audio.IsOk()) << audio.Error();
+        if (!audio.IsOk())
+            fail("the audio did not start: " + audio.Error());
         SDL_AudioSpec wanted {}, got {};
         wanted.freq = 8000;
         wanted.format = AUDIO_S16SYS;
@@ -37,16 +49,28 @@ TEST(SdlAudio, TheAudioLeavesTheCountOfSdlsEventsToTheWindow)
         wanted.samples = 512;
         wanted.callback = Silence;
         SDL_AudioDeviceID const device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
-        EXPECT_NE(device, 0u) << SDL_GetError();
+        if (device == 0)
+            why += std::string("no device opened: ") + SDL_GetError() + "; ";
         SDL_PauseAudioDevice(device, 0);
         // The window's end, while the sound plays.
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
-        EXPECT_EQ(SDL_WasInit(SDL_INIT_EVENTS), 0u) << "the audio counted SDL's event subsystem";
+        if (SDL_WasInit(SDL_INIT_EVENTS) != 0)
+            why += "the audio counted SDL's event subsystem; ";
         if (device != 0)
             SDL_CloseAudioDevice(device);
     }
-    EXPECT_EQ(SDL_GetCurrentAudioDriver(), nullptr) << "SDL's audio driver runs on after its last user";
+    if (SDL_GetCurrentAudioDriver() != nullptr)
+        why += "SDL's audio driver runs on after its last user; ";
+    std::fputs(why.c_str(), stderr);
+    std::_Exit(why.empty() ? 0 : 1);
+}
+
+TEST(SdlAudio, TheAudioLeavesTheCountOfSdlsEventsToTheWindow)
+{
+    // The child runs this test alone from the start, whatever SDL the tests before it began.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(PlayWhileTheWindowEnds(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
