@@ -208,6 +208,8 @@ TEST_F(GzipSink, DamagedStreamsFailAndKeepTheBody)
     badLength[gz.size() - 4] ^= 0x01;
     std::string reservedFlag = gz;
     reservedFlag[3] = static_cast<char>(0x20);
+    std::string notDeflate = gz;
+    notDeflate[2] = 7;
     std::string badData = gz;
     badData[20] ^= 0x7F;
     struct Case {
@@ -219,6 +221,7 @@ TEST_F(GzipSink, DamagedStreamsFailAndKeepTheBody)
         { "no trailer", gz.substr(0, gz.size() - 8) },
         { "cut deflate data", gz.substr(0, gz.size() / 2) },
         { "reserved flag", reservedFlag },
+        { "not deflate", notDeflate },
         { "damaged deflate data", badData },
         { "trailing garbage", gz + "junk" },
         { "header only", gz.substr(0, 10) },
