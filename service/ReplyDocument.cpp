@@ -419,6 +419,8 @@ private:
         // What was built when its first entry began.
         long nNodesBefore { 0 };
         size_t nBuiltBefore { 0 };
+        // Whether the element that holds the list was met, where only the first is read.
+        bool bFound { false };
     };
 
     bool Fail()
@@ -448,9 +450,6 @@ private:
     // Whether what was kept ends inside a start tag.
     bool m_bInStartTag { false };
     bool m_bRootFound { false };
-    bool m_bGroupedFound { false };
-    bool m_bVideosFound { false };
-    bool m_bBuyLinksFound { false };
     bool m_bWhole { true };
     CListPage m_pages[static_cast<size_t>(EReplyList::Count)];
 };
@@ -469,40 +468,38 @@ bool CReplyWalk::Keep(std::string_view piece)
 CReplyWalk::COpen CReplyWalk::Place(std::string_view name)
 {
     COpen place { name, EPath::Other, EReplyList::Count, true };
-    auto first = [](bool& bFound) { return !std::exchange(bFound, true); };
     if (m_open.empty()) {
-        if (name == "brenvik" && first(m_bRootFound))
+        if (name == "brenvik" && !std::exchange(m_bRootFound, true))
             place.path = EPath::Root;
         return place;
     }
     COpen const& parent = m_open.back();
     place.bKept = parent.bKept;
-    // Each step along a path: the parent's place, the child's name, the child's place.
+    // Each step along a path: the parent's place, the child's name, the child's place, and
+    // whether only the first such child is on it.
     static const struct {
         EPath parent;
         const char* pszName;
         EPath child;
         EReplyList list;
+        bool bFirstOnly;
     } steps[] = {
-        { EPath::Root, "tracks", EPath::ListTracks, EReplyList::Tracks },
-        { EPath::ListTracks, "track", EPath::Entry, EReplyList::Tracks },
-        { EPath::Root, "tracks_grouped", EPath::Grouped, EReplyList::GroupedTracks },
-        { EPath::Grouped, "track_name_group", EPath::TrackNameGroup, EReplyList::GroupedTracks },
-        { EPath::TrackNameGroup, "artist_name_group", EPath::ArtistNameGroup, EReplyList::GroupedTracks },
-        { EPath::ArtistNameGroup, "tracks", EPath::GroupedTracks, EReplyList::GroupedTracks },
-        { EPath::GroupedTracks, "track", EPath::Entry, EReplyList::GroupedTracks },
-        { EPath::Root, "videos", EPath::Videos, EReplyList::Videos },
-        { EPath::Videos, "video", EPath::Entry, EReplyList::Videos },
-        { EPath::Root, "buy_links", EPath::BuyLinks, EReplyList::BuyLinks },
-        { EPath::BuyLinks, "buy_link", EPath::Entry, EReplyList::BuyLinks },
+        { EPath::Root, "tracks", EPath::ListTracks, EReplyList::Tracks, false },
+        { EPath::ListTracks, "track", EPath::Entry, EReplyList::Tracks, false },
+        { EPath::Root, "tracks_grouped", EPath::Grouped, EReplyList::GroupedTracks, true },
+        { EPath::Grouped, "track_name_group", EPath::TrackNameGroup, EReplyList::GroupedTracks, false },
+        { EPath::TrackNameGroup, "artist_name_group", EPath::ArtistNameGroup, EReplyList::GroupedTracks, false },
+        { EPath::ArtistNameGroup, "tracks", EPath::GroupedTracks, EReplyList::GroupedTracks, false },
+        { EPath::GroupedTracks, "track", EPath::Entry, EReplyList::GroupedTracks, false },
+        { EPath::Root, "videos", EPath::Videos, EReplyList::Videos, true },
+        { EPath::Videos, "video", EPath::Entry, EReplyList::Videos, false },
+        { EPath::Root, "buy_links", EPath::BuyLinks, EReplyList::BuyLinks, true },
+        { EPath::BuyLinks, "buy_link", EPath::Entry, EReplyList::BuyLinks, false },
     };
     for (const auto& step : steps) {
         if (step.parent != parent.path || name != step.pszName)
             continue;
-        // Only the first of these is read.
-        if ((step.child == EPath::Grouped && !first(m_bGroupedFound))
-            || (step.child == EPath::Videos && !first(m_bVideosFound))
-            || (step.child == EPath::BuyLinks && !first(m_bBuyLinksFound)))
+        if (step.bFirstOnly && std::exchange(m_pages[static_cast<size_t>(step.list)].bFound, true))
             break;
         place.path = step.child;
         place.list = step.list;

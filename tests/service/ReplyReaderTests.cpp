@@ -1122,6 +1122,36 @@ TEST(ReplyMeasure, CountsTheElementsAndAttributesBuilt)
     EXPECT_EQ(MeasureReply("<brenvik><tracks_grouped>" + groups + "</tracks_grouped></brenvik>").nNodes, 2 + 6 * MAX_PAGE_TRACKS);
 }
 
+// A reply's plain list is every "tracks" of its root; its grouped list, its videos and its
+// buy links are each the first element that holds them, and one of the same name after it
+// is no part of the list.
+TEST(ReplyLists, CountTheEntriesOfTheirOwnElementsOnly)
+{
+    std::string const group = "<track_name_group><artist_name_group><tracks><track/><track/></tracks>"
+                              "<tracks><track/></tracks></artist_name_group></track_name_group>";
+    const struct {
+        const char* m_pszName;
+        std::string m_text;
+        EReplyList m_list;
+        long m_nEntries;
+    } cases[] = {
+        { "plain", "<brenvik><tracks><track/><track/></tracks><tracks><track/></tracks></brenvik>", EReplyList::Tracks, 3 },
+        { "grouped", "<brenvik><tracks_grouped>" + group + group + "</tracks_grouped><tracks_grouped>" + group
+                         + "</tracks_grouped></brenvik>",
+          EReplyList::GroupedTracks, 6 },
+        { "videos", "<brenvik><videos><video/><video/></videos><videos><video/></videos></brenvik>", EReplyList::Videos, 2 },
+        { "buy links", "<brenvik><buy_links><buy_link/><buy_link/></buy_links><buy_links><buy_link/></buy_links></brenvik>",
+          EReplyList::BuyLinks, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pszName);
+        CReplyDocument document;
+        ASSERT_TRUE(ParseReplyDocument(document, c.m_text));
+        EXPECT_EQ(document.Length(c.m_list).nEntries, c.m_nEntries);
+        EXPECT_EQ(document.Length(c.m_list).nBuilt, c.m_nEntries);
+    }
+}
+
 // How deep the walk nests, kept or passed over, counted by hand from how TinyXML reads
 // each construct; where TinyXML stops on an error, the levels it began before.
 TEST(ReplyDepth, CountsWhatTinyXmlNests)
