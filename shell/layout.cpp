@@ -376,13 +376,6 @@ void NotifyInWindows(CLayoutNode* pElement, int32_t nDx, int32_t nDy, const RECT
     }
 }
 
-// The element's window onto its content, in its content frame.
-RECT WindowOnContent(const CLayoutNode* pElement)
-{
-    return { pElement->m_nScrollX, pElement->m_nScrollY, pElement->m_nScrollX + RectWidth(pElement->m_rcRect),
-        pElement->m_nScrollY + RectHeight(pElement->m_rcRect) };
-}
-
 void Notify(CLayoutNode* pElement)
 {
     int nFirstError = 0;
@@ -666,11 +659,11 @@ void SetLayoutScroll(CLayoutNode* pElement, int32_t nX, int32_t nY)
 void SetLayoutScrollInView(CLayoutNode* pElement, int32_t nX, int32_t nY)
 {
     Assert(pElement->m_bSolved, u"layout", 1310);
-    RECT const rcBefore = WindowOnContent(pElement);
+    RECT const rcBefore = GetLayoutRect(pElement, LayoutFrameContent);
     pElement->m_nScrollX = nX;
     pElement->m_nScrollY = nY;
     ClampLayoutScroll(pElement);
-    RECT const rcAfter = WindowOnContent(pElement);
+    RECT const rcAfter = GetLayoutRect(pElement, LayoutFrameContent);
     if ((rcAfter.left == rcBefore.left && rcAfter.top == rcBefore.top) || pElement->m_bNotificationsSuspended)
         return;
     int nFirstError = 0;
