@@ -376,6 +376,17 @@ void NotifyInWindows(CLayoutNode* pElement, int32_t nDx, int32_t nDy, const RECT
     }
 }
 
+// The scroll of both setters, clamped; whether the clients are to be told of it (it moved
+// and notifications are not suspended).
+bool MoveLayoutScroll(CLayoutNode* pElement, int32_t nX, int32_t nY)
+{
+    int32_t const nOldX = pElement->m_nScrollX, nOldY = pElement->m_nScrollY;
+    pElement->m_nScrollX = nX;
+    pElement->m_nScrollY = nY;
+    ClampLayoutScroll(pElement);
+    return (pElement->m_nScrollX != nOldX || pElement->m_nScrollY != nOldY) && !pElement->m_bNotificationsSuspended;
+}
+
 void Notify(CLayoutNode* pElement)
 {
     int nFirstError = 0;
@@ -648,11 +659,7 @@ RECT ConvertLayoutRect(const CLayoutNode* pElement, const RECT& rc, int32_t nFro
 void SetLayoutScroll(CLayoutNode* pElement, int32_t nX, int32_t nY)
 {
     Assert(pElement->m_bSolved, u"layout", 1310);
-    int32_t nOldX = pElement->m_nScrollX, nOldY = pElement->m_nScrollY;
-    pElement->m_nScrollX = nX;
-    pElement->m_nScrollY = nY;
-    ClampLayoutScroll(pElement);
-    if ((pElement->m_nScrollX != nOldX || pElement->m_nScrollY != nOldY) && !pElement->m_bNotificationsSuspended)
+    if (MoveLayoutScroll(pElement, nX, nY))
         Notify(pElement);
 }
 
@@ -660,15 +667,11 @@ void SetLayoutScrollInView(CLayoutNode* pElement, int32_t nX, int32_t nY)
 {
     Assert(pElement->m_bSolved, u"layout", 1310);
     RECT const rcBefore = GetLayoutRect(pElement, LayoutFrameContent);
-    pElement->m_nScrollX = nX;
-    pElement->m_nScrollY = nY;
-    ClampLayoutScroll(pElement);
-    RECT const rcAfter = GetLayoutRect(pElement, LayoutFrameContent);
-    if ((rcAfter.left == rcBefore.left && rcAfter.top == rcBefore.top) || pElement->m_bNotificationsSuspended)
+    if (!MoveLayoutScroll(pElement, nX, nY))
         return;
     int nFirstError = 0;
     Tell(pElement, nFirstError);
-    NotifyInWindows(pElement, 0, 0, rcBefore, rcAfter, nFirstError);
+    NotifyInWindows(pElement, 0, 0, rcBefore, GetLayoutRect(pElement, LayoutFrameContent), nFirstError);
     CheckError(nFirstError);
 }
 
