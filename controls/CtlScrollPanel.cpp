@@ -8,9 +8,6 @@
 
 namespace {
 
-bool HasArea(const RECT& rc) { return rc.right > rc.left && rc.bottom > rc.top; }
-bool Meets(const RECT& a, const RECT& b) { return HasArea(IntersectRects(a, b)); }
-
 constexpr int32_t BAR_SHOWN_TICKS = 20;
 
 } // namespace
@@ -211,7 +208,7 @@ void CtlScrollPanel::Relayout()
         RECT const r = PlaceOf(pChild);
         RECT const v = GetWindowOnContent();
         int32_t nTop = v.top;
-        if (HasArea(r)) {
+        if (RectHasArea(r)) {
             if (r.top < nTop)
                 nTop = r.top;
             // Then the bottom, so that a child taller than the window ends at its bottom.
@@ -347,17 +344,17 @@ bool CtlScrollPanel::OnInput(const InputEvent* pEvent)
         bFocusMoved = true;
     };
     int32_t nTop = w.top;
-    if (!HasArea(q)) {
+    if (!RectHasArea(q)) {
         nTop = w.top;
-    } else if (Meets(q, v) || Meets(q, w)) {
+    } else if (RectsOverlap(q, v) || RectsOverlap(q, w)) {
         MoveFocus();
         nTop = q.top < v.top ? q.top : v.top;
         if (q.bottom > nTop + nHeight)
             nTop += q.bottom - (nTop + nHeight);
-    } else if (HasArea(r) && r.bottom <= v.top && q.bottom <= v.top && !bUp) {
+    } else if (RectHasArea(r) && r.bottom <= v.top && q.bottom <= v.top && !bUp) {
         MoveFocus();
         nTop = q.top;
-    } else if (HasArea(r) && r.top >= v.bottom && q.top >= v.bottom && bUp) {
+    } else if (RectHasArea(r) && r.top >= v.bottom && q.top >= v.bottom && bUp) {
         MoveFocus();
         nTop = w.top + (q.bottom - w.bottom);
     }

@@ -356,12 +356,6 @@ void NotifySubtree(CLayoutNode* pElement, int& nFirstError)
         NotifySubtree(c, nFirstError);
 }
 
-bool ShareArea(const RECT& a, const RECT& b)
-{
-    RECT const r = IntersectRects(a, b);
-    return r.right > r.left && r.bottom > r.top;
-}
-
 // Tells the clients below the element, parents before children, whose rectangles share
 // area with either window; (nDx, nDy) takes the children's rectangles into the frame of the
 // windows.
@@ -370,7 +364,7 @@ void NotifyInWindows(CLayoutNode* pElement, int32_t nDx, int32_t nDy, const RECT
     for (CLayoutNode* c = pElement->m_pFirstChild; c; c = c->m_pNextSibling) {
         RECT const& r = c->m_rcRect;
         RECT const rc { r.left + nDx, r.top + nDy, r.right + nDx, r.bottom + nDy };
-        if (ShareArea(rc, rcBefore) || ShareArea(rc, rcAfter))
+        if (RectsOverlap(rc, rcBefore) || RectsOverlap(rc, rcAfter))
             Tell(c, nFirstError);
         NotifyInWindows(c, rc.left - c->m_nScrollX, rc.top - c->m_nScrollY, rcBefore, rcAfter, nFirstError);
     }

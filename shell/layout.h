@@ -60,6 +60,7 @@ inline bool RectSizeDiffers(const RECT& a, const RECT& b)
 {
     return a.right - a.left != b.right - b.left || a.bottom - a.top != b.bottom - b.top;
 }
+inline bool RectHasArea(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
 inline RECT NormalizeRect(const RECT& r)
 {
     return { r.left < r.right ? r.left : r.right, r.top < r.bottom ? r.top : r.bottom,
@@ -68,6 +69,7 @@ inline RECT NormalizeRect(const RECT& r)
 // {0, 0, 0, 0} unless both are well formed, neither is 0 by 0 and they overlap with
 // positive area (touching edges do not overlap).
 RECT IntersectRects(const RECT& a, const RECT& b);
+inline bool RectsOverlap(const RECT& a, const RECT& b) { return RectHasArea(IntersectRects(a, b)); }
 void IntersectRectInPlace(RECT& a, const RECT& b);
 // A 0 by 0 rectangle is absent; one of width 0 and some height still widens the union.
 RECT UnionRects(const RECT& a, const RECT& b);
