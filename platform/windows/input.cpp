@@ -119,13 +119,20 @@ HWND KeyTarget()
     return target;
 }
 
+namespace {
+
+// KeyTarget with the lock taken for the look only.
+HWND KeyTargetNow()
+{
+    wm::WmGuard lock(wm::WmLock());
+    return KeyTarget();
+}
+
+} // namespace
+
 void Key(UINT vk, bool bDown)
 {
-    HWND target = nullptr;
-    {
-        wm::WmGuard lock(wm::WmLock());
-        target = KeyTarget();
-    }
+    HWND const target = KeyTargetNow();
     // No window of the program takes keys (it is in the background, or has none yet): the
     // press goes nowhere, as on the handset.
     if (!target)
@@ -152,11 +159,7 @@ void Wheel(int nNotches)
     }
     if (nTurned == 0)
         return;
-    HWND target = nullptr;
-    {
-        wm::WmGuard lock(wm::WmLock());
-        target = KeyTarget();
-    }
+    HWND const target = KeyTargetNow();
     // As for a key: nowhere while no window of the program takes keys.
     if (!target)
         return;
