@@ -335,11 +335,10 @@ void CRecordingDetailsView::ShowPlayerState(int32_t nState)
     if (nState < 0)
         return;
     CUserModel* pUsers = Users();
-    int32_t nPlaying = ERowNone;
-    if (nState == EPreviewPlaying && pUsers)
-        nPlaying = RowForKind(pUsers->GetPreviewKind());
+    int32_t const nPreviewRow = pUsers ? RowForKind(pUsers->GetPreviewKind()) : ERowNone;
+    int32_t const nPlaying = nState == EPreviewPlaying ? nPreviewRow : ERowNone;
     // Open, the preview has not reached the speaker yet: its row waits.
-    m_nWaitingRow = nState == EPreviewOpen && pUsers ? RowForKind(pUsers->GetPreviewKind()) : ERowNone;
+    m_nWaitingRow = nState == EPreviewOpen ? nPreviewRow : ERowNone;
     m_nWaitingStep = 0;
 
     for (int32_t nRow = 0; nRow < ROW_COUNT; ++nRow) {
