@@ -3,6 +3,7 @@
 // track's page and back again through both history entries.
 
 #include "tests/screens/DetailsTesting.h"
+#include "tests/support/PlaylistReply.h"
 
 #include <string>
 #include <vector>
@@ -137,10 +138,7 @@ TEST_F(UserLists, AListLongerThanItsRowsSaysSoInItsTitleAndWhereItsRowsEnd)
 // at the end the focus has moved by every press.
 TEST_F(UserLists, NotchesFasterThanTheListIsDrawnAddUpToMovesThatTheScreenShowsInTurn)
 {
-    std::vector<std::string> names;
-    for (int i = 1; i <= 1000; ++i)
-        names.push_back("Song " + std::to_string(i));
-    ASSERT_EQ(Users()->GetPlaylistReply()->Reparse(ListReply(1000, names).c_str()), 1);
+    ASSERT_EQ(Users()->GetPlaylistReply()->Reparse(testsupport::PlaylistReply({ 1000 }).c_str()), 1);
     View* pView = Show<View>(EViewUserPlaylist);
     ASSERT_NE(pView, nullptr);
     CTrackListPanel* pList = pView->GetList();
