@@ -285,7 +285,7 @@ TEST_P(RecorderViewCall, AnIncomingCallLeavesTheIdleLookAndATapRecordsAgain)
 INSTANTIATE_TEST_SUITE_P(Screens, RecorderViewCall,
     ::testing::Values(CallCase { "480x800", 1, 34, 17, u"00:20" }, CallCase { "240x320", 0, 32, 16, u"00:30" }),
     [](const ::testing::TestParamInfo<CallCase>& info) {
-        return std::string(info.param.nMode == 1 ? "Grab" : "Sing") + "At" + (info.index == 0 ? "480x800" : "240x320");
+        return std::string(info.param.nMode == 1 ? "Grab" : "Sing") + "At" + info.param.pszScreen;
     });
 
 // A call while the search waits for its reply ends the upload: the searching view would
