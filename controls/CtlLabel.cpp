@@ -11,8 +11,6 @@ namespace {
 
 bool IsOneLine(int32_t nAlignment) { return nAlignment >= TEXT_LINE_LEFT && nAlignment <= TEXT_LINE_CENTER; }
 bool IsWrapped(int32_t nAlignment) { return nAlignment >= TEXT_WRAP_LEFT && nAlignment <= TEXT_WRAP_CENTER; }
-bool HasArea(const RECT& rc) { return rc.right > rc.left && rc.bottom > rc.top; }
-bool Meets(const RECT& a, const RECT& b) { return HasArea(IntersectRects(a, b)); }
 
 int32_t AppWindowWidth() { return RectWidth(GetAppWindowRect()); }
 
@@ -344,9 +342,9 @@ void CtlLabel::DrawContent(CGraphics* pGraphics, const RECT& rc)
         CGraphics* g;
         ~ClipRestore() { g->RestoreClip(); }
     } restore { pGraphics };
-    if (Meets(rcFirst, rcInner))
+    if (RectsOverlap(rcFirst, rcInner))
         DrawText(pGraphics, m_text, rcFirst, m_nAlignment, m_leading, m_nVerticalAlignment);
-    if (m_nMeasuredWidth > nInnerWidth && Meets(rcSecond, rcInner))
+    if (m_nMeasuredWidth > nInnerWidth && RectsOverlap(rcSecond, rcInner))
         DrawText(pGraphics, m_text, rcSecond, m_nAlignment, m_leading, m_nVerticalAlignment);
 }
 

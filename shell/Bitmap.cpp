@@ -13,11 +13,6 @@ constexpr BLENDFUNCTION kPixelAlpha { AC_SRC_OVER, 0, 255, AC_SRC_ALPHA };
 // The largest side a DIB section can have; larger boxes cannot be scaled into.
 constexpr int32_t kMaxScaledSide = 32767;
 
-bool HasArea(const RECT& rc)
-{
-    return rc.right > rc.left && rc.bottom > rc.top;
-}
-
 // The start of both drawing calls: nothing to do (null) for an empty picture, an
 // assertion failure at nLine without a device context; rcSrc becomes the source
 // rectangle, all of the bitmap for a 0 by 0 one and never reaching outside it.
@@ -84,7 +79,7 @@ void DrawImage(CGraphics* pGraphics, CBitmap* pBitmap, int32_t x, int32_t y, con
         return;
     RECT rcDest { x, y, x + RectWidth(rcSrc), y + RectHeight(rcSrc) };
     RECT rcDraw = IntersectRects(rcDest, pGraphics->GetClipRect());
-    if (!HasArea(rcDraw))
+    if (!RectHasArea(rcDraw))
         return;
     int32_t xSrc = rcSrc.left + rcDraw.left - x;
     int32_t ySrc = rcSrc.top + rcDraw.top - y;
@@ -179,7 +174,7 @@ void AverageBlit(HDC hdcDest, HDC hdcSource, const RECT& rcDest, const RECT& rcS
 CRefPtr<CScaledBitmap> ScaleBitmapInto(CBitmap* pSource, const RECT& box, int32_t nMode, bool bSmooth)
 {
     CRefPtr<CScaledBitmap> result(new CScaledBitmap);
-    if (!pSource || pSource->IsEmpty() || !HasArea(box))
+    if (!pSource || pSource->IsEmpty() || !RectHasArea(box))
         return result;
     RECT rcSource = pSource->GetRect();
     int32_t nSourceWidth = RectWidth(rcSource), nSourceHeight = RectHeight(rcSource);
