@@ -793,8 +793,9 @@ TEST_P(ProgramWheel, InARealWindowTheWheelPagesTheMainMenuAndScrollsTheHelpPage)
     int const nShift = WheelShift(display, window, before, c.nWidth, c.nHeight, middle, 2, bMenu ? rect.left + 20 : 0,
                                   bMenu ? rect.right - 90 : c.nWidth, shots + "/" + c.pszMode + "-wheel-down", nWanted);
     EXPECT_GT(nShift, 0) << "the picture did not move up (" << shots << ")\n" << program.ReadRest();
-    if (nWanted != 0)
+    if (nWanted != 0) {
         EXPECT_EQ(nShift, nWanted) << "the page did not move by two notches' presses (" << shots << ")\n" << program.ReadRest();
+    }
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
 }
@@ -868,8 +869,9 @@ TEST_F(Program, InARealWindowABurstOfPressesAndAFastSpinOfTheWheelMoveTheFocusBy
     testsupport::SaveRgbPng(before, 480, 800, shots + "/spin-before.png");
     testsupport::SaveRgbPng(after, 480, 800, shots + "/spin-after.png");
     int nOnTheWay = 0;
+    std::string const start = list(before), end = list(after);
     for (const std::string& capture : captures)
-        if (list(capture) != list(before) && list(capture) != list(after) && nOnTheWay++ == 0)
+        if (std::string const band = list(capture); band != start && band != end && nOnTheWay++ == 0)
             testsupport::SaveRgbPng(capture, 480, 800, shots + "/spin-on-the-way.png");
     EXPECT_GT(nOnTheWay, 0) << "of " << captures.size() << " captures while the wheel turned, none showed the list between "
                             << "where it started and where it ended (" << shots << ")\n" << program.ReadRest();
