@@ -351,9 +351,7 @@ public:
         ssize_t const written = write(m_nQuitFd, &one, sizeof one);
         (void)written;
         Wake();
-        // The watch waits for nothing but the display thread's stages, the time and the end.
-        if (m_watch.joinable())
-            m_watch.join();
+        EndWatch();
         bool bEnded = false;
         {
             std::unique_lock lock(m_mutex);
@@ -489,6 +487,7 @@ private:
                 if (Reach(Stage::Started)) {
                     why = OpenWindow();
                     if (why.empty() && Reach(Stage::Open)) {
+                        EndWatch();
                         if (Said())
                             SayOnStderr("The display " + NamedDisplay() + " answered: the real window shows the screen.");
                         return true;
@@ -533,6 +532,15 @@ private:
             return;
         lock.unlock();
         GiveUp();
+    }
+
+    // Once the window is open or the program ends. The watch waits for nothing but the
+    // display thread's stages and the time: it ends as soon as either says so.
+    void EndWatch()
+    {
+        std::lock_guard lock(m_watchMutex);
+        if (m_watch.joinable())
+            m_watch.join();
     }
 
     // The display thread's stage, unless the display was given up (false).
@@ -777,6 +785,7 @@ private:
     std::vector<std::string> const m_drivers;
     std::thread m_thread;
     std::thread m_watch;
+    std::mutex m_watchMutex;
     uint64_t m_nCensusId { 0 };
     // When the display's time is up.
     std::chrono::steady_clock::time_point m_deadline;
