@@ -206,7 +206,7 @@ TEST_F(Program, ItLogsItsStartAndEndsWithZeroWhenItsWindowIsClosed)
     ASSERT_TRUE(WaitForWindow());
     // A termination signal closes the window as closing the real window does.
     program.Signal(SIGTERM);
-    EXPECT_EQ(program.Wait(20000), 0);
+    EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
 }
 
 // A signal before the program has a window closes it once its loop runs, as one after.
@@ -251,14 +251,14 @@ TEST_F(Program, AFailingStartEndsWithOne)
         if (entry.rfind("VIREKO_PROGRAM_DIR=", 0) == 0)
             entry = "VIREKO_PROGRAM_DIR=" + lonely.Path();
     PeerProcess program({ VIREKO_PROGRAM }, environment, 2);
-    EXPECT_EQ(program.Wait(20000), 1);
+    EXPECT_EQ(program.Wait(20000), 1) << program.ReadRest();
 }
 
 TEST_F(Program, APanicEndsWithOneAfterItsBox)
 {
     PeerProcess twin({ VIREKO_TWIN, "panic" }, Environment(), 2);
     EXPECT_NE(ReadUntil(twin, "Runtime Panic"), "");
-    EXPECT_EQ(twin.Wait(20000), 1);
+    EXPECT_EQ(twin.Wait(20000), 1) << twin.ReadRest();
 }
 
 TEST_F(Program, ASecondStartEndsWithZeroAndBringsTheFirstForward)
@@ -271,11 +271,11 @@ TEST_F(Program, ASecondStartEndsWithZeroAndBringsTheFirstForward)
     EXPECT_EQ(ReadUntil(second, "[VIREKO] Vireko already runs", 20000, &seen),
               "[VIREKO] Vireko already runs: its window was brought forward, and this start ends.")
         << seen << second.ReadRest();
-    EXPECT_EQ(second.Wait(20000), 0);
+    EXPECT_EQ(second.Wait(20000), 0) << second.ReadRest();
     EXPECT_EQ(ReadUntil(first, "activated", 10000), "activated");
     EXPECT_TRUE(first.IsRunning());
     first.Signal(SIGTERM);
-    EXPECT_EQ(first.Wait(20000), 0);
+    EXPECT_EQ(first.Wait(20000), 0) << first.ReadRest();
 }
 
 TEST_F(Program, TwoStartsAtTheSameMomentNeverBothRun)
@@ -295,12 +295,12 @@ TEST_F(Program, TwoStartsAtTheSameMomentNeverBothRun)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_NE(pLoser, nullptr) << "both kept running";
-        EXPECT_EQ(pLoser->Wait(0), 0);
+        EXPECT_EQ(pLoser->Wait(0), 0) << pLoser->ReadRest();
         PeerProcess* pWinner = pLoser == a.get() ? b.get() : a.get();
         EXPECT_TRUE(WaitForWindow());
         EXPECT_TRUE(pWinner->IsRunning());
         pWinner->Signal(SIGTERM);
-        EXPECT_EQ(pWinner->Wait(20000), 0);
+        EXPECT_EQ(pWinner->Wait(20000), 0) << pWinner->ReadRest();
     }
 }
 
@@ -329,7 +329,7 @@ TEST_F(Program, InARealWindowItShowsItsScreenAndMenuBar)
     EXPECT_EQ(at(240, 748), (std::vector<int> { 99, 101, 115 }));
     EXPECT_EQ(at(10, 790), (std::vector<int> { 24, 28, 33 }));
     program.Signal(SIGTERM);
-    EXPECT_EQ(program.Wait(20000), 0);
+    EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
 }
 
 TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
@@ -366,7 +366,7 @@ TEST_F(Program, InARealWindowTheOpenMenuIsWhatTheFrameworkDrew)
     EXPECT_EQ(at(shot.rgb, 400, menu.top + 16 + 4 + 33), (std::vector<int> { 41, 40, 41 }));
     EXPECT_EQ(at(shot.rgb, 10, 300), (std::vector<int> { 0, 0, 0 }));
     program.Signal(SIGTERM);
-    EXPECT_EQ(program.Wait(20000), 0);
+    EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
 }
 
 // In a user's environment (no SDL_VIDEODRIVER): a display no server answers on, and none at
@@ -407,7 +407,7 @@ TEST_F(Program, WithoutADisplayThatAnswersItSaysItRunsHeadlessAndAStopEndsItAtOn
             EXPECT_EQ(seen.find(pszGaveUp), std::string::npos) << seen;
         }
         program.Signal(SIGTERM);
-        EXPECT_EQ(program.Wait(60000), 0);
+        EXPECT_EQ(program.Wait(60000), 0) << program.ReadRest();
         // The display's try ends with the program: it never got to give up.
         std::string const rest = program.ReadRest();
         EXPECT_EQ(rest.find(pszGaveUp), std::string::npos) << rest;
@@ -609,7 +609,7 @@ TEST_F(Program, InARealWindowItWaitsForAnXServerThatComesUpAfterIt)
     auto const shot = testsupport::WaitForHandsetWindow(display, MenuBarPainted, REAL_WINDOW_WAIT);
     ASSERT_TRUE(shot.bAccepted) << "no painted 480x800 window " << shot.Describe() << "\n" << program.ReadRest();
     program.Signal(SIGTERM);
-    EXPECT_EQ(program.Wait(20000), 0);
+    EXPECT_EQ(program.Wait(20000), 0) << program.ReadRest();
     std::string const rest = program.ReadRest();
     EXPECT_NE(rest.find("answered: the real window shows the screen"), std::string::npos) << rest;
 }
@@ -1016,7 +1016,8 @@ TEST_F(Program, InARealWindowItEndsWithOneWhenItsDisplayGoesAwayOrItsWindowIsDes
         }
         std::string seen;
         EXPECT_NE(ReadUntil(program, "; the program ends", 20000, &seen), "") << seen << program.ReadRest();
-        EXPECT_EQ(program.Wait(20000), 1);
+        int const code = program.Wait(20000);
+        EXPECT_EQ(code, 1) << seen << program.ReadRest();
     }
 }
 

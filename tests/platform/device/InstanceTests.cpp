@@ -45,7 +45,7 @@ TEST_F(SecondProcess, FindsTheFirstAndBringsItForward)
     EXPECT_TRUE(ShowWindow(found, SW_SHOW));
     EXPECT_EQ(first.ReadLine(), "activated");
     first.WriteLine("quit");
-    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(first.Wait(), 0) << first.ReadRest();
     // Gone with its process.
     EXPECT_FALSE(IsWindow(found));
     EXPECT_EQ(FindWindowW(u"VIREKO", u"Vireko"), nullptr);
@@ -70,7 +70,7 @@ TEST_F(SecondProcess, ADeadFirstIsNotFoundAndItsPlaceCanBeTakenAndFound)
     // The other direction: a second process finds this one.
     PeerProcess finder({ WINDOW_PEER, "find", "VIREKO", "Vireko" }, Environment());
     EXPECT_EQ(finder.ReadLine(), "found");
-    EXPECT_EQ(finder.Wait(), 0);
+    EXPECT_EQ(finder.Wait(), 0) << finder.ReadRest();
     PeerProcess stranger({ WINDOW_PEER, "find", "VIREKO", "Vireko" },
                          { "VIREKO_INSTANCE_SCOPE=another-group", "VIREKO_LOG=off", "ASAN_OPTIONS=detect_leaks=0" });
     EXPECT_EQ(stranger.ReadLine(), "none");

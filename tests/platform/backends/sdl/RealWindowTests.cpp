@@ -85,7 +85,7 @@ TEST_F(RealWindow, ShowsTheHandsetScreenPixelForPixel)
     EXPECT_EQ(At(rgb, 480, 240, 400), (Rgb { 255, 255, 255 }));
     EXPECT_EQ(At(rgb, 480, 0, 410), (Rgb { 0, 0, 255 }));
     peer.WriteLine("quit");
-    EXPECT_EQ(peer.Wait(), 0);
+    EXPECT_EQ(peer.Wait(), 0) << peer.ReadRest();
 }
 
 TEST_F(RealWindow, MessageBoxesAreShownAndWaitForTheirAnswer)
@@ -102,7 +102,7 @@ TEST_F(RealWindow, MessageBoxesAreShownAndWaitForTheirAnswer)
     EXPECT_EQ(peer.ReadLine(300), "");
     peer.WriteLine("press");
     EXPECT_EQ(peer.ReadLine(), "answered 1");
-    EXPECT_EQ(peer.Wait(), 0);
+    EXPECT_EQ(peer.Wait(), 0) << peer.ReadRest();
 }
 
 TEST_F(RealWindow, TouchSoundsFromTheDeviceRootPlayOnTheSpeaker)
@@ -136,7 +136,7 @@ TEST_F(RealWindow, TouchSoundsFromTheDeviceRootPlayOnTheSpeaker)
             played = testsupport::ReadFileText(dir.File("speaker.raw"));
     }
     peer.WriteLine("quit");
-    EXPECT_EQ(peer.Wait(), 0);
+    EXPECT_EQ(peer.Wait(), 0) << peer.ReadRest();
     EXPECT_NE(played.find(expected), std::string::npos) << played.size() << " bytes played";
 }
 
@@ -147,5 +147,5 @@ TEST(RealWindowWithoutItsDisplay, ABoxWaitingForItIsAnsweredWhenTheDisplayIsGive
     PeerProcess peer({ WINDOW_PEER, "box" }, { "DISPLAY=" + testsupport::UnusedDisplay(600), "WAYLAND_DISPLAY", "VIREKO_DISPLAY",
                                               "SDL_VIDEODRIVER", "VIREKO_LOG", "VIREKO_INSTANCE_SCOPE=process", "ASAN_OPTIONS=detect_leaks=0" });
     EXPECT_EQ(peer.ReadLine(REAL_WINDOW_WAIT), "answered 1");
-    EXPECT_EQ(peer.Wait(), 0);
+    EXPECT_EQ(peer.Wait(), 0) << peer.ReadRest();
 }
